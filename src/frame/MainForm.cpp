@@ -1,0 +1,633 @@
+#include "frame/MainForm.h"
+#include "frame/ActionStats.h"
+#include "frame/Application.h"
+#include "frame/ErrorServer.h"
+#include "frame/OptionDefaults.h"
+#include "frame/StartForm.h"
+#include "frame/WelcomeForm.h"
+#include "frame/WinForm.h"
+#include "support/Cfg.h"
+#include "support/Gradient.h"
+#include "support/Interaction.h"
+#include "support/PlatformServices.h"
+#include "support/UserStore.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLockFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusTipEvent>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+const QString kMutexName = QStringLiteral("VEXA_MUTEX_303");
+} // namespace
+
+TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+    , m_services(services)
+    , m_arguments(arguments)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Database Editor"));
+    buildLayout();
+    buildActions();
+    buildMenus();
+
+    ShowForm = false;
+    DATADIR = m_services.paths.dataDir;
+
+    if (cfg().GetBool(QStringLiteral("onecopy"), false)) {
+        Mutex = std::make_unique<QLockFile>(m_services.paths.runtimeDir + kMutexName
+                                            + QStringLiteral(".lock"));
+        Mutex->setStaleLockTime(0);
+        if (!Mutex->tryLock(0)) {
+            // Another instance runs: this one ends without showing anything.
+            m_refused = true;
+            Mutex.reset();
+            return;
+        }
+    }
+    frameInitialisation();
+}
+
+TMainForm::~TMainForm()
+{
+    qApp->removeEventFilter(this);
+    if (auto *app = qobject_cast<DbeApplication *>(QCoreApplication::instance()))
+        app->setErrorHandler({});
+    if (m_refused)
+        return;
+    Mutex.reset();
+    QFile::remove(DATADIR + QStringLiteral("sqlplus.sql"));
+    m_rules.ClearRules();
+    try {
+        const QRect bounds = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+        if (bounds.isValid()) {
+            cfg().SetInt(QStringLiteral("FormTop"), bounds.top());
+            cfg().SetInt(QStringLiteral("FormLeft"), bounds.left());
+            cfg().SetInt(QStringLiteral("FormWidth"), bounds.width());
+            cfg().SetInt(QStringLiteral("FormHeight"), bounds.height());
+        }
+        if (QAction *sqlFull = action(QStringLiteral("SQLFullScreen")))
+            cfg().SetBool(QStringLiteral("SQLFullscreen"), sqlFull->isChecked());
+    } catch (const AppError &) {
+        // The store failed while the program ends; there is nobody left to tell.
+    }
+}
+
+void TMainForm::buildLayout()
+{
+    CoolBar1 = addToolBar(QStringLiteral("Search"));
+    CoolBar1->setObjectName(QStringLiteral("CoolBar1"));
+    CoolBar1->setMovable(false);
+    auto *spacer = new QWidget(CoolBar1);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    CoolBar1->addWidget(spacer);
+    AllSearch = new QLineEdit(CoolBar1);
+    AllSearch->setObjectName(QStringLiteral("AllSearch"));
+    AllSearch->setMinimumWidth(220);
+    AllSearch->setMaximumWidth(320);
+    AllSearch->setPlaceholderText(QStringLiteral("Search ..."));
+    CoolBar1->addWidget(AllSearch);
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Client"));
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    spl1 = new QSplitter(Qt::Horizontal, central);
+    spl1->setObjectName(QStringLiteral("spl1"));
+    Pane = new QTabWidget(spl1);
+    Pane->setObjectName(QStringLiteral("Pane"));
+    Pane->setTabPosition(QTabWidget::South);
+    Pane->setDocumentMode(true);
+    FullView = new QWidget(spl1);
+    FullView->setObjectName(QStringLiteral("FullView"));
+    auto *fullLayout = new QVBoxLayout(FullView);
+    fullLayout->setContentsMargins(0, 0, 0, 0);
+    PageBin = new QTabWidget(FullView);
+    PageBin->setObjectName(QStringLiteral("PageBin"));
+    PageBin->setDocumentMode(true);
+    PageBin->setMovable(true);
+    fullLayout->addWidget(PageBin);
+    spl1->addWidget(Pane);
+    spl1->addWidget(FullView);
+    spl1->setStretchFactor(1, 1);
+    spl1->setSizes({260, 740});
+    spl1->handle(1)->installEventFilter(this);
+
+    Status = new TGradient(central);
+    Status->setObjectName(QStringLiteral("Status"));
+    LockScreen = new QLabel(central);
+    LockScreen->setObjectName(QStringLiteral("LockScreen"));
+    LockScreen->setAlignment(Qt::AlignCenter);
+    LockScreen->setText(
+        QStringLiteral("<h1>Database Editor</h1><p>Locked. Type the pass phrase to unlock.</p>"));
+    LockScreen->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    LockScreen->hide();
+
+    column->addWidget(spl1, 1);
+    column->addWidget(LockScreen, 1);
+    column->addWidget(Status);
+    setCentralWidget(central);
+
+    connect(PageBin, &QTabWidget::currentChanged, this, &TMainForm::UpdateMainCaption);
+}
+
+QAction *TMainForm::makeAction(const QString &name, const QString &caption, const QString &hint)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!hint.isEmpty())
+        a->setStatusTip(hint);
+    addAction(a);
+    return a;
+}
+
+void TMainForm::buildActions()
+{
+    connect(makeAction(QStringLiteral("Xlose"), QStringLiteral("E&xit")),
+            &QAction::triggered,
+            this,
+            &QWidget::close);
+    connect(makeAction(QStringLiteral("CloseAction"), QStringLiteral("Close")),
+            &QAction::triggered,
+            this,
+            &QWidget::close);
+    connect(makeAction(QStringLiteral("RestoreMenu"), QStringLiteral("Restore")),
+            &QAction::triggered,
+            this,
+            [this] {
+                show();
+                raise();
+                activateWindow();
+            });
+    connect(makeAction(QStringLiteral("SaveCfg"), QStringLiteral("SaveCfg")),
+            &QAction::triggered,
+            this,
+            &TMainForm::SaveCfg);
+    connect(makeAction(QStringLiteral("SaveAs"), QStringLiteral("Save all")),
+            &QAction::triggered,
+            this,
+            &TMainForm::SaveAll);
+    connect(makeAction(QStringLiteral("Closeall"), QStringLiteral("Close all")),
+            &QAction::triggered,
+            this,
+            &TMainForm::Closeall);
+    QAction *windowsList
+        = makeAction(QStringLiteral("WindowsList"), QStringLiteral("Windows list"));
+    connect(windowsList, &QAction::triggered, this, [this] {
+        if (!m_winForm)
+            return;
+        const int at = Pane->indexOf(m_winForm);
+        if (at >= 0)
+            Pane->setTabVisible(at, !Pane->isTabVisible(at));
+    });
+    connect(makeAction(QStringLiteral("ShowWelcomeScreen"), QStringLiteral("Welcome screen")),
+            &QAction::triggered,
+            this,
+            &TMainForm::ShowWelcomeScreen);
+    connect(makeAction(QStringLiteral("DataDirectory"), QStringLiteral("Open data's directory")),
+            &QAction::triggered,
+            this,
+            [this] { m_services.platform->openFolder(DATADIR); });
+    connect(makeAction(QStringLiteral("ViewWorkDir"), QStringLiteral("Open work's directory")),
+            &QAction::triggered,
+            this,
+            [this] { m_services.platform->openFolder(GetAppDir()); });
+    connect(makeAction(QStringLiteral("LockScreenNow"), QStringLiteral("Lock screen")),
+            &QAction::triggered,
+            this,
+            &TMainForm::lockScreen);
+    makeAction(QStringLiteral("FullScreen"), QStringLiteral("Full screen"))->setCheckable(true);
+    makeAction(QStringLiteral("SQLFullScreen"), QStringLiteral("Full screen"))->setCheckable(true);
+    action(QStringLiteral("Xlose"))->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+}
+
+void TMainForm::buildMenus()
+{
+    auto menu = [this](const QString &name, const QString &title) {
+        QMenu *m = menuBar()->addMenu(title);
+        m->setObjectName(name);
+        return m;
+    };
+    QMenu *file = menu(QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    file->addAction(action(QStringLiteral("SaveAs")));
+    file->addAction(action(QStringLiteral("Closeall")));
+    file->addSeparator();
+    file->addAction(action(QStringLiteral("Xlose")));
+    QMenu *view = menu(QStringLiteral("mnuView"), QStringLiteral("&View"));
+    view->addAction(action(QStringLiteral("WindowsList")));
+    view->addAction(action(QStringLiteral("ShowWelcomeScreen")));
+    view->addAction(action(QStringLiteral("FullScreen")));
+    QMenu *tools = menu(QStringLiteral("mnuTools"), QStringLiteral("&Tools"));
+    tools->addAction(action(QStringLiteral("DataDirectory")));
+    tools->addAction(action(QStringLiteral("ViewWorkDir")));
+    tools->addSeparator();
+    tools->addAction(action(QStringLiteral("LockScreenNow")));
+    menu(QStringLiteral("mnuHelp"), QStringLiteral("&Help"));
+}
+
+void TMainForm::buildTray()
+{
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("TrayIco"));
+    m_tray->setToolTip(QStringLiteral("Database Editor ") + QStringLiteral(DBE_VERSION));
+    m_tray->setIcon(style()->standardIcon(QStyle::SP_DriveNetIcon));
+    auto *trayMenu = new QMenu(this);
+    trayMenu->setObjectName(QStringLiteral("TrayMenu"));
+    trayMenu->addAction(action(QStringLiteral("ViewWorkDir")));
+    trayMenu->addAction(action(QStringLiteral("DataDirectory")));
+    trayMenu->addSeparator();
+    trayMenu->addAction(action(QStringLiteral("RestoreMenu")));
+    trayMenu->addAction(action(QStringLiteral("CloseAction")));
+    m_tray->setContextMenu(trayMenu);
+    m_trayWanted = !m_arguments.contains(QStringLiteral("-notray"));
+    if (m_trayWanted && QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->show();
+}
+
+void TMainForm::frameInitialisation()
+{
+    m_stats = std::make_unique<ActionStats>(DATADIR);
+    if (cfg().GetBool(QStringLiteral("ShowScreen"), false)
+        && (m_arguments.isEmpty() || m_arguments.first() != QLatin1String("-nologo"))) {
+        m_startForm = new TStartForm(QStringLiteral(DBE_VERSION));
+        m_startForm->show();
+    }
+    recordProgramSize();
+    try {
+        m_logger = std::make_unique<ErrorServer>(*m_services.store, *m_services.interaction);
+        m_logger->SetLogName(DATADIR + QStringLiteral("errors.log"));
+        m_logger->VirtualLog = !cfg().GetBool(QStringLiteral("ErrorLog"), false);
+    } catch (const std::exception &) {
+        interaction().error(QStringLiteral("Error initialize form"));
+    }
+    if (auto *app = qobject_cast<DbeApplication *>(QCoreApplication::instance())) {
+        app->setErrorHandler(
+            [this](const QString &msg, const QString &cls) { ShowErrorMsg(msg, cls); });
+    }
+    buildTray();
+    qApp->installEventFilter(this);
+    connect(
+        qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state != Qt::ApplicationActive && !QCoreApplication::closingDown() && !m_locked
+                && cfg().GetBool(QStringLiteral("DEACTPR"), false))
+                lockScreen();
+        });
+}
+
+void TMainForm::recordProgramSize()
+{
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const qint64 size = program.exists() ? program.size() : -1;
+    try {
+        RegWriteInteger(*m_services.store,
+                        QStringLiteral(DBE_VERSION) + QStringLiteral("_size"),
+                        int(qMin<qint64>(size, INT_MAX)),
+                        VavoKey());
+    } catch (const AppError &) {
+    }
+}
+
+void TMainForm::createWindows()
+{
+    // The options window's keys are read first, with its design values, as the window does.
+    primeOptionDefaults(cfg());
+    m_welcomeForm = new TWelcomeForm(
+        cfg(), [this](const QString &name) { return action(name); }, this);
+    m_welcomeForm->setWindowFlags(Qt::Widget);
+    m_welcomeForm->setNewsAddress(cfg().GetString(QStringLiteral("NewsPage"), QString()));
+    m_welcomeForm->installEventFilter(this);
+    m_welcomeForm->hide();
+    m_winForm = new TWinForm(PageBin, this);
+    m_winForm->hide();
+    trackActions(this);
+}
+
+void TMainForm::trackActions(QObject *root)
+{
+    const auto actions = root->findChildren<QAction *>();
+    for (QAction *a : actions) {
+        if (a->property("dbeCounted").toBool())
+            continue;
+        a->setProperty("dbeCounted", true);
+        connect(a, &QAction::triggered, this, [this, a] {
+            if (m_stats && m_stats->enabled())
+                m_stats->count(a->text().isEmpty() ? a->statusTip() : a->text());
+        });
+    }
+}
+
+QAction *TMainForm::action(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TMainForm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (ShowForm)
+        return;
+    ShowForm = true;
+    firstShow();
+}
+
+void TMainForm::firstShow()
+{
+    try {
+        const QRect bounds(cfg().GetInt(QStringLiteral("FormLeft"), 0),
+                           cfg().GetInt(QStringLiteral("FormTop"), 0),
+                           cfg().GetInt(QStringLiteral("FormWidth"), 800),
+                           cfg().GetInt(QStringLiteral("FormHeight"), 600));
+        if (cfg().GetBool(QStringLiteral("SQLFullscreen"), false))
+            action(QStringLiteral("SQLFullScreen"))->setChecked(true);
+        if (m_winForm)
+            Docking(m_winForm, Pane);
+        if (cfg().GetBool(QStringLiteral("StartupLock"), false))
+            lockScreen();
+        if (cfg().GetBool(QStringLiteral("cbMax"), true)) {
+            showNormal();
+            if (bounds.width() > 0 && bounds.height() > 0)
+                setGeometry(bounds);
+        }
+        switch (cfg().GetInt(QStringLiteral("StartupPage"), 0)) {
+        case 0:
+            ShowWelcomeScreen();
+            break;
+        case 1:
+            if (QAction *newSql = action(QStringLiteral("NewSQL")))
+                newSql->trigger();
+            break;
+        default:
+            break;
+        }
+    } catch (const AppError &e) {
+        ShowErrorMsg(QStringLiteral("Initialization error") + '\n' + e.message(), e.className());
+    } catch (const std::exception &e) {
+        ShowErrorMsg(QStringLiteral("Initialization error") + '\n'
+                         + QString::fromLocal8Bit(e.what()),
+                     QStringLiteral("Exception"));
+    }
+    closeSplash();
+    emit firstShown();
+}
+
+void TMainForm::closeSplash()
+{
+    if (m_startForm) {
+        m_startForm->close();
+        delete m_startForm;
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent *event)
+{
+    if (cfg().GetBool(QStringLiteral("ConExit"), true)
+        && !interaction().confirm(QStringLiteral("Confirm"),
+                                  QStringLiteral("Close ") + DbeApplication::applicationTitle()
+                                      + QStringLiteral(" ?"))) {
+        event->ignore();
+        return;
+    }
+    SaveCfg();
+    event->accept();
+}
+
+void TMainForm::SaveCfg()
+{
+    // The history window keeps its height and list here once it exists.
+}
+
+void TMainForm::SaveAll()
+{
+    for (int i = 0; i < PageBin->count(); ++i) {
+        QWidget *page = PageBin->widget(i);
+        if (!page->inherits("TSQLForm"))
+            continue;
+        if (auto *save = page->findChild<QAction *>(QStringLiteral("Save")))
+            save->trigger();
+    }
+}
+
+void TMainForm::Closeall()
+{
+    for (int i = PageBin->count() - 1; i >= 0; --i) {
+        QWidget *page = PageBin->widget(i);
+        if (!page->inherits("TSQLForm"))
+            continue;
+        PageBin->removeTab(i);
+        page->deleteLater();
+    }
+    WindowListUpdate();
+}
+
+void TMainForm::ShowWelcomeScreen()
+{
+    if (!m_welcomeForm)
+        return;
+    m_welcomeForm->showRecent(Last10Files);
+    Docking(m_welcomeForm, PageBin);
+    const int at = PageBin->indexOf(m_welcomeForm);
+    PageBin->setTabIcon(at, style()->standardIcon(QStyle::SP_DialogHelpButton));
+    PageBin->setCurrentIndex(at);
+    WindowListUpdate();
+}
+
+void TMainForm::WindowListUpdate()
+{
+    if (m_winForm)
+        m_winForm->WindowListUpdate();
+}
+
+void TMainForm::UpdateMainCaption()
+{
+    QString caption = QStringLiteral("Database Editor");
+    if (PageBin && PageBin->currentIndex() >= 0)
+        caption += QStringLiteral(" - ") + PageBin->tabText(PageBin->currentIndex());
+    if (!m_locked)
+        setWindowTitle(caption);
+}
+
+void TMainForm::SetStatus(const QString &str)
+{
+    Status->setCaption(str);
+}
+
+QString TMainForm::status() const
+{
+    return Status->caption();
+}
+
+void TMainForm::Docking(QWidget *dockForm, QTabWidget *dockTo)
+{
+    if (!dockForm || !dockTo)
+        return;
+    if (dockTo->indexOf(dockForm) < 0)
+        dockTo->addTab(dockForm, dockForm->windowIcon(), dockForm->windowTitle());
+    dockForm->setVisible(true);
+}
+
+bool TMainForm::CanGetSQLForm() const
+{
+    return PageBin->count() > 0 && PageBin->currentWidget()
+           && PageBin->currentWidget()->inherits("TSQLForm");
+}
+
+QString TMainForm::ReadCfgString(const QString &cfgName)
+{
+    return cfg().GetString(cfgName, QString());
+}
+
+void TMainForm::WriteCfgString(const QString &cfgName, const QString &value)
+{
+    cfg().SetString(cfgName, value);
+}
+
+int TMainForm::ReadCfgInteger(const QString &cfgName, int def)
+{
+    return cfg().GetInt(cfgName, def);
+}
+
+void TMainForm::WriteCfgInteger(const QString &cfgName, int value)
+{
+    cfg().SetInt(cfgName, value);
+}
+
+void TMainForm::ShowErrorMsg(const QString &msg, const QString &classname)
+{
+    if (m_logger)
+        m_logger->ShowError(msg, classname);
+    else
+        interaction().error(QStringLiteral("Error : ") + msg + QStringLiteral(" (") + classname
+                            + ')');
+}
+
+void TMainForm::SetRule(const QString &rulename, const QString &own, const QString &nme)
+{
+    m_rules.SetValue(rulename, QStringLiteral("Owner"), own);
+    m_rules.SetValue(rulename, QStringLiteral("Name"), nme);
+}
+
+QString TMainForm::GetName(const QString &objType) const
+{
+    const QString owner = m_rules.GetValue(objType, QStringLiteral("Owner"));
+    const QString name = m_rules.GetValue(objType, QStringLiteral("Name"));
+    return owner.isEmpty() ? name : owner + '.' + name;
+}
+
+QString TMainForm::GetObjOwner(const QString &objType) const
+{
+    return m_rules.GetValue(objType, QStringLiteral("Owner"));
+}
+
+QString TMainForm::GetTableName() const
+{
+    return m_rules.GetValue(QStringLiteral("Tables"), QStringLiteral("Name"));
+}
+
+QString TMainForm::GetSQLDelimiter()
+{
+    return cfg().GetString(QStringLiteral("Delimiter"), QString());
+}
+
+void TMainForm::GetColors(bool &needcolorize, int &first, int &last, int &selected)
+{
+    needcolorize = !cfg().GetBool(QStringLiteral("disablecolorhi"), true);
+    first = cfg().GetInt(QStringLiteral("Firstrowcolor"), 16777215);
+    last = cfg().GetInt(QStringLiteral("Secondrowcolor"), 15793151);
+    selected = cfg().GetInt(QStringLiteral("Selectedrowcolor"), 15780518);
+}
+
+QString TMainForm::lockPhrase()
+{
+    QString phrase = cfg().GetSecret(QStringLiteral("LockPhrase"), QString());
+    if (phrase.isEmpty()) {
+        phrase = cfg().GetString(QStringLiteral("InitialLockPhrase"), QStringLiteral("unlock"));
+        setLockPhrase(phrase);
+    }
+    return phrase;
+}
+
+void TMainForm::setLockPhrase(const QString &phrase)
+{
+    cfg().SetSecret(QStringLiteral("LockPhrase"), phrase);
+}
+
+void TMainForm::setLockedParts(bool hidden)
+{
+    menuBar()->setVisible(!hidden);
+    CoolBar1->setVisible(!hidden);
+    spl1->setVisible(!hidden);
+    Status->setVisible(!hidden);
+    LockScreen->setVisible(hidden);
+}
+
+void TMainForm::lockScreen()
+{
+    if (m_locked)
+        return;
+    m_lock.setPhrase(lockPhrase());
+    m_lock.reset();
+    setWindowTitle(DbeApplication::applicationTitle() + QStringLiteral(" - LOCKED"));
+    setLockedParts(true);
+    m_locked = true;
+}
+
+void TMainForm::unlockScreen()
+{
+    m_locked = false;
+    m_lock.reset();
+    setLockedParts(false);
+    UpdateMainCaption();
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_locked) {
+        // The window sees every key before its controls while locked; nothing reaches them.
+        if (event->type() == QEvent::ShortcutOverride)
+            return true;
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent *>(event)->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && m_lock.type(text))
+                unlockScreen();
+            return true;
+        }
+    }
+    if (watched == m_welcomeForm && event->type() == QEvent::Close) {
+        const int at = PageBin->indexOf(m_welcomeForm);
+        if (at >= 0)
+            PageBin->removeTab(at);
+        WindowListUpdate();
+    }
+    if (spl1 && watched == spl1->handle(1) && event->type() == QEvent::MouseButtonDblClick) {
+        Pane->setVisible(!Pane->isVisible());
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool TMainForm::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent *>(event)->tip();
+        if (!tip.isEmpty())
+            SetStatus(tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}

@@ -1,0 +1,151 @@
+#pragma once
+#include "frame/ScreenLock.h"
+#include "support/RuleList.h"
+#include "support/Services.h"
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class ActionStats;
+class ErrorServer;
+class QLabel;
+class QLineEdit;
+class QLockFile;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+class TGradient;
+#include "frame/StartForm.h"
+class TWelcomeForm;
+class TWinForm;
+
+// The main window and the frame services it offers every other window: the data directory,
+// the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
+// table windows and the welcome screen, the side panel `Pane` for tool windows, caption and
+// status line, screen lock, tray icon, action statistics and the register of the objects last
+// selected per category.
+//
+// Built by the composition root with the Services; it owns the single instance of every window.
+class TMainForm : public QMainWindow
+{
+    Q_OBJECT
+public:
+    TMainForm(const Services &services, const QStringList &arguments, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The single-instance guard stopped this start: the caller ends the program without
+    // creating windows or showing this one.
+    bool refusedByGuard() const { return m_refused; }
+    // Creates every other window once, in the program's fixed order.
+    void createWindows();
+
+    const Services &services() const { return m_services; }
+    Cfg &cfg() const { return *m_services.cfg; }
+    Interaction &interaction() const { return *m_services.interaction; }
+    ErrorServer *Logger() const { return m_logger.get(); }
+    RuleList &rules() { return m_rules; }
+
+    QString GetDataDir() const { return DATADIR; }
+    QString GetAppDir() const { return m_services.paths.appDir; }
+    void UpdateMainCaption();
+    void SetStatus(const QString &str);
+    QString status() const;
+    // Docks `dockForm` as a new page of `dockTo`, makes it visible, filling the page.
+    void Docking(QWidget *dockForm, QTabWidget *dockTo);
+    bool CanGetSQLForm() const;
+
+    QString ReadCfgString(const QString &cfgName);
+    void WriteCfgString(const QString &cfgName, const QString &value);
+    int ReadCfgInteger(const QString &cfgName, int def);
+    void WriteCfgInteger(const QString &cfgName, int value);
+    void ShowErrorMsg(const QString &msg, const QString &classname);
+
+    // The selection register.
+    void SetRule(const QString &rulename, const QString &own, const QString &nme);
+    QString GetName(const QString &objType) const;
+    QString GetObjOwner(const QString &objType) const;
+    QString GetTableName() const;
+    QString GetSQLDelimiter();
+    void GetColors(bool &needcolorize, int &first, int &last, int &selected);
+
+    // Screen lock.
+    void lockScreen();
+    bool FormLocked() const { return m_locked; }
+    // The unlock pass phrase, kept protected; its first value is the setting "InitialLockPhrase".
+    QString lockPhrase();
+    void setLockPhrase(const QString &phrase);
+
+    // Commands by object name ("Xlose", "Closeall", ...); null while a command does not exist.
+    QAction *action(const QString &name) const;
+    bool firstShowDone() const { return ShowForm; }
+    bool trayIconWanted() const { return m_trayWanted; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    TStartForm *StartForm() const { return m_startForm; }
+    TWinForm *winForm() const { return m_winForm; }
+    TWelcomeForm *welcomeForm() const { return m_welcomeForm; }
+    ActionStats *actionStats() const { return m_stats.get(); }
+    // Counts the commands found below `root` in the action statistics.
+    void trackActions(QObject *root);
+
+    void ShowWelcomeScreen();
+    void WindowListUpdate();
+
+    QTabWidget *PageBin = nullptr;
+    QTabWidget *Pane = nullptr;
+    QSplitter *spl1 = nullptr;
+    QWidget *FullView = nullptr;
+    TGradient *Status = nullptr;
+    QToolBar *CoolBar1 = nullptr;
+    QLineEdit *AllSearch = nullptr;
+    QLabel *LockScreen = nullptr;
+
+    bool SortAsc = true;
+    QString TableFilter;
+    QStringList Last10Files = QStringList(10);
+    QString SearchObjName;
+
+signals:
+    // Emitted once, when the first-show sequence has run.
+    void firstShown();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void buildLayout();
+    void buildActions();
+    void buildMenus();
+    void buildTray();
+    void frameInitialisation();
+    void firstShow();
+    void unlockScreen();
+    void setLockedParts(bool hidden);
+    void closeSplash();
+    void SaveCfg();
+    void Closeall();
+    void SaveAll();
+    void recordProgramSize();
+    QAction *
+    makeAction(const QString &name, const QString &caption, const QString &hint = QString());
+
+    Services m_services;
+    QStringList m_arguments;
+    QString DATADIR;
+    bool ShowForm = false;
+    bool m_refused = false;
+    bool m_locked = false;
+    bool m_trayWanted = true;
+    std::unique_ptr<QLockFile> Mutex;
+    std::unique_ptr<ErrorServer> m_logger;
+    std::unique_ptr<ActionStats> m_stats;
+    RuleList m_rules;
+    ScreenLockMatcher m_lock;
+    QPointer<TStartForm> m_startForm;
+    TWinForm *m_winForm = nullptr;
+    TWelcomeForm *m_welcomeForm = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+};
