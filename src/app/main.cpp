@@ -76,11 +76,6 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
         });
     }
-    if (!store.openError().isEmpty()) {
-        QTimer::singleShot(0, &mainForm, [&] {
-            mainForm.ShowErrorMsg(store.openError(), QStringLiteral("ERegistryException"));
-        });
-    }
     mainForm.showMaximized();
     return app.exec();
 }

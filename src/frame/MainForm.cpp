@@ -348,6 +348,9 @@ void TMainForm::showEvent(QShowEvent *event)
 
 void TMainForm::firstShow()
 {
+    // A store that could not be used is reported once; the session runs on defaults.
+    if (!m_services.store->openError().isEmpty())
+        ShowErrorMsg(m_services.store->openError(), QStringLiteral("ERegistryException"));
     try {
         const QRect bounds(cfg().GetInt(QStringLiteral("FormLeft"), 0),
                            cfg().GetInt(QStringLiteral("FormTop"), 0),

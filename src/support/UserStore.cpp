@@ -197,6 +197,11 @@ void UserStore::exec(const char *sql) const
     }
 }
 
+bool UserStore::inTransactionNow() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
 void UserStore::rollback() noexcept
 {
     sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -2,6 +2,7 @@
 #include "support/Errors.h"
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -64,6 +65,10 @@ public:
     std::optional<qint32> readInteger(const QString &key, const QString &name) const;
     std::optional<bool> readBool(const QString &key, const QString &name) const;
 
+    // Runs `work` as one transaction: its writes become durable together when batch() returns,
+    // and none of them when it throws. Batches may nest; the outermost one commits.
+    void batch(const std::function<void()> &work) { inTransaction(work); }
+
     // Writes the key and everything below it to a text file that loadDump() reads back.
     // The file is written beside the target and renamed over it, so it is whole or absent.
     void dumpToFile(const QString &key, const QString &filePath) const;
@@ -83,8 +88,13 @@ private:
     // Writes one value below an existing or new key; the caller holds a transaction.
     void putValue(const QString &normalizedKey, const Value &v);
     void rollback() noexcept;
+    bool inTransactionNow() const;
     template<class Work> void inTransaction(Work &&work)
     {
+        if (inTransactionNow()) {
+            work();
+            return;
+        }
         exec("BEGIN IMMEDIATE");
         try {
             work();
