@@ -1,4 +1,7 @@
+#include "TestEnv.h"
 #include "frame/Application.h"
+#include "frame/ErrorServer.h"
+#include "frame/MainForm.h"
 #include "support/Errors.h"
 #include <QEvent>
 #include <QLineEdit>
@@ -74,6 +77,7 @@ private slots:
     void keyPressErrorReachesHandler();
     void timerErrorInEventLoopKeepsRunning();
     void failingHandlerDoesNotEndProgram();
+    void mainWindowRoutesErrorsToReporter();
 
 private:
     DbeApplication *app() { return static_cast<DbeApplication *>(QCoreApplication::instance()); }
@@ -197,6 +201,29 @@ void TestApplication::failingHandlerDoesNotEndProgram()
     QCoreApplication::postEvent(&widget, new QEvent(kCountEvent));
     QCoreApplication::sendPostedEvents(&widget);
     QCOMPARE(widget.counted, 2);
+    QVERIFY(!app()->hasErrorHandler());
+}
+
+void TestApplication::mainWindowRoutesErrorsToReporter()
+{
+    TestEnv env;
+    {
+        TMainForm form(env.services, {});
+        form.createWindows();
+        QVERIFY(app()->hasErrorHandler());
+        FailingWidget widget;
+        widget.what = FailingWidget::Throw::AppError;
+        QCoreApplication::postEvent(&widget, new QEvent(kThrowEvent));
+        QCoreApplication::sendPostedEvents(&widget);
+        QCOMPARE(env.interaction.texts("message"),
+                 QStringList{"Error : 'abc' is not a valid integer value (EConvertError)"});
+        // A class on the ignore list is silenced from then on.
+        form.Logger()->IgnoreAll("EConvertError");
+        QCoreApplication::postEvent(&widget, new QEvent(kThrowEvent));
+        QCoreApplication::sendPostedEvents(&widget);
+        QCOMPARE(env.interaction.texts("message").size(), 1);
+    }
+    // The window takes its handler along when it goes.
     QVERIFY(!app()->hasErrorHandler());
 }
 
