@@ -88,21 +88,6 @@ QString parentOf(const QString &normalized)
     return cut < 0 ? QString() : normalized.left(cut);
 }
 
-QString kindName(UserStore::Kind kind)
-{
-    switch (kind) {
-    case UserStore::Kind::String:
-        return QStringLiteral("string");
-    case UserStore::Kind::ExpandString:
-        return QStringLiteral("expand");
-    case UserStore::Kind::Integer:
-        return QStringLiteral("dword");
-    case UserStore::Kind::Boolean:
-        return QStringLiteral("bool");
-    }
-    return QStringLiteral("string");
-}
-
 } // namespace
 
 UserStore::UserStore()
