@@ -1,0 +1,92 @@
+#pragma once
+#include "connections/Database.h"
+#include "connections/DbField.h"
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+class QSqlTableModel;
+
+// All rows and columns of one table, opened by name and editable, for the table window.
+// Changes are buffered: edit()/setValue(), insert() and deleteRecord() change the buffer,
+// post() writes every buffered change to the table, cancel() drops them, refresh() re-reads
+// the table (posting pending changes first). A post the database refuses throws
+// DatabaseError and keeps the buffered changes, so the user can correct and post again.
+//
+// model() is the same buffer as a Qt item model, for a grid: edits made through it are
+// buffered alike and posted by post().
+class DbRowSet : public DbAttached
+{
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    explicit DbRowSet(DbConnection &connection, const QString &tableName = QString());
+    ~DbRowSet() override;
+
+    // The table as the user names it ("table" or "schema.table"); quoted by the driver.
+    void setTableName(const QString &name) { m_tableName = name; }
+    const QString &tableName() const { return m_tableName; }
+
+    // Reads all rows; DatabaseError with the database's message (unknown table, no rights...)
+    // leaves the row set closed. An open row set is closed first, dropping unposted changes.
+    void open();
+    void close();
+    bool isOpen() const { return m_model != nullptr; }
+    State state() const { return m_state; }
+    // Whether changes wait for post().
+    bool isModified() const;
+
+    int recordCount() const;
+    int currentRow() const { return m_row; }
+    // Moves to `row` (clamped to the rows); answers whether it stands on a row.
+    bool setCurrentRow(int row);
+    bool first() { return setCurrentRow(0); }
+    bool last() { return setCurrentRow(recordCount() - 1); }
+    bool next();
+    bool prior();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+
+    int fieldCount() const { return int(m_columns.size()); }
+    const QList<DbColumn> &columns() const { return m_columns; }
+    QStringList fieldNames() const;
+    int indexOf(const QString &name) const;
+    // The current row's fields (buffered values included).
+    DbField field(int i) const;
+    DbField fieldByName(const QString &name) const;
+    QVariant value(int i) const;
+
+    // Starts editing the current row (setValue() does so too).
+    void edit();
+    void setValue(int i, const QVariant &value);
+    void setValue(const QString &name, const QVariant &value);
+    // A new empty row before the current one (at the end when there is none); it becomes
+    // the current row.
+    void insert();
+    // Appends a new empty row and makes it current.
+    void append();
+    // Marks the current row for deletion at the next post().
+    void deleteRecord();
+    void post();
+    void cancel();
+    void refresh();
+
+    QSqlTableModel *model() const { return m_model.get(); }
+
+protected:
+    void connectionClosing() override { close(); }
+
+private:
+    void checkOpen() const;
+    void checkRow() const;
+    void fetchAll();
+    void insertAt(int row);
+
+    QString m_tableName;
+    std::unique_ptr<QSqlTableModel> m_model;
+    QList<DbColumn> m_columns;
+    State m_state = State::Inactive;
+    int m_row = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+};
