@@ -1,4 +1,5 @@
 #include "frame/MainForm.h"
+#include "connections/ProfileStore.h"
 #include "frame/ActionStats.h"
 #include "frame/Application.h"
 #include "frame/ErrorServer.h"
@@ -6,6 +7,9 @@
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
+#include "sql/BlobForm.h"
+#include "sql/HistoryForm.h"
+#include "sql/SqlForm.h"
 #include "support/Cfg.h"
 #include "support/Gradient.h"
 #include "support/Interaction.h"
@@ -44,6 +48,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildLayout();
     buildActions();
     buildMenus();
+    buildEditorCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;
@@ -307,12 +312,14 @@ void TMainForm::createWindows()
 {
     // The options window's keys are read first, with its design values, as the window does.
     primeOptionDefaults(cfg());
+    createConnectionWindows();
     m_welcomeForm = new TWelcomeForm(
         cfg(), [this](const QString &name) { return action(name); }, this);
     m_welcomeForm->setWindowFlags(Qt::Widget);
     m_welcomeForm->setNewsAddress(cfg().GetString(QStringLiteral("NewsPage"), QString()));
     m_welcomeForm->installEventFilter(this);
     m_welcomeForm->hide();
+    createEditorWindows();
     m_winForm = new TWinForm(PageBin, this);
     m_winForm->hide();
     trackActions(this);
@@ -358,8 +365,13 @@ void TMainForm::firstShow()
                            cfg().GetInt(QStringLiteral("FormHeight"), 600));
         if (cfg().GetBool(QStringLiteral("SQLFullscreen"), false))
             action(QStringLiteral("SQLFullScreen"))->setChecked(true);
+        if (m_historyForm)
+            Docking(m_historyForm, Pane);
         if (m_winForm)
             Docking(m_winForm, Pane);
+        if (m_historyForm)
+            m_historyForm->resize(m_historyForm->width(),
+                                  cfg().GetInt(QStringLiteral("HistoryHeight"), 400));
         if (cfg().GetBool(QStringLiteral("StartupLock"), false))
             lockScreen();
         if (cfg().GetBool(QStringLiteral("cbMax"), true)) {
@@ -372,8 +384,7 @@ void TMainForm::firstShow()
             ShowWelcomeScreen();
             break;
         case 1:
-            if (QAction *newSql = action(QStringLiteral("NewSQL")))
-                newSql->trigger();
+            NewSQL();
             break;
         default:
             break;
@@ -412,7 +423,11 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::SaveCfg()
 {
-    // The history window keeps its height and list here once it exists.
+    if (!m_historyForm)
+        return;
+    cfg().SetInt(QStringLiteral("HistoryHeight"), m_historyForm->height());
+    if (cfg().GetBool(QStringLiteral("SaveHistory"), true))
+        m_historyForm->SaveHistory();
 }
 
 void TMainForm::SaveAll()
@@ -479,9 +494,12 @@ void TMainForm::Docking(QWidget *dockForm, QTabWidget *dockTo)
 {
     if (!dockForm || !dockTo)
         return;
-    if (dockTo->indexOf(dockForm) < 0)
-        dockTo->addTab(dockForm, dockForm->windowIcon(), dockForm->windowTitle());
-    dockForm->setVisible(true);
+    int at = dockTo->indexOf(dockForm);
+    if (at < 0)
+        at = dockTo->addTab(dockForm, dockForm->windowIcon(), dockForm->windowTitle());
+    // The page shows when its tab is chosen; forcing the widget visible would draw it over the
+    // current page.
+    dockTo->setTabVisible(at, true);
 }
 
 bool TMainForm::CanGetSQLForm() const

@@ -1,5 +1,6 @@
 #pragma once
 #include "frame/ScreenLock.h"
+#include "sql/EditorHost.h"
 #include "support/RuleList.h"
 #include "support/Services.h"
 #include <QMainWindow>
@@ -19,6 +20,13 @@ class TGradient;
 #include "frame/StartForm.h"
 class TWelcomeForm;
 class TWinForm;
+class THistoryForm;
+class TSQLForm;
+class TBlobFrm;
+class TWzdCon;
+class TConnectData;
+class ProfileStore;
+class QsciLexerSQL;
 
 // The main window and the frame services it offers every other window: the data directory,
 // the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
@@ -27,7 +35,7 @@ class TWinForm;
 // selected per category.
 //
 // Built by the composition root with the Services; it owns the single instance of every window.
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public EditorHost
 {
     Q_OBJECT
 public:
@@ -41,15 +49,35 @@ public:
     void createWindows();
 
     const Services &services() const { return m_services; }
-    Cfg &cfg() const { return *m_services.cfg; }
-    Interaction &interaction() const { return *m_services.interaction; }
+    Cfg &cfg() const override { return *m_services.cfg; }
+    Interaction &interaction() const override { return *m_services.interaction; }
+    PlatformServices &platform() const override { return *m_services.platform; }
+    ProfileStore &profiles() const override { return *m_profiles; }
+    QsciLexer *sqlLexer() const override;
+    TBlobFrm *blobViewer() const override { return m_blobViewer; }
+    Colors colors() override;
+    bool &sortAsc() override { return SortAsc; }
+    void
+    AddToHistory(const QString &cmd, const QDateTime &dt, qint64 len, const QString &err) override;
+    void SQLUpdate(const QString &sql, const QString &profile) override;
+    void GenerateSQL(const QString &sql) { SQLUpdate(sql, QString()); }
+    bool offerConnection() override;
+    bool openTable(const QString &table, const QString &profile) override;
+    void toggleFullScreen() override;
+    // A new, empty SQL editor page, active.
+    TSQLForm *NewSQL();
+    // The SQL editor on the active page, or none.
+    TSQLForm *currentEditor() const;
+    THistoryForm *historyForm() const { return m_historyForm; }
+    TWzdCon *wizard() const { return m_wizard; }
+    TConnectData *connectData() const { return m_connectData; }
     ErrorServer *Logger() const { return m_logger.get(); }
     RuleList &rules() { return m_rules; }
 
     QString GetDataDir() const { return DATADIR; }
     QString GetAppDir() const { return m_services.paths.appDir; }
     void UpdateMainCaption();
-    void SetStatus(const QString &str);
+    void SetStatus(const QString &str) override;
     QString status() const;
     // Docks `dockForm` as a new page of `dockTo`, makes it visible, filling the page.
     void Docking(QWidget *dockForm, QTabWidget *dockTo);
@@ -66,7 +94,7 @@ public:
     QString GetName(const QString &objType) const;
     QString GetObjOwner(const QString &objType) const;
     QString GetTableName() const;
-    QString GetSQLDelimiter();
+    QString GetSQLDelimiter() override;
     void GetColors(bool &needcolorize, int &first, int &last, int &selected);
 
     // Screen lock.
@@ -129,6 +157,11 @@ private:
     void Closeall();
     void SaveAll();
     void recordProgramSize();
+    void buildEditorCommands();
+    void createConnectionWindows();
+    void createEditorWindows();
+    TSQLForm *dockEditor(TSQLForm *editor);
+    void closeActivePage();
     QAction *
     makeAction(const QString &name, const QString &caption, const QString &hint = QString());
 
@@ -148,4 +181,10 @@ private:
     TWinForm *m_winForm = nullptr;
     TWelcomeForm *m_welcomeForm = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    std::unique_ptr<ProfileStore> m_profiles;
+    QsciLexerSQL *m_lexer = nullptr;
+    THistoryForm *m_historyForm = nullptr;
+    TBlobFrm *m_blobViewer = nullptr;
+    TWzdCon *m_wizard = nullptr;
+    TConnectData *m_connectData = nullptr;
 };

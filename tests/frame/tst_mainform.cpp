@@ -4,6 +4,8 @@
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
+#include "sql/HistoryForm.h"
+#include "sql/SqlForm.h"
 #include "support/Gradient.h"
 
 #include <QCheckBox>
@@ -19,14 +21,6 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
-
-// Stands for an SQL editor page: the frame tells editors apart by their class name.
-class TSQLForm : public QWidget
-{
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-};
 
 namespace {
 // A main window built the way the program builds it, on a test environment.
@@ -72,7 +66,9 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Database Editor - Welcome to Database Editor"));
         QCOMPARE(form->PageBin->count(), 1);
         QCOMPARE(form->PageBin->currentWidget(), form->welcomeForm());
-        QCOMPARE(form->Pane->indexOf(form->winForm()), 0);
+        // Tool windows dock in their order: the history, then the windows list.
+        QCOMPARE(form->Pane->indexOf(form->historyForm()), 0);
+        QCOMPARE(form->Pane->indexOf(form->winForm()), 1);
         QVERIFY(form->Status->isVisible());
         QCOMPARE(form->GetDataDir(), env.paths.dataDir);
         QVERIFY(form->GetAppDir().endsWith('/'));
@@ -91,7 +87,7 @@ private slots:
         QTest::addColumn<int>("page");
         QTest::addColumn<int>("pages");
         QTest::newRow("welcome") << 0 << 1;
-        QTest::newRow("new script without editors") << 1 << 0;
+        QTest::newRow("new script") << 1 << 1;
         QTest::newRow("none") << 2 << 0;
     }
     void startupPage()
@@ -104,6 +100,8 @@ private slots:
         showAndWait(*form);
         QCOMPARE(form->PageBin->count(), pages);
         QCOMPARE(form->windowTitle().startsWith("Database Editor"), true);
+        if (page == 1)
+            QVERIFY(form->CanGetSQLForm());
     }
 
     void splashFollowsSwitches_data()
@@ -327,11 +325,8 @@ private slots:
         auto *table = new QWidget;
         table->setWindowTitle("Table");
         form->Docking(table, form->PageBin);
-        for (int i = 0; i < 3; ++i) {
-            auto *editor = new TSQLForm;
-            editor->setWindowTitle(QString("SQL Editor %1").arg(i));
-            form->Docking(editor, form->PageBin);
-        }
+        for (int i = 0; i < 3; ++i)
+            form->NewSQL();
         form->PageBin->setCurrentIndex(3);
         QVERIFY(form->CanGetSQLForm());
         form->action("Closeall")->trigger();
@@ -347,13 +342,11 @@ private slots:
         TestEnv env;
         auto form = startMain(env);
         showAndWait(*form);
-        auto *page = new TSQLForm;
-        page->setWindowTitle("SQL Editor");
-        page->setProperty("dbeOnDemand", true);
-        QPointer<QWidget> watch = page;
-        form->Docking(page, form->PageBin);
-        form->WindowListUpdate();
+        QPointer<QWidget> watch = form->NewSQL();
+        form->PageBin->setCurrentIndex(0);
+        form->Pane->setCurrentWidget(form->winForm());
         QTreeWidget *tree = form->winForm()->tree();
+        QTRY_VERIFY(tree->isVisible() && !tree->visualItemRect(tree->topLevelItem(1)).isEmpty());
         QCOMPARE(tree->topLevelItemCount(), 2);
         QCOMPARE(form->PageBin->currentIndex(), 0);
         QTest::mouseClick(tree->viewport(),
@@ -361,7 +354,7 @@ private slots:
                           {},
                           tree->visualItemRect(tree->topLevelItem(1)).center());
         QCOMPARE(form->PageBin->currentIndex(), 1);
-        QCOMPARE(form->windowTitle(), QString("Database Editor - SQL Editor"));
+        QCOMPARE(form->windowTitle(), QString("Database Editor - SQL Editor ::  :: Noname"));
         tree->setCurrentItem(tree->topLevelItem(1));
         QVERIFY(form->winForm()->closeSelected());
         QCOMPARE(form->PageBin->count(), 1);

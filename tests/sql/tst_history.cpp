@@ -9,7 +9,9 @@ const QDateTime kStart(QDate(2026, 3, 1), QTime(10, 0, 0));
 struct ClockedModel
 {
     QList<QDateTime> ends;
-    HistoryModel model{[this] { return ends.isEmpty() ? kStart : ends.takeFirst(); }};
+    HistoryModel model{[this] {
+        return ends.isEmpty() ? kStart : ends.takeFirst();
+    }};
 };
 } // namespace
 
@@ -46,11 +48,18 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("result");
-        QTest::newRow("query") << "select * from emp" << qint64(3) << "" << "SELECT" << "3 rows";
-        QTest::newRow("failure") << "select * from nope" << qint64(0) << "no such table: nope" << "ERROR"
+        QTest::newRow("query") << "select * from emp" << qint64(3) << ""
+                               << "SELECT"
+                               << "3 rows";
+        QTest::newRow("failure") << "select * from nope" << qint64(0) << "no such table: nope"
+                                 << "ERROR"
                                  << "no such table: nope";
-        QTest::newRow("unknown kind") << "begin null; end;" << qint64(-1) << "" << "" << "-1 rows";
-        QTest::newRow("update") << "update t set a = 1" << qint64(7) << "" << "UPDATE" << "7 rows";
+        QTest::newRow("unknown kind") << "begin null; end;" << qint64(-1) << ""
+                                      << ""
+                                      << "-1 rows";
+        QTest::newRow("update") << "update t set a = 1" << qint64(7) << ""
+                                << "UPDATE"
+                                << "7 rows";
     }
     void entriesByOutcome()
     {
@@ -69,7 +78,9 @@ private slots:
         QCOMPARE(e.duration, QString(" 1s 500ms"));
         QCOMPARE(e.start, HistoryTimestamp(kStart));
         QCOMPARE(e.end, HistoryTimestamp(kStart.addMSecs(1500)));
-        QCOMPARE(m.model.data(m.model.index(0, HistoryModel::SqlColumn), Qt::DisplayRole).toString(), sql);
+        QCOMPARE(
+            m.model.data(m.model.index(0, HistoryModel::SqlColumn), Qt::DisplayRole).toString(),
+            sql);
     }
 
     void searchIsCaseSensitive()
@@ -115,8 +126,9 @@ private slots:
         m.model.AddToHistory("select 1 from dual", kStart, 1, {});
         m.model.AddToHistory("drop table x", kStart, -1, {});
         const QString ts = HistoryTimestamp(kStart);
-        QCOMPARE(m.model.printText(), ts + ' ' + ts + "  select 1 from dual SELECT 1 rows\r\n" + ts + ' ' + ts
-                                          + "  drop table x DDL -1 rows");
+        QCOMPARE(m.model.printText(),
+                 ts + ' ' + ts + "  select 1 from dual SELECT 1 rows\r\n" + ts + ' ' + ts
+                     + "  drop table x DDL -1 rows");
     }
 
     void persistenceRoundTrip()
@@ -139,7 +151,7 @@ private slots:
         QCOMPARE(env.store->readString(key, "Visible").value_or(""), QString("1"));
 
         HistoryModel reloaded;
-        reloaded.AddToHistory("select 3", kStart, 1, {});  // recorded before the saved list was read
+        reloaded.AddToHistory("select 3", kStart, 1, {}); // recorded before the saved list was read
         reloaded.load(*env.store);
         QCOMPARE(reloaded.count(), 3);
         QCOMPARE(reloaded.entry(0).sql, QString("select 1"));

@@ -13,7 +13,9 @@ struct Fixture
 {
     TestEnv env;
     QStringList opened;
-    THistoryForm form{*env.store, env.interaction, env.platform,
+    THistoryForm form{*env.store,
+                      env.interaction,
+                      env.platform,
                       THistoryForm::Hooks{[this](const QString &sql) { opened << sql; }, {}}};
 
     void fill(int n)
@@ -38,28 +40,29 @@ private slots:
         f.form.AddToHistory("select * from nope", kStart, 0, "no such table: nope");
         QCOMPARE(f.form.HistoryExtra()->text(), QString("(2) Result : no such table: nope"));
         QCOMPARE(f.form.HistoryExtra()->palette().color(QPalette::WindowText), QColor(Qt::black));
-        QCOMPARE(f.form.selectedRow(), -1);  // the new row is not selected
+        QCOMPARE(f.form.selectedRow(), -1); // the new row is not selected
     }
 
     void navigationOpensEditors()
     {
         Fixture f;
         f.fill(3);
-        f.run("HistoryNext");  // nothing selected: nothing happens
+        f.run("HistoryNext"); // nothing selected: nothing happens
         QVERIFY(f.opened.isEmpty());
         f.run("HistoryFirst");
         QCOMPARE(f.opened, QStringList{"select 0 from emp"});
         QCOMPARE(f.form.selectedRow(), 0);
         QVERIFY(!f.form.command("HistoryPrev")->isEnabled());
-        f.run("HistoryPrev");  // on the first: nothing
+        f.run("HistoryPrev"); // on the first: nothing
         QCOMPARE(f.opened.size(), 1);
         f.run("HistoryNext");
         QCOMPARE(f.form.selectedRow(), 1);
         f.run("HistoryLast");
         QCOMPARE(f.form.selectedRow(), 2);
         QVERIFY(!f.form.command("HistoryNext")->isEnabled());
-        f.run("HistoryNext");  // on the last: nothing
-        QCOMPARE(f.opened, (QStringList{"select 0 from emp", "select 1 from emp", "select 2 from emp"}));
+        f.run("HistoryNext"); // on the last: nothing
+        QCOMPARE(f.opened,
+                 (QStringList{"select 0 from emp", "select 1 from emp", "select 2 from emp"}));
         QCOMPARE(f.form.HistoryExtra()->text(), QString("(3) Result : 2 rows"));
         f.run("HsExtractSQL");
         QCOMPARE(f.opened.last(), QString("select 2 from emp"));
@@ -76,7 +79,8 @@ private slots:
         f.env.interaction.queue(true);
         f.run("HistoryDelete");
         QCOMPARE(f.form.model()->count(), 2);
-        QCOMPARE(f.env.interaction.texts("confirm"), (QStringList{"Delete selected?", "Delete selected?"}));
+        QCOMPARE(f.env.interaction.texts("confirm"),
+                 (QStringList{"Delete selected?", "Delete selected?"}));
         f.form.selectRow(1);
         f.run("HistoryDeleteAll");
         QCOMPARE(f.form.model()->count(), 1);
@@ -92,7 +96,7 @@ private slots:
         Fixture f;
         f.fill(2);
         f.form.AddToHistory("select * from EMP", kStart, 0, "boom");
-        f.run("HistoryCopySQL");  // nothing selected
+        f.run("HistoryCopySQL"); // nothing selected
         QCOMPARE(f.env.platform.clipboard, QString());
         f.form.selectRow(2);
         f.run("HistoryCopySQL");
@@ -105,7 +109,7 @@ private slots:
         QTest::keyClick(f.form.searchBox(), Qt::Key_Return);
         QCOMPARE(f.form.model()->searchText(), QString("emp"));
         QTableView *list = f.form.HistoryList();
-        const QColor selected(0xA6, 0xCA, 0xF0);  // 15780518 with red in the low byte
+        const QColor selected(0xA6, 0xCA, 0xF0); // 15780518 with red in the low byte
         QCOMPARE(list->model()->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), selected);
         QVERIFY(list->model()->index(2, 0).data(Qt::BackgroundRole).value<QColor>() != selected);
     }
@@ -153,7 +157,7 @@ private slots:
         f.env.interaction.queue(file);
         f.run("HistorySave");
         QVERIFY(QFile::exists(file + ".SQL"));
-        f.run("HistorySave");  // cancelled: nothing written, no error
+        f.run("HistorySave"); // cancelled: nothing written, no error
         QCOMPARE(f.env.interaction.prompts().size(), 2);
     }
 

@@ -34,7 +34,7 @@ private slots:
         QCOMPARE(s.text(2, 2), QString("2.25"));
         QCOMPARE(s.bytes(3, 3), QByteArray("\0\1\2", 3));
         QCOMPARE(s.bytes(4, 3), QByteArray());
-        QVERIFY(!s.isNull(4, 3));  // empty bytes are not NULL
+        QVERIFY(!s.isNull(4, 3)); // empty bytes are not NULL
         QCOMPARE(s.column(3).storage, ResultStore::Storage::Bytes);
     }
 
@@ -72,8 +72,12 @@ private slots:
     {
         ResultStore s;
         s.addColumn("x", FieldKind::Unknown);
-        const QList<QVariant> values = {QVariant(), QVariant(42), QVariant(qint64(1) << 40), QVariant(true),
-                                        QVariant(QString("t")), QVariant(QDate(2026, 1, 2)),
+        const QList<QVariant> values = {QVariant(),
+                                        QVariant(42),
+                                        QVariant(qint64(1) << 40),
+                                        QVariant(true),
+                                        QVariant(QString("t")),
+                                        QVariant(QDate(2026, 1, 2)),
                                         QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))};
         for (const QVariant &v : values) {
             s.beginRow();
@@ -82,7 +86,10 @@ private slots:
         QStringList texts;
         for (int r = 0; r < s.rowCount(); ++r)
             texts << s.text(r, 0);
-        QCOMPARE(texts, (QStringList{"", "42", "1099511627776", "1", "t", "2026-01-02", "2026-01-02 03:04:05.000"}));
+        QCOMPARE(
+            texts,
+            (QStringList{
+                "", "42", "1099511627776", "1", "t", "2026-01-02", "2026-01-02 03:04:05.000"}));
     }
 
     void sortingIsStableAndNullsFirst()

@@ -1,0 +1,510 @@
+// The command-line tool: manages connection profiles and runs SQL text the way an SQL editor's
+// Execute and Execute each do, printing each statement's history entry and each query's rows.
+//
+//   dbeditor-cli [--store FILE] [--data-dir DIR] profiles list
+//   dbeditor-cli [--store FILE] [--data-dir DIR] profiles add NAME --connection STRING
+//                [--schema FILE]
+//   dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection STRING)
+//                [--delimiter TEXT] [--each] [--yes] (FILE | -)
+//
+// Standard output carries the entries and rows (UTF-8); messages go to standard error.
+// Exit status: 0 every statement succeeded, 1 a statement failed (or the text was refused as
+// empty), 2 usage, store, profile or connection errors.
+#include "connections/ConnectionString.h"
+#include "connections/Database.h"
+#include "connections/ProfileStore.h"
+#include "sql/History.h"
+#include "sql/ResultLoader.h"
+#include "sql/SqlRunner.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Paths.h"
+#include "support/Secrets.h"
+#include "support/UserStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+enum Exit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+const char *const kUsage
+    = "usage: dbeditor-cli [--store FILE] [--data-dir DIR] profiles list\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] profiles add NAME --connection STRING "
+      "[--schema FILE]\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--delimiter TEXT] [--each] [--yes] (FILE | -)\n";
+
+// A failure that ends the program with exit status 2 after its message; `usage` adds the
+// usage text.
+struct UsageError
+{
+    QString message;
+    bool usage = true;
+};
+
+// A store, profile, input or connection failure: exit status 2 without the usage text.
+UsageError setupError(const QString &message)
+{
+    return UsageError{message, false};
+}
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+void message(const QString &text)
+{
+    err() << text << '\n';
+    err().flush();
+}
+
+// The arguments still to be read, front first.
+class Arguments
+{
+public:
+    explicit Arguments(QStringList list)
+        : m_list(std::move(list))
+    {}
+    bool atEnd() const { return m_list.isEmpty(); }
+    const QString &peek() const { return m_list.front(); }
+    QString take() { return m_list.takeFirst(); }
+    // The value after option `option`; UsageError when there is none.
+    QString value(const QString &option)
+    {
+        if (m_list.isEmpty())
+            throw UsageError{QStringLiteral("%1 needs a value").arg(option)};
+        return take();
+    }
+
+private:
+    QStringList m_list;
+};
+
+// The per-user world the tool works in: store, secrets, settings and profiles.
+struct World
+{
+    explicit World(const Paths &p)
+        : paths(p)
+        , store(p.storeFile)
+        , secrets(p.keyFile)
+        , cfg(store, &secrets)
+        , profiles(store, secrets, cfg)
+    {}
+    Paths paths;
+    UserStore store;
+    SecretBox secrets;
+    Cfg cfg;
+    ProfileStore profiles;
+};
+
+std::unique_ptr<World> openWorld(const Paths &paths)
+{
+    QDir().mkpath(QFileInfo(paths.storeFile).absolutePath());
+    auto world = std::make_unique<World>(paths);
+    if (!world->store.openError().isEmpty())
+        throw setupError(QStringLiteral("Cannot open the store \"%1\": %2")
+                             .arg(paths.storeFile, world->store.openError()));
+    return world;
+}
+
+// --- profiles ---------------------------------------------------------------------------------
+
+int profilesCommand(Arguments &args, const Paths &paths)
+{
+    if (args.atEnd())
+        throw UsageError{QStringLiteral("profiles needs \"list\" or \"add\"")};
+    const QString what = args.take();
+    if (what == QLatin1String("list")) {
+        if (!args.atEnd())
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(args.peek())};
+        const auto world = openWorld(paths);
+        QTextStream out(stdout);
+        out.setEncoding(QStringConverter::Utf8);
+        for (const ProfileEntry &entry : world->profiles.listProfiles())
+            out << entry.name << '\n';
+        return ExitOk;
+    }
+    if (what != QLatin1String("add"))
+        throw UsageError{QStringLiteral("unknown profiles command \"%1\"").arg(what)};
+    if (args.atEnd() || args.peek().startsWith(QLatin1String("--")))
+        throw UsageError{QStringLiteral("profiles add needs a profile name")};
+    ConnectionProfile profile;
+    profile.name = args.take();
+    std::optional<QString> connection;
+    while (!args.atEnd()) {
+        const QString option = args.take();
+        if (option == QLatin1String("--connection"))
+            connection = args.value(option);
+        else if (option == QLatin1String("--schema"))
+            profile.schema = args.value(option);
+        else
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(option)};
+    }
+    if (!connection)
+        throw UsageError{QStringLiteral("profiles add needs --connection STRING")};
+    if (!ProfileStore::isValidName(profile.name))
+        throw UsageError{QStringLiteral("\"%1\" cannot name a profile").arg(profile.name)};
+    ConnectionString::parse(*connection); // refuses a malformed string before it is stored
+    profile.custom = true;
+    profile.connectionString = *connection;
+    const auto world = openWorld(paths);
+    world->profiles.saveProfile(profile);
+    message(QStringLiteral("Profile \"%1\" saved: %2")
+                .arg(profile.name, ConnectionString::parse(*connection).toDisplayString()));
+    return ExitOk;
+}
+
+// --- exec -------------------------------------------------------------------------------------
+
+struct ExecRequest
+{
+    QString profile;
+    QString connection;
+    bool hasProfile = false;
+    bool hasConnection = false;
+    QString delimiter;
+    bool each = false;
+    bool yes = false;
+    QString input;
+};
+
+ExecRequest parseExec(Arguments &args)
+{
+    ExecRequest r;
+    bool hasInput = false;
+    while (!args.atEnd()) {
+        const QString a = args.take();
+        if (a == QLatin1String("--profile")) {
+            r.profile = args.value(a);
+            r.hasProfile = true;
+        } else if (a == QLatin1String("--connection")) {
+            r.connection = args.value(a);
+            r.hasConnection = true;
+        } else if (a == QLatin1String("--delimiter")) {
+            r.delimiter = args.value(a);
+        } else if (a == QLatin1String("--each")) {
+            r.each = true;
+        } else if (a == QLatin1String("--yes")) {
+            r.yes = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
+        } else if (hasInput) {
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(a)};
+        } else {
+            r.input = a;
+            hasInput = true;
+        }
+    }
+    if (r.hasProfile == r.hasConnection)
+        throw UsageError{QStringLiteral("exec needs either --profile NAME or --connection STRING")};
+    if (!hasInput)
+        throw UsageError{QStringLiteral("exec needs a file name or \"-\" for standard input")};
+    return r;
+}
+
+// The SQL text of a file or of standard input: UTF-8, or UTF-16 with its byte-order mark.
+QString readText(const QString &input)
+{
+    QFile file;
+    bool opened;
+    if (input == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(input);
+        opened = file.open(QIODevice::ReadOnly);
+    }
+    if (!opened)
+        throw setupError(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(input, file.errorString()));
+    const QByteArray data = file.readAll();
+    const auto encoding = QStringConverter::encodingForData(data);
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(data);
+}
+
+// Appends `d` as QString::number(d, 'g', 15) writes it (the grid's form), quickly in the common
+// case: when the shortest digits that read back as `d` number 15 or fewer, rounding `d` to 15
+// digits gives those same digits, so only the layout is left to do here.
+void appendReal(std::string &out, double d)
+{
+    char sci[40];
+    // Zero, subnormal, infinite and NaN values take the slow path.
+    const bool plain = std::isfinite(d) && std::fabs(d) >= std::numeric_limits<double>::min();
+    const auto [end, ec]
+        = plain ? std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific)
+                : std::to_chars_result{sci, std::errc::invalid_argument};
+    const char *const e = ec == std::errc() ? std::find(sci, end, 'e') : end;
+    const char *p = sci;
+    const bool negative = ec == std::errc() && *p == '-';
+    if (negative)
+        ++p;
+    std::string digits;
+    for (const char *q = p; q < e; ++q) {
+        if (*q != '.')
+            digits += *q;
+    }
+    if (ec != std::errc() || digits.size() > 15) {
+        out += QByteArray::number(d, 'g', 15).toStdString();
+        return;
+    }
+    const int exponent = std::atoi(e + 1);
+    if (negative)
+        out += '-';
+    const int count = int(digits.size());
+    if (exponent < -4 || exponent >= 15) {
+        out += digits[0];
+        if (count > 1) {
+            out += '.';
+            out.append(digits, 1, std::string::npos);
+        }
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+        out += tail;
+    } else if (exponent < 0) {
+        out += "0.";
+        out.append(size_t(-exponent - 1), '0');
+        out += digits;
+    } else {
+        const int whole = exponent + 1;
+        out.append(digits, 0, size_t(std::min(whole, count)));
+        if (count < whole)
+            out.append(size_t(whole - count), '0');
+        if (count > whole) {
+            out += '.';
+            out.append(digits, size_t(whole), std::string::npos);
+        }
+    }
+}
+
+// Writes history entries and query rows to standard output as UTF-8, through one buffer
+// handed to the stream a megabyte at a time.
+class Printer
+{
+public:
+    Printer() { m_buffer.reserve(kChunk + 4096); }
+    ~Printer() { flush(); }
+
+    void entry(const HistoryEntry &e)
+    {
+        append(e.start);
+        for (int c = 1; c < HistoryModel::kColumns; ++c) {
+            m_buffer += '\t';
+            append(e.column(c));
+        }
+        m_buffer += '\n';
+        flushIfFull();
+    }
+
+    // A header line of the field names, then one line per row, values as the grid shows them;
+    // NULL prints as an empty value.
+    void rows(const ResultStore &store)
+    {
+        const int columns = store.columnCount();
+        for (int c = 0; c < columns; ++c) {
+            if (c > 0)
+                m_buffer += '\t';
+            append(store.column(c).name);
+        }
+        m_buffer += '\n';
+        const int count = store.rowCount();
+        char number[24];
+        for (int r = 0; r < count; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (c > 0)
+                    m_buffer += '\t';
+                if (store.isNull(r, c))
+                    continue;
+                switch (store.column(c).storage) {
+                case ResultStore::Storage::Integer: {
+                    const auto done = std::to_chars(
+                        number, number + sizeof number, store.value(r, c).toLongLong());
+                    m_buffer.append(number, done.ptr);
+                    break;
+                }
+                case ResultStore::Storage::Real:
+                    appendReal(m_buffer, store.value(r, c).toDouble());
+                    break;
+                case ResultStore::Storage::Text:
+                case ResultStore::Storage::Bytes: {
+                    const QByteArray bytes = store.bytes(r, c);
+                    m_buffer.append(bytes.constData(), size_t(bytes.size()));
+                    break;
+                }
+                }
+            }
+            m_buffer += '\n';
+            flushIfFull();
+        }
+    }
+
+    void flush()
+    {
+        if (!m_buffer.empty())
+            std::fwrite(m_buffer.data(), 1, m_buffer.size(), stdout);
+        m_buffer.clear();
+        std::fflush(stdout);
+    }
+
+private:
+    static constexpr size_t kChunk = size_t(1) << 20;
+    void append(const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        m_buffer.append(utf8.constData(), size_t(utf8.size()));
+    }
+    void flushIfFull()
+    {
+        if (m_buffer.size() >= kChunk)
+            flush();
+    }
+
+    std::string m_buffer;
+};
+
+int execCommand(Arguments &args, const Paths &paths)
+{
+    const ExecRequest request = parseExec(args);
+    const auto world = openWorld(paths);
+
+    QString connectionString = request.connection;
+    if (request.hasProfile) {
+        if (!world->profiles.profileExists(request.profile))
+            throw setupError(QStringLiteral("Profile \"%1\" not found").arg(request.profile));
+        connectionString = world->profiles.storedConnectionString(request.profile);
+        if (connectionString.isEmpty())
+            throw setupError(QStringLiteral("Profile \"%1\" has no stored connection string")
+                                 .arg(request.profile));
+    }
+    const QString display = ConnectionString::parse(connectionString).toDisplayString();
+    const QString text = readText(request.input);
+
+    DbConnection connection(connectionString);
+    try {
+        connection.open();
+    } catch (const AppError &e) {
+        throw setupError(QStringLiteral("Cannot connect to %1: %2").arg(display, e.message()));
+    }
+
+    Printer printer;
+    std::optional<ResultStore> pending;
+    HistoryModel history;
+    bool refused = false;
+
+    SqlRunner::Hooks hooks;
+    hooks.connect = [] {
+        return false;
+    };
+    hooks.errorBox = [&](const QString &t) {
+        message(t);
+        refused = true;
+    };
+    hooks.askYesNo = [&](const QString &t) {
+        message(
+            t + (request.yes ? QStringLiteral(" Yes") : QStringLiteral(" No (--yes answers Yes)")));
+        return request.yes;
+    };
+    hooks.information = [](const QString &t) {
+        message(t);
+    };
+    hooks.openResult = [&](const QString &sql) {
+        pending.reset();
+        pending = LoadResult(connection, sql);
+        return pending->rowCount();
+    };
+    hooks.record
+        = [&](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
+              const int row = history.AddToHistory(sql, start, rows, error);
+              printer.entry(history.entry(row));
+              history.clear();
+              if (pending && error.isEmpty())
+                  printer.rows(*pending);
+              pending.reset();
+          };
+
+    SqlRunner::Options options;
+    options.delimiter = request.delimiter;
+    options.confirmDanger = world->cfg.GetBool(QStringLiteral("WarningCode"), true);
+    options.quietSuccess = world->cfg.GetBool(QStringLiteral("AfterSuccess"), true);
+
+    SqlRunner runner(connection, hooks);
+    if (request.each)
+        runner.ExecEach(text, options);
+    else
+        runner.Execute(text, text, options);
+    printer.flush();
+    if (runner.errorCount() > 0 || refused)
+        return ExitFailed;
+    return ExitOk;
+}
+
+Paths pathsFor(Arguments &args)
+{
+    Paths paths = Paths::standard();
+    while (!args.atEnd() && args.peek().startsWith(QLatin1String("--"))) {
+        const QString option = args.take();
+        if (option == QLatin1String("--store")) {
+            const QFileInfo store(args.value(option));
+            paths.storeFile = store.absoluteFilePath();
+            paths.keyFile = store.absolutePath() + QStringLiteral("/secret.key");
+        } else if (option == QLatin1String("--data-dir")) {
+            QString dir = QFileInfo(args.value(option)).absoluteFilePath();
+            if (!QDir().mkpath(dir))
+                throw setupError(
+                    QStringLiteral("Cannot create the data directory \"%1\"").arg(dir));
+            if (!dir.endsWith('/'))
+                dir += '/';
+            paths.dataDir = dir;
+        } else if (option == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            std::exit(ExitOk);
+        } else {
+            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(option)};
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    err().setEncoding(QStringConverter::Utf8);
+    Arguments args(app.arguments().mid(1));
+    try {
+        const Paths paths = pathsFor(args);
+        if (args.atEnd())
+            throw UsageError{QStringLiteral("a command is needed")};
+        const QString command = args.take();
+        if (command == QLatin1String("profiles"))
+            return profilesCommand(args, paths);
+        if (command == QLatin1String("exec"))
+            return execCommand(args, paths);
+        throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
+    } catch (const UsageError &e) {
+        message(QStringLiteral("dbeditor-cli: ") + e.message);
+        if (e.usage)
+            std::fputs(kUsage, stderr);
+        return ExitUsage;
+    } catch (const AppError &e) {
+        message(QStringLiteral("dbeditor-cli: ") + e.message());
+        return ExitUsage;
+    }
+}

@@ -1,0 +1,217 @@
+// The main window's part in SQL editing: editor pages, the shared lexer, the history window and
+// the BLOB viewer, and what editors ask of the main window.
+#include "connections/ConnectData.h"
+#include "connections/ProfileStore.h"
+#include "connections/WzdCon.h"
+#include "frame/MainForm.h"
+#include "frame/WinForm.h"
+#include "sql/BlobForm.h"
+#include "sql/HistoryForm.h"
+#include "sql/SqlForm.h"
+#include "support/Cfg.h"
+#include "support/Interaction.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+QsciLexer *TMainForm::sqlLexer() const
+{
+    return m_lexer;
+}
+
+EditorHost::Colors TMainForm::colors()
+{
+    Colors c;
+    GetColors(c.needcolorize, c.first, c.last, c.selected);
+    return c;
+}
+
+void TMainForm::AddToHistory(const QString &cmd,
+                             const QDateTime &dt,
+                             qint64 len,
+                             const QString &err)
+{
+    if (m_historyForm)
+        m_historyForm->AddToHistory(cmd, dt, len, err);
+}
+
+bool TMainForm::offerConnection()
+{
+    // Until connections are opened from one place, the editor's own profile list is the way.
+    interaction().information(
+        QStringLiteral("Connect to database! Choose a connection profile in the "
+                       "editor's profile list, then run the script again."));
+    return false;
+}
+
+bool TMainForm::openTable(const QString &, const QString &)
+{
+    return false;
+}
+
+void TMainForm::toggleFullScreen()
+{
+    if (isFullScreen()) {
+        showNormal();
+        CoolBar1->setContentsMargins(2, 2, 0, 0);
+    } else {
+        showFullScreen();
+        CoolBar1->setContentsMargins(5, 5, 0, 0);
+    }
+}
+
+void TMainForm::buildEditorCommands()
+{
+    m_profiles = std::make_unique<ProfileStore>(
+        *m_services.store, *m_services.secrets, cfg(), m_services.clock);
+    m_lexer = new QsciLexerSQL(this);
+    m_lexer->setObjectName(QStringLiteral("SQLLexer"));
+
+    auto *newSql = new QAction(QStringLiteral("New sql script"), this);
+    newSql->setObjectName(QStringLiteral("NewSQL"));
+    newSql->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    newSql->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    addAction(newSql);
+    connect(newSql, &QAction::triggered, this, [this] { NewSQL(); });
+
+    auto *wizard = new QAction(QStringLiteral("Connection wizard"), this);
+    wizard->setObjectName(QStringLiteral("ConnectionWizard"));
+    addAction(wizard);
+    connect(wizard, &QAction::triggered, this, [this] {
+        if (!m_wizard)
+            return;
+        interaction().execDialog(*m_wizard);
+        // A profile made by the wizard shows in every editor's list at once.
+        for (TSQLForm *editor : PageBin->findChildren<TSQLForm *>())
+            editor->FillProfileList();
+    });
+
+    auto *history = new QAction(QStringLiteral("History"), this);
+    history->setObjectName(QStringLiteral("HistoryShow"));
+    history->setStatusTip(QStringLiteral("Show or hide history "));
+    addAction(history);
+    connect(history, &QAction::triggered, this, [this] {
+        if (!m_historyForm)
+            return;
+        const int at = Pane->indexOf(m_historyForm);
+        if (at < 0) {
+            Docking(m_historyForm, Pane);
+            Pane->setCurrentWidget(m_historyForm);
+            return;
+        }
+        const bool show = !Pane->isTabVisible(at);
+        Pane->setTabVisible(at, show);
+        if (show)
+            Pane->setCurrentIndex(at);
+    });
+
+    auto *closePage = new QAction(QStringLiteral("close"), this);
+    closePage->setObjectName(QStringLiteral("ClosePage"));
+    addAction(closePage);
+    connect(closePage, &QAction::triggered, this, &TMainForm::closeActivePage);
+    PageBin->tabBar()->installEventFilter(this);
+    PageBin->tabBar()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(PageBin->tabBar(),
+            &QWidget::customContextMenuRequested,
+            this,
+            [this, closePage](const QPoint &at) {
+                const int tab = PageBin->tabBar()->tabAt(at);
+                if (tab >= 0)
+                    PageBin->setCurrentIndex(tab);
+                QMenu menu(this);
+                menu.addAction(closePage);
+                menu.exec(PageBin->tabBar()->mapToGlobal(at));
+            });
+
+    if (QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile")))
+        file->insertAction(file->actions().value(0), newSql);
+    if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
+        view->addAction(history);
+}
+
+void TMainForm::createConnectionWindows()
+{
+    m_wizard = new TWzdCon(*m_profiles, cfg(), interaction(), DATADIR, this);
+    m_wizard->hide();
+    m_connectData = new TConnectData(*m_profiles, cfg(), interaction(), platform(), DATADIR, this);
+    m_connectData->hide();
+}
+
+void TMainForm::createEditorWindows()
+{
+    m_blobViewer = new TBlobFrm(interaction(), platform(), this);
+    m_blobViewer->hide();
+    THistoryForm::Hooks hooks;
+    hooks.openSql = [this](const QString &sql) {
+        GenerateSQL(sql);
+    };
+    hooks.colors = [this] {
+        const Colors c = colors();
+        return THistoryForm::Colors{c.first, c.last, c.selected};
+    };
+    m_historyForm = new THistoryForm(
+        *m_services.store, interaction(), platform(), hooks, m_services.clock, this);
+    m_historyForm->hide();
+}
+
+TSQLForm *TMainForm::dockEditor(TSQLForm *editor)
+{
+    connect(editor, &TSQLForm::captionChanged, this, [this, editor](const QString &caption) {
+        const int at = PageBin->indexOf(editor);
+        if (at >= 0)
+            PageBin->setTabText(at, caption);
+        UpdateMainCaption();
+        WindowListUpdate();
+    });
+    Docking(editor, PageBin);
+    const int at = PageBin->indexOf(editor);
+    PageBin->setTabIcon(at, style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    PageBin->setCurrentIndex(at);
+    editor->UpdateSQLEditorCaption();
+    trackActions(editor);
+    WindowListUpdate();
+    UpdateMainCaption();
+    return editor;
+}
+
+TSQLForm *TMainForm::NewSQL()
+{
+    auto *editor = new TSQLForm(*this, PageBin);
+    return dockEditor(editor);
+}
+
+void TMainForm::SQLUpdate(const QString &sql, const QString &profile)
+{
+    auto *editor = new TSQLForm(*this, PageBin);
+    editor->GSQL()->setText(sql);
+    if (!profile.isEmpty())
+        editor->selectProfile(profile);
+    dockEditor(editor);
+}
+
+TSQLForm *TMainForm::currentEditor() const
+{
+    return qobject_cast<TSQLForm *>(PageBin->currentWidget());
+}
+
+void TMainForm::closeActivePage()
+{
+    QWidget *page = PageBin->currentWidget();
+    if (!page)
+        return;
+    PageBin->removeTab(PageBin->currentIndex());
+    if (page->property("dbeOnDemand").toBool())
+        page->deleteLater();
+    else
+        page->hide();
+    WindowListUpdate();
+    UpdateMainCaption();
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+class Cfg;
+class Interaction;
+class PlatformServices;
+class ProfileStore;
+class QsciLexer;
+class TBlobFrm;
+
+// What an SQL editor and its result windows ask of the main window. The main window implements
+// it; tests implement it on their own.
+class EditorHost
+{
+public:
+    struct Colors
+    {
+        bool needcolorize = false;
+        int first = 16777215;
+        int last = 15793151;
+        int selected = 15780518;
+    };
+
+    virtual ~EditorHost() = default;
+    virtual Cfg &cfg() const = 0;
+    virtual Interaction &interaction() const = 0;
+    virtual PlatformServices &platform() const = 0;
+    virtual ProfileStore &profiles() const = 0;
+    // The lexer every editor shares, so that colour changes reach them all.
+    virtual QsciLexer *sqlLexer() const = 0;
+    virtual TBlobFrm *blobViewer() const = 0;
+
+    virtual void SetStatus(const QString &text) = 0;
+    virtual QString GetSQLDelimiter() = 0;
+    virtual Colors colors() = 0;
+    // The sort direction shared by every result window.
+    virtual bool &sortAsc() = 0;
+    virtual void
+    AddToHistory(const QString &cmd, const QDateTime &dt, qint64 len, const QString &err)
+        = 0;
+    // A new SQL editor holding `sql`, with `profile` selected when it is in its list.
+    virtual void SQLUpdate(const QString &sql, const QString &profile) = 0;
+    // The "Connect to database!" step of Execute; answers whether the editor should try again.
+    virtual bool offerConnection() = 0;
+    // Opens `table` in a table window on `profile`; false while table windows do not exist.
+    virtual bool openTable(const QString &table, const QString &profile) = 0;
+    virtual void toggleFullScreen() = 0;
+};

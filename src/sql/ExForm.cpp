@@ -1,0 +1,366 @@
+#include "sql/ExForm.h"
+#include "connections/ProfileStore.h"
+#include "sql/BlobForm.h"
+#include "sql/ResultLoader.h"
+#include "sql/ResultModel.h"
+#include "sql/StatementKind.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "support/PlatformServices.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+// Rows measured when the columns are fitted to their contents.
+constexpr int kFitRows = 2000;
+
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QPixmap markerIcon(ResultModel::Marker marker)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (marker == ResultModel::Marker::Null) {
+        p.setPen(QPen(QColor(128, 128, 128), 1.6));
+        p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+    } else {
+        p.setPen(QColor(40, 70, 140));
+        p.setBrush(QColor(170, 195, 235));
+        p.drawRect(QRectF(2.5, 1.5, 11, 13));
+        p.drawLine(QPointF(5, 5.5), QPointF(11, 5.5));
+        p.drawLine(QPointF(5, 8.5), QPointF(11, 8.5));
+        p.drawLine(QPointF(5, 11.5), QPointF(9, 11.5));
+    }
+    return pixmap;
+}
+
+// Paints the row colours and the NULL and BLOB markers of the result grid.
+class ResultCellPainter : public QStyledItemDelegate
+{
+public:
+    explicit ResultCellPainter(TExForm *form)
+        : QStyledItemDelegate(form)
+        , m_form(form)
+        , m_null(markerIcon(ResultModel::Marker::Null))
+        , m_blob(markerIcon(ResultModel::Marker::Blob))
+    {}
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt(option);
+        const TExForm::Colors &colors = m_form->colorsNow();
+        const bool selected = opt.state.testFlag(QStyle::State_Selected);
+        QColor background
+            = selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base);
+        if (colors.needcolorize) {
+            // Record numbers count from 1: even records take the first colour.
+            background = fromBgr(selected                     ? colors.selected
+                                 : (index.row() + 1) % 2 == 0 ? colors.first
+                                                              : colors.last);
+            painter->fillRect(opt.rect, background);
+            opt.state.setFlag(QStyle::State_Selected, false);
+            opt.backgroundBrush = Qt::NoBrush;
+        }
+        const auto marker = ResultModel::Marker(index.data(ResultModel::MarkerRole).toInt());
+        if (m_form->plainCells() || marker == ResultModel::Marker::None) {
+            QStyledItemDelegate::paint(painter, opt, index);
+            return;
+        }
+        painter->fillRect(opt.rect, background);
+        const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
+        painter->drawPixmap(
+            left, opt.rect.top(), marker == ResultModel::Marker::Null ? m_null : m_blob);
+    }
+
+private:
+    TExForm *m_form;
+    QPixmap m_null;
+    QPixmap m_blob;
+};
+} // namespace
+
+TExForm::TExForm(ProfileStore &profiles,
+                 Cfg &cfg,
+                 Interaction &interaction,
+                 PlatformServices &platform,
+                 Hooks hooks,
+                 QWidget *parent)
+    : QWidget(parent)
+    , m_profiles(profiles)
+    , m_cfg(cfg)
+    , m_interaction(interaction)
+    , m_platform(platform)
+    , m_hooks(std::move(hooks))
+    , m_model(new ResultModel(this))
+    , m_grid(new QTableView(this))
+    , m_timer(new QTimer(this))
+    , m_toolbar(new QToolBar(this))
+{
+    setObjectName(QStringLiteral("ExForm"));
+    setWindowTitle(QStringLiteral("Result"));
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_grid->setObjectName(QStringLiteral("SelfGrid"));
+    m_grid->setModel(m_model);
+    m_grid->setItemDelegate(new ResultCellPainter(this));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setShowGrid(true);
+    m_grid->setWordWrap(false);
+    m_grid->setSortingEnabled(false);
+    QHeaderView *rows = m_grid->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    rows->setResizeContentsPrecision(kFitRows);
+    QHeaderView *titles = m_grid->horizontalHeader();
+    titles->setSectionsClickable(true);
+    titles->setSectionResizeMode(QHeaderView::Interactive);
+    titles->setResizeContentsPrecision(kFitRows);
+    connect(titles, &QHeaderView::sectionClicked, this, &TExForm::TitleClick);
+    connect(m_grid, &QTableView::doubleClicked, this, [this] { BlobBySender(); });
+
+    m_timer->setObjectName(QStringLiteral("UpdTimer"));
+    connect(m_timer, &QTimer::timeout, this, [this] { refresh(); });
+    applyRefreshRate();
+
+    auto *first = addCommand(QStringLiteral("First"), QStringLiteral("First"));
+    connect(first, &QAction::triggered, this, [this] { moveTo(0); });
+    auto *prior = addCommand(QStringLiteral("Prior"), QStringLiteral("Prior"));
+    connect(prior, &QAction::triggered, this, [this] {
+        moveTo(std::max(0, m_grid->currentIndex().row() - 1));
+    });
+    auto *next = addCommand(QStringLiteral("Next"), QStringLiteral("Next"));
+    connect(next, &QAction::triggered, this, [this] { moveTo(m_grid->currentIndex().row() + 1); });
+    auto *last = addCommand(QStringLiteral("Last"), QStringLiteral("Last"));
+    connect(last, &QAction::triggered, this, [this] { moveTo(m_model->rowCount() - 1); });
+
+    m_timerEnable = addCommand(QStringLiteral("UpdateTimerEnable"),
+                               QStringLiteral("Auto refresh"),
+                               QStringLiteral("Refresh automatically"));
+    m_timerEnable->setCheckable(true);
+    connect(m_timerEnable, &QAction::toggled, this, [this](bool on) {
+        if (on) {
+            applyRefreshRate();
+            m_timer->start();
+        } else {
+            m_timer->stop();
+        }
+    });
+    auto *refreshNow = addCommand(
+        QStringLiteral("UpdateTimer"), QStringLiteral("Refresh"), QStringLiteral("Refresh now"));
+    connect(refreshNow, &QAction::triggered, this, [this] { refresh(); });
+    auto *zip = addCommand(QStringLiteral("ZipFiles"),
+                           QStringLiteral("Fit columns"),
+                           QStringLiteral("Fit the column widths to their contents"));
+    connect(zip, &QAction::triggered, this, &TExForm::zipFiles);
+    auto *copy = addCommand(QStringLiteral("CopyText"), QStringLiteral("Copy text"));
+    connect(copy, &QAction::triggered, this, &TExForm::copyText);
+    auto *fields = addCommand(QStringLiteral("FieldForm"),
+                              QStringLiteral("Fields"),
+                              QStringLiteral("Show or hide fields"));
+    fields->setEnabled(bool(m_hooks.fieldForm));
+    connect(fields, &QAction::triggered, this, [this] {
+        if (m_hooks.fieldForm)
+            m_hooks.fieldForm(*m_grid);
+    });
+    auto *source = addCommand(QStringLiteral("GetSource"), QStringLiteral("Get source"));
+    connect(source, &QAction::triggered, this, [this] {
+        if (m_open && m_hooks.openSql)
+            m_hooks.openSql(m_sql);
+    });
+    auto *fullScreen = addCommand(QStringLiteral("FullScreen"), QStringLiteral("Full screen"));
+    fullScreen->setEnabled(bool(m_hooks.fullScreen));
+    connect(fullScreen, &QAction::triggered, this, [this] {
+        if (m_hooks.fullScreen)
+            m_hooks.fullScreen();
+    });
+    auto *info = addCommand(QStringLiteral("GetInfo"),
+                            QStringLiteral("Information"),
+                            QStringLiteral("Get information"));
+    info->setEnabled(bool(m_hooks.getInfo));
+    connect(info, &QAction::triggered, this, [this] {
+        if (m_hooks.getInfo)
+            m_hooks.getInfo(*m_grid);
+    });
+
+    m_toolbar->setObjectName(QStringLiteral("ResultTools"));
+    m_toolbar->setIconSize(QSize(16, 16));
+    for (QAction *a : {first,
+                       prior,
+                       next,
+                       last,
+                       m_timerEnable,
+                       refreshNow,
+                       zip,
+                       copy,
+                       fields,
+                       source,
+                       fullScreen,
+                       info})
+        m_toolbar->addAction(a);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_grid, 1);
+    UpdateColors();
+}
+
+TExForm::~TExForm() = default;
+
+QAction *TExForm::addCommand(const QString &name, const QString &caption, const QString &hint)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    const QString tip = hint.isEmpty() ? caption : hint;
+    a->setStatusTip(tip);
+    a->setToolTip(tip);
+    addAction(a);
+    return a;
+}
+
+QAction *TExForm::command(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+const ResultStore &TExForm::store() const
+{
+    return m_model->store();
+}
+
+void TExForm::setprovider(const QString &newprovider)
+{
+    m_connection.setConnectionString(m_profiles.storedConnectionString(newprovider));
+}
+
+void TExForm::setQueryText(const QString &sql)
+{
+    m_sql = sql;
+    m_grid->setToolTip(sql);
+}
+
+void TExForm::load(const QString &sql)
+{
+    ResultStore rows = LoadResult(m_connection, sql);
+    m_model->setStore(std::move(rows));
+    setQueryText(sql);
+    m_open = true;
+    setWindowTitle(QStringLiteral("Result :: %1 rows").arg(m_model->rowCount()));
+    UpdateColors();
+}
+
+int TExForm::openQuery()
+{
+    load(m_sql);
+    autoSize();
+    return m_model->rowCount();
+}
+
+bool TExForm::refresh()
+{
+    try {
+        const QModelIndex current = m_grid->currentIndex();
+        load(m_sql);
+        if (current.isValid())
+            m_grid->setCurrentIndex(
+                m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column()));
+        autoSize();
+        return true;
+    } catch (const AppError &) {
+        m_timerEnable->setChecked(false);
+        return false;
+    }
+}
+
+void TExForm::TitleClick(int column)
+{
+    if (column < 0 || column >= m_model->columnCount() || !m_hooks.editorText)
+        return;
+    const QString text = m_hooks.editorText();
+    if (!IsSelectStatement(text))
+        return;
+    const bool ascending = !(m_hooks.sortAsc && m_hooks.sortAsc());
+    if (m_hooks.setSortAsc)
+        m_hooks.setSortAsc(ascending);
+    load(text + QStringLiteral(" order by %1 %2").arg(column + 1).arg(ascending ? "asc" : "desc"));
+    autoSize();
+}
+
+void TExForm::BlobBySender()
+{
+    const QModelIndex cell = m_grid->currentIndex();
+    if (!cell.isValid() || !m_grid->selectionModel()->isSelected(cell) || !m_hooks.blobViewer
+        || !m_model->isBlobField(cell.column()))
+        return;
+    m_hooks.blobViewer->setBuffer(cell.data(ResultModel::BytesRole).toByteArray());
+    m_interaction.execDialog(*m_hooks.blobViewer);
+}
+
+void TExForm::UpdateColors()
+{
+    m_colors = m_hooks.colors ? m_hooks.colors() : Colors();
+    m_plainCells = m_cfg.GetBool(QStringLiteral("DisableColorHi"), false);
+    m_grid->viewport()->update();
+}
+
+void TExForm::applyRefreshRate()
+{
+    const int seconds = std::clamp(m_cfg.GetInt(QStringLiteral("RRate"), 5), 1, 60000);
+    m_timer->setInterval(seconds * 1000);
+}
+
+void TExForm::autoSize()
+{
+    if (m_cfg.GetBool(QStringLiteral("AutoSize"), true))
+        zipFiles();
+}
+
+void TExForm::zipFiles()
+{
+    if (m_hooks.zipFields)
+        m_hooks.zipFields(*m_grid);
+    else
+        m_grid->resizeColumnsToContents();
+}
+
+void TExForm::copyText()
+{
+    const QModelIndex cell = m_grid->currentIndex();
+    if (cell.isValid() && m_grid->selectionModel()->isSelected(cell))
+        m_platform.setClipboardText(cell.data(Qt::EditRole).toString());
+}
+
+void TExForm::moveTo(int row)
+{
+    if (m_model->rowCount() == 0)
+        return;
+    row = std::clamp(row, 0, m_model->rowCount() - 1);
+    const int column = std::max(0, m_grid->currentIndex().column());
+    m_grid->setCurrentIndex(m_model->index(row, column));
+}
+
+void TExForm::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    close();
+}

@@ -1,0 +1,134 @@
+#pragma once
+#include "connections/Database.h"
+#include <QWidget>
+#include <functional>
+
+class Cfg;
+class Interaction;
+class PlatformServices;
+class ProfileStore;
+class QAction;
+class QTableView;
+class QTimer;
+class QToolBar;
+class ResultModel;
+class ResultStore;
+class TBlobFrm;
+
+// The result window: the rows of one query, read-only, on a connection of its own. The SQL
+// editor makes one per query, docks it as a result tab and destroys it with the tab; the
+// window deletes itself when closed (a double click on its background), which removes the tab.
+//
+// The rows are read in one pass into a ResultStore behind a ResultModel, so a large result
+// opens quickly; the grid has uniform row heights and numbers its rows in the vertical header.
+//
+// Title click: the editor's whole text, when it is a query, is run again as
+// "<text> order by <column position> asc|desc", the direction following the shared sort flag,
+// toggled first. The position, not the title, names the clicked column: titles such as
+// "count(*)" or names with blanks would not. Errors of that statement propagate to the caller
+// (the application's error handler); the window then keeps its rows, statement and caption.
+//
+// Refresh (now, or every "RRate" seconds while UpdateTimerEnable is on) reads the statement
+// again and swaps the new rows in; when that fails the automatic refresh is switched off and
+// nothing is shown to the user.
+//
+// Settings read: "RRate" (refresh seconds, 1..60000, default 5), "AutoSize" (fit the columns
+// after opening, refreshing and sorting, default on), "DisableColorHi" (paint cells plainly:
+// no NULL/BLOB icons, default off). Row colours come from the colors() hook.
+class TExForm : public QWidget
+{
+    Q_OBJECT
+public:
+    // The main window's grid colours; colours are 0x00BBGGRR.
+    struct Colors
+    {
+        bool needcolorize = false;
+        int first = 16777215;
+        int last = 15793151;
+        int selected = 15780518;
+    };
+    struct Hooks
+    {
+        std::function<QString()> editorText; // whole text of the editor holding this tab
+        std::function<bool()> sortAsc;       // the shared sort direction flag
+        std::function<void(bool)> setSortAsc;
+        std::function<Colors()> colors;
+        std::function<void(const QString &sql)> openSql; // a new SQL editor with the text
+        TBlobFrm *blobViewer = nullptr;                  // the run's one BLOB viewer
+        // Optional; their commands are disabled while unset.
+        std::function<void(QTableView &grid)> fieldForm; // show-or-hide-fields dialog
+        std::function<void(QTableView &grid)> getInfo;   // description window
+        std::function<void()> fullScreen;
+        // Replaces the built-in column fitting of ZipFiles when set.
+        std::function<void(QTableView &grid)> zipFields;
+    };
+
+    TExForm(ProfileStore &profiles,
+            Cfg &cfg,
+            Interaction &interaction,
+            PlatformServices &platform,
+            Hooks hooks,
+            QWidget *parent = nullptr);
+    ~TExForm() override;
+
+    // The connection string of the profile becomes this window's; used at the next open.
+    void setprovider(const QString &newprovider);
+    // The statement; also the grid's hint. Takes effect at the next open.
+    void setQueryText(const QString &sql);
+    const QString &queryText() const { return m_sql; }
+    // Opens the connection when needed, reads the rows and sets the caption
+    // "Result :: %d rows". Answers the row count; DatabaseError on failure (nothing changes).
+    int openQuery();
+    bool isQueryOpen() const { return m_open; }
+    // Reads the statement again; false, with the automatic refresh switched off, on failure.
+    bool refresh();
+    // Re-sorts by the column at `column` (from 0) as a title click does; see above.
+    void TitleClick(int column);
+    // Shows the selected cell of a BLOB field in the BLOB viewer, modally.
+    void BlobBySender();
+    // Reads the colours and the plain-drawing setting again and repaints.
+    void UpdateColors();
+    // Sets the refresh interval from "RRate".
+    void applyRefreshRate();
+
+    const ResultStore &store() const;
+    ResultModel *model() const { return m_model; }
+    QTableView *SelfGrid() const { return m_grid; }
+    QTimer *UpdTimer() const { return m_timer; }
+    DbConnection &Selected() { return m_connection; }
+    QAction *UpdateTimerEnable() const { return m_timerEnable; }
+    // UpdateTimer, ZipFiles, CopyText, FieldForm, GetSource, GetInfo, First, Prior, Next,
+    // Last, FullScreen.
+    QAction *command(const QString &name) const;
+
+    // For the cell painter.
+    const Colors &colorsNow() const { return m_colors; }
+    bool plainCells() const { return m_plainCells; }
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
+    void load(const QString &sql);
+    void autoSize();
+    void zipFiles();
+    void copyText();
+    void moveTo(int row);
+
+    ProfileStore &m_profiles;
+    Cfg &m_cfg;
+    Interaction &m_interaction;
+    PlatformServices &m_platform;
+    Hooks m_hooks;
+    DbConnection m_connection;
+    QString m_sql;
+    bool m_open = false;
+    Colors m_colors;
+    bool m_plainCells = false;
+    ResultModel *m_model;
+    QTableView *m_grid;
+    QTimer *m_timer;
+    QToolBar *m_toolbar;
+    QAction *m_timerEnable = nullptr;
+};

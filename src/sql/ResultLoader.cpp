@@ -1,0 +1,106 @@
+#include "sql/ResultLoader.h"
+#include "connections/Database.h"
+#include "connections/DbQuery.h"
+#include "connections/FieldKinds.h"
+#include "support/Errors.h"
+
+#include <QSqlDriver>
+#include <sqlite3.h>
+
+namespace {
+constexpr int kProgressEvery = 4096;
+
+sqlite3 *sqliteHandle(DbConnection &connection)
+{
+    if (connection.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
+}
+
+// Reads the rows with the engine's own statement; SQLite answers each value with its type.
+ResultStore loadSqlite(sqlite3 *db, const QString &sql, const std::function<bool(int)> &progress)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK)
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
+    if (!stmt)
+        throw DatabaseError(QStringLiteral("The statement returns no rows"));
+    ResultStore store;
+    const int columns = sqlite3_column_count(stmt);
+    if (columns == 0)
+        throw DatabaseError(QStringLiteral("The statement returns no rows"));
+    for (int c = 0; c < columns; ++c) {
+        const char *declared = sqlite3_column_decltype(stmt, c);
+        int size = 0;
+        const FieldKind kind = declared
+                                   ? FieldKinds::kindOfTypeName(QString::fromUtf8(declared), &size)
+                                   : FieldKind::Unknown;
+        store.addColumn(QString::fromUtf8(sqlite3_column_name(stmt, c)), kind, size);
+    }
+    for (;;) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        store.beginRow();
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_NULL:
+                store.putNull(c);
+                break;
+            case SQLITE_INTEGER:
+                store.putInteger(c, sqlite3_column_int64(stmt, c));
+                break;
+            case SQLITE_FLOAT:
+                store.putReal(c, sqlite3_column_double(stmt, c));
+                break;
+            case SQLITE_TEXT: {
+                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                store.putText(c, p, sqlite3_column_bytes(stmt, c));
+                break;
+            }
+            default: {
+                const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                store.putBytes(c, p, sqlite3_column_bytes(stmt, c));
+                break;
+            }
+            }
+        }
+        if (progress && store.rowCount() % kProgressEvery == 0 && !progress(store.rowCount()))
+            break;
+    }
+    return store;
+}
+} // namespace
+
+ResultStore
+LoadResult(DbConnection &connection, const QString &sql, const std::function<bool(int)> &progress)
+{
+    if (!connection.isOpen())
+        connection.open();
+    if (sqlite3 *db = sqliteHandle(connection))
+        return loadSqlite(db, sql, progress);
+
+    DbQuery query(connection, sql);
+    query.setForwardOnly(true);
+    query.open();
+    ResultStore store;
+    for (const DbColumn &column : query.columns())
+        store.addColumn(column.displayName, column.kind, column.size);
+    const int columns = query.fieldCount();
+    for (bool onRow = !query.eof(); onRow; onRow = query.next()) {
+        store.beginRow();
+        for (int c = 0; c < columns; ++c)
+            store.putVariant(c, query.value(c));
+        if (progress && store.rowCount() % kProgressEvery == 0 && !progress(store.rowCount()))
+            break;
+    }
+    return store;
+}

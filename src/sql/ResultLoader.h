@@ -1,0 +1,15 @@
+#pragma once
+#include "sql/ResultStore.h"
+#include <functional>
+
+class DbConnection;
+
+// Reads the whole result of a query into a result store with one forward pass. On SQLite the
+// rows are read straight from the database engine; on every other database through the
+// data-access layer's forward-only query. Throws DatabaseError with the database's message.
+//
+// `progress`, when given, is called every few thousand rows with the rows read so far; it
+// answers false to stop reading (the store then holds the rows read).
+ResultStore LoadResult(DbConnection &connection,
+                       const QString &sql,
+                       const std::function<bool(int rows)> &progress = {});

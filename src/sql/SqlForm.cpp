@@ -1,0 +1,531 @@
+#include "sql/SqlForm.h"
+#include "connections/Catalog.h"
+#include "connections/ProfileStore.h"
+#include "sql/EditorHost.h"
+#include "sql/ExForm.h"
+#include "sql/SqlText.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <Qsci/qscilexer.h>
+#include <Qsci/qsciscintilla.h>
+
+namespace {
+constexpr int kMinZoom = 10;
+constexpr int kMaxZoom = 500;
+} // namespace
+
+TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
+    : QWidget(parent)
+    , m_host(host)
+    , m_runner(m_connection, runHooks())
+    , m_editor(new QsciScintilla(this))
+    , m_profiles(new QComboBox(this))
+    , m_grids(new QTabWidget(this))
+    , m_toolbar(new QToolBar(this))
+    , m_zoomBox(new QSpinBox(this))
+{
+    setObjectName(QStringLiteral("SQLForm"));
+    setWindowTitle(QStringLiteral("SQL Editor"));
+    setProperty("dbeOnDemand", true);
+
+    m_editor->setObjectName(QStringLiteral("GSQL"));
+    if (QsciLexer *lexer = m_host.sqlLexer()) {
+        m_editor->setLexer(lexer);
+        m_baseFontSize = qMax(1, lexer->defaultFont().pointSize());
+    }
+    m_editor->setUtf8(true);
+    m_editor->setTabWidth(4);
+    m_editor->setMarginType(0, QsciScintilla::NumberMargin);
+    m_editor->setMarginWidth(0, QStringLiteral("00000"));
+    m_editor->setMarginLineNumbers(0, true);
+    m_editor->setBraceMatching(QsciScintilla::SloppyBraceMatch);
+    m_editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_editor->installEventFilter(this);
+    m_editor->viewport()->installEventFilter(this);
+
+    m_profiles->setObjectName(QStringLiteral("ConnectLst"));
+    m_profiles->setMinimumContentsLength(18);
+    m_profiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    connect(m_profiles, &QComboBox::currentIndexChanged, this, &TSQLForm::UpdateSQLEditorCaption);
+
+    m_grids->setObjectName(QStringLiteral("Grids"));
+    m_grids->setTabPosition(QTabWidget::South);
+    m_grids->setDocumentMode(true);
+    m_grids->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_zoomBox->setObjectName(QStringLiteral("ZoomBox"));
+    m_zoomBox->setRange(kMinZoom, kMaxZoom);
+    m_zoomBox->setSingleStep(10);
+    m_zoomBox->setSuffix(QStringLiteral("%"));
+    m_zoomBox->setValue(100);
+    connect(m_zoomBox, &QSpinBox::valueChanged, this, &TSQLForm::setZoomPercent);
+
+    buildCommands();
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("EditorSplit"));
+    split->addWidget(m_editor);
+    split->addWidget(m_grids);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(split, 1);
+
+    FillProfileList();
+    UpdateSQLEditorCaption();
+}
+
+TSQLForm::~TSQLForm()
+{
+    // Result windows close their own connections; the editor's goes with it.
+    m_connection.close();
+}
+
+QAction *TSQLForm::addCommand(const QString &name,
+                              const QString &caption,
+                              const QString &hint,
+                              const QKeySequence &key)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!hint.isEmpty()) {
+        a->setStatusTip(hint);
+        a->setToolTip(hint);
+    }
+    if (!key.isEmpty()) {
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    }
+    addAction(a);
+    return a;
+}
+
+QAction *TSQLForm::command(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TSQLForm::buildCommands()
+{
+    QStyle *s = style();
+    QAction *exec = addCommand(QStringLiteral("SmartExec"),
+                               QStringLiteral("Execute"),
+                               QStringLiteral("Execute script"),
+                               QKeySequence(Qt::Key_F5));
+    exec->setIcon(s->standardIcon(QStyle::SP_MediaPlay));
+    connect(exec, &QAction::triggered, this, &TSQLForm::SmartExecExecute);
+    QAction *each = addCommand(QStringLiteral("ExecEach"),
+                               QStringLiteral("ExecEach"),
+                               QStringLiteral("Exec each script"),
+                               QKeySequence(Qt::CTRL | Qt::Key_F5));
+    each->setIcon(s->standardIcon(QStyle::SP_MediaSeekForward));
+    connect(each, &QAction::triggered, this, &TSQLForm::ExecEachExecute);
+    QAction *block = addCommand(QStringLiteral("CommentBlock"), QStringLiteral("Comment block"));
+    connect(block, &QAction::triggered, this, &TSQLForm::commentBlock);
+    QAction *line = addCommand(QStringLiteral("CommentLine"), QStringLiteral("Comment line"));
+    connect(line, &QAction::triggered, this, &TSQLForm::commentLine);
+    QAction *zoomIn = addCommand(QStringLiteral("IncreaseZoom"),
+                                 QStringLiteral("Zoom in"),
+                                 QString(),
+                                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus));
+    connect(zoomIn, &QAction::triggered, this, [this] { setZoomPercent(m_zoom + 10); });
+    QAction *zoomOut = addCommand(QStringLiteral("DecreaseZoom"),
+                                  QStringLiteral("Zoom out"),
+                                  QString(),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_0));
+    connect(zoomOut, &QAction::triggered, this, [this] { setZoomPercent(m_zoom - 10); });
+    QAction *noZoom = addCommand(QStringLiteral("NoZoom"), QStringLiteral("Zoom 100%"));
+    connect(noZoom, &QAction::triggered, this, [this] { setZoomPercent(100); });
+    QAction *openSel
+        = addCommand(QStringLiteral("OpenSelected"), QStringLiteral("Open selected as table"));
+    connect(openSel, &QAction::triggered, this, &TSQLForm::openSelected);
+    QAction *full = addCommand(QStringLiteral("DEFullScreen"), QStringLiteral("Full screen"));
+    full->setIcon(s->standardIcon(QStyle::SP_TitleBarMaxButton));
+    connect(full, &QAction::triggered, this, [this] { m_host.toggleFullScreen(); });
+    QAction *find = addCommand(QStringLiteral("FindText"),
+                               QStringLiteral("Find"),
+                               QStringLiteral("Find text"),
+                               QKeySequence::Find);
+    find->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
+    connect(find, &QAction::triggered, this, [this] {
+        const auto text = m_host.interaction().inputText(
+            QStringLiteral("Find"), QStringLiteral("Text to find"), m_editor->selectedText());
+        if (text && !text->isEmpty())
+            FindInSQLByText(*text);
+    });
+    QAction *undo = addCommand(QStringLiteral("EditUndo"), QStringLiteral("Undo"));
+    undo->setIcon(s->standardIcon(QStyle::SP_ArrowBack));
+    connect(undo, &QAction::triggered, m_editor, &QsciScintilla::undo);
+    QAction *redo = addCommand(QStringLiteral("EditRedo"), QStringLiteral("Redo"));
+    redo->setIcon(s->standardIcon(QStyle::SP_ArrowForward));
+    connect(redo, &QAction::triggered, m_editor, &QsciScintilla::redo);
+    QAction *closeResult = addCommand(QStringLiteral("CloseResult"), QStringLiteral("close"));
+    connect(closeResult, &QAction::triggered, this, [this] {
+        if (QWidget *page = m_grids->currentWidget()) {
+            m_grids->removeTab(m_grids->currentIndex());
+            page->deleteLater();
+        }
+    });
+
+    m_toolbar->setObjectName(QStringLiteral("EditorTools"));
+    m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->addWidget(m_profiles);
+    m_toolbar->addSeparator();
+    for (QAction *a : {undo, redo, exec, each, find, block, line, full})
+        m_toolbar->addAction(a);
+    m_toolbar->addWidget(m_zoomBox);
+
+    connect(m_editor, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
+        QMenu menu(this);
+        menu.addAction(exec);
+        menu.addSeparator();
+        menu.addAction(QStringLiteral("Copy"), m_editor, &QsciScintilla::copy);
+        menu.addAction(QStringLiteral("Cut"), m_editor, &QsciScintilla::cut);
+        menu.addAction(QStringLiteral("Paste"), m_editor, &QsciScintilla::paste);
+        menu.addAction(QStringLiteral("Delete"), m_editor, &QsciScintilla::removeSelectedText);
+        menu.addAction(undo);
+        menu.addAction(
+            QStringLiteral("Select all"), m_editor, [this] { m_editor->selectAll(true); });
+        menu.addSeparator();
+        menu.addAction(block);
+        menu.addAction(line);
+        menu.addSeparator();
+        menu.addAction(openSel);
+        menu.exec(m_editor->mapToGlobal(at));
+    });
+    connect(m_grids, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
+        QMenu menu(this);
+        menu.addAction(closeResult);
+        menu.exec(m_grids->mapToGlobal(at));
+    });
+}
+
+void TSQLForm::FillProfileList()
+{
+    const QString current = m_profiles->currentText();
+    m_profiles->blockSignals(true);
+    m_profiles->clear();
+    for (const ProfileEntry &entry : m_host.profiles().listProfiles())
+        m_profiles->addItem(entry.name);
+    m_profiles->setCurrentIndex(current.isEmpty() ? -1 : m_profiles->findText(current));
+    m_profiles->blockSignals(false);
+}
+
+bool TSQLForm::selectProfile(const QString &name)
+{
+    const int at = m_profiles->findText(name);
+    if (at < 0)
+        return false;
+    m_profiles->setCurrentIndex(at);
+    return true;
+}
+
+QString TSQLForm::GetDBName() const
+{
+    return m_profiles->currentIndex() >= 0 ? m_profiles->currentText() : QString();
+}
+
+void TSQLForm::SyncConnection()
+{
+    const QString name = GetDBName();
+    const QString wanted
+        = name.isEmpty() ? QString() : m_host.profiles().storedConnectionString(name);
+    if (wanted == m_connection.connectionString())
+        return;
+    m_connection.close();
+    m_connection.setConnectionString(wanted);
+    if (!wanted.isEmpty())
+        m_connection.open();
+}
+
+SqlRunner::Options TSQLForm::runOptions()
+{
+    SqlRunner::Options o;
+    o.delimiter = m_host.GetSQLDelimiter();
+    o.confirmDanger = m_host.cfg().GetBool(QStringLiteral("WarningCode"), true);
+    o.quietSuccess = m_host.cfg().GetBool(QStringLiteral("AfterSuccess"), true);
+    return o;
+}
+
+SqlRunner::Hooks TSQLForm::runHooks()
+{
+    SqlRunner::Hooks h;
+    h.connect = [this] {
+        if (!m_host.offerConnection())
+            return false;
+        SyncConnection();
+        return m_connection.isOpen();
+    };
+    h.errorBox = [this](const QString &text) {
+        m_host.interaction().error(text);
+    };
+    h.askYesNo = [this](const QString &text) {
+        return m_host.interaction().confirm(QStringLiteral("Warning"), text);
+    };
+    h.information = [this](const QString &text) {
+        m_host.interaction().information(text);
+    };
+    h.openResult = [this](const QString &sql) {
+        return OpenResultTab(sql);
+    };
+    h.record
+        = [this](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
+              m_host.AddToHistory(sql, start, rows, error);
+          };
+    h.clearStatus = [this] {
+        m_host.SetStatus(QString());
+    };
+    return h;
+}
+
+void TSQLForm::SmartExecExecute()
+{
+    SyncConnection();
+    m_runner.Execute(GetText(), m_editor->text(), runOptions());
+}
+
+void TSQLForm::ExecEachExecute()
+{
+    m_runner.ExecEach(m_editor->text(), runOptions());
+}
+
+void TSQLForm::RunSQL(const QString &cmd)
+{
+    m_runner.RunSQL(cmd, runOptions());
+}
+
+qint64 TSQLForm::ExecQuery(const QString &sql)
+{
+    return m_runner.ExecQuery(sql);
+}
+
+int TSQLForm::OpenResultTab(const QString &sql)
+{
+    TExForm::Hooks hooks;
+    hooks.editorText = [this] {
+        return m_editor->text();
+    };
+    hooks.sortAsc = [this] {
+        return m_host.sortAsc();
+    };
+    hooks.setSortAsc = [this](bool asc) {
+        m_host.sortAsc() = asc;
+    };
+    hooks.colors = [this] {
+        const EditorHost::Colors c = m_host.colors();
+        return TExForm::Colors{c.needcolorize, c.first, c.last, c.selected};
+    };
+    hooks.openSql = [this](const QString &sql) {
+        m_host.SQLUpdate(sql, QString());
+    };
+    hooks.blobViewer = m_host.blobViewer();
+    hooks.fullScreen = [this] {
+        m_host.toggleFullScreen();
+    };
+    auto *result = new TExForm(m_host.profiles(),
+                               m_host.cfg(),
+                               m_host.interaction(),
+                               m_host.platform(),
+                               std::move(hooks),
+                               m_grids);
+    try {
+        result->setprovider(GetDBName());
+        result->setQueryText(sql);
+        m_grids->addTab(
+            result, style()->standardIcon(QStyle::SP_FileDialogListView), result->windowTitle());
+        SelectLast(m_grids, -1);
+        const int rows = result->openQuery();
+        m_grids->setTabText(m_grids->indexOf(result), result->windowTitle());
+        return rows;
+    } catch (...) {
+        const int at = m_grids->indexOf(result);
+        if (at >= 0)
+            m_grids->removeTab(at);
+        delete result;
+        throw;
+    }
+}
+
+QString TSQLForm::GetText() const
+{
+    return m_editor->hasSelectedText() ? m_editor->selectedText() : m_editor->text();
+}
+
+void TSQLForm::SetText(const QString &newText)
+{
+    if (m_editor->hasSelectedText())
+        m_editor->replaceSelectedText(newText);
+    else
+        m_editor->setText(newText);
+}
+
+QString TSQLForm::GetFields(const QString &tableName)
+{
+    SyncConnection();
+    QStringList fields;
+    if (m_connection.isOpen()) {
+        fields = DbCatalog::fieldNames(m_connection, tableName);
+        const int dot = tableName.indexOf('.');
+        if (fields.isEmpty() && dot >= 0)
+            fields = DbCatalog::fieldNames(m_connection, tableName.mid(dot + 1));
+    }
+    QString out;
+    for (int i = 0; i < fields.size(); ++i)
+        out += (i == 0 ? QStringLiteral(" ") : QStringLiteral(", ")) + fields[i];
+    return out;
+}
+
+void TSQLForm::CloseCurrentResult()
+{
+    if (m_grids->count() == 0)
+        return;
+    if (auto *result = qobject_cast<TExForm *>(m_grids->currentWidget())) {
+        m_grids->removeTab(m_grids->currentIndex());
+        result->deleteLater();
+    }
+}
+
+void TSQLForm::SelectLast(QTabWidget *pc, int iconIndex)
+{
+    if (!pc || pc->count() == 0)
+        return;
+    pc->setCurrentIndex(pc->count() - 1);
+    if (iconIndex != -1)
+        pc->setTabIcon(pc->count() - 1, style()->standardIcon(QStyle::StandardPixmap(iconIndex)));
+}
+
+bool TSQLForm::FindInSQLByText(const QString &searchText, bool caseSensitive, bool wholeWords)
+{
+    int line = 0, index = 0;
+    int lineFrom = -1, indexFrom = -1, lineTo = -1, indexTo = -1;
+    m_editor->getSelection(&lineFrom, &indexFrom, &lineTo, &indexTo);
+    if (lineTo >= 0) {
+        line = lineTo;
+        index = indexTo;
+        // A one-character match selected searches on from the next character.
+        if (searchText.size() == 1 && m_editor->selectedText().size() == 1)
+            ++index;
+    } else {
+        m_editor->getCursorPosition(&line, &index);
+    }
+    const bool found = m_editor->findFirst(
+        searchText, false, caseSensitive, wholeWords, false, true, line, index, true);
+    if (!found)
+        m_host.interaction().message(
+            QStringLiteral("Error"), QStringLiteral("Text not found!"), Interaction::Icon::Error);
+    return found;
+}
+
+void TSQLForm::setFileName(const QString &name)
+{
+    m_fileName = name;
+    UpdateSQLEditorCaption();
+}
+
+void TSQLForm::UpdateSQLEditorCaption()
+{
+    const QString file
+        = m_fileName.isEmpty() ? QStringLiteral("Noname") : QFileInfo(m_fileName).fileName();
+    const QString caption = QStringLiteral("SQL Editor :: %1 :: %2").arg(GetDBName(), file);
+    setWindowTitle(caption);
+    emit captionChanged(caption);
+}
+
+QString TSQLForm::caretStatus() const
+{
+    int line = 0, index = 0;
+    m_editor->getCursorPosition(&line, &index);
+    const int lines = m_editor->text().isEmpty() ? 0 : line + 1;
+    return QStringLiteral(" Ln %1, Col %2, Len %3 %4")
+        .arg(lines)
+        .arg(index)
+        .arg(m_editor->text().size())
+        .arg(m_editor->isModified() ? QStringLiteral("*") : QString());
+}
+
+void TSQLForm::setZoomPercent(int percent)
+{
+    m_zoom = qBound(kMinZoom, percent, kMaxZoom);
+    m_editor->zoomTo(qRound(m_baseFontSize * (m_zoom - 100) / 100.0));
+    if (m_zoomBox->value() != m_zoom) {
+        const QSignalBlocker block(m_zoomBox);
+        m_zoomBox->setValue(m_zoom);
+    }
+}
+
+void TSQLForm::commentBlock()
+{
+    if (m_editor->hasSelectedText()) {
+        m_editor->replaceSelectedText(QStringLiteral("/*") + m_editor->selectedText()
+                                      + QStringLiteral("*/"));
+    } else {
+        m_editor->insert(QStringLiteral("/**/"));
+    }
+}
+
+void TSQLForm::commentLine()
+{
+    int line = 0, index = 0;
+    m_editor->getCursorPosition(&line, &index);
+    m_editor->insertAt(QStringLiteral("-- "), line, 0);
+}
+
+void TSQLForm::openSelected()
+{
+    if (!m_editor->hasSelectedText()) {
+        int line = 0, index = 0;
+        m_editor->getCursorPosition(&line, &index);
+        if (m_editor->wordAtLineIndex(line, index).isEmpty())
+            return;
+        const long pos = m_editor->positionFromLineIndex(line, index);
+        const long from = m_editor->SendScintilla(QsciScintilla::SCI_WORDSTARTPOSITION, pos, true);
+        const long to = m_editor->SendScintilla(QsciScintilla::SCI_WORDENDPOSITION, pos, true);
+        m_editor->SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
+    }
+    const QString table = m_editor->selectedText().trimmed();
+    if (!table.isEmpty())
+        m_host.openTable(table, GetDBName());
+}
+
+bool TSQLForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor->viewport() && event->type() == QEvent::Wheel) {
+        auto *wheel = static_cast<QWheelEvent *>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int delta = wheel->angleDelta().y();
+            if (delta != 0)
+                setZoomPercent(m_zoom + (delta > 0 ? 10 : -10));
+            return true;
+        }
+    }
+    if (watched == m_editor && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            && key->modifiers() == Qt::NoModifier) {
+            if (m_host.cfg().GetBool(QStringLiteral("EnterExec"), false))
+                SmartExecExecute();
+            // The key reaches the text too; the status shows the caret after it.
+            QMetaObject::invokeMethod(
+                this, [this] { m_host.SetStatus(caretStatus()); }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

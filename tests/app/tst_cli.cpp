@@ -1,0 +1,496 @@
+#include "connections/Database.h"
+#include "connections/DbQuery.h"
+#include "connections/ProfileStore.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Secrets.h"
+#include "support/UserStore.h"
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+struct Run
+{
+    int code = -1;
+    QString out;
+    QString err;
+    QStringList lines() const { return out.split('\n', Qt::SkipEmptyParts); }
+};
+
+// One history entry as printed, with the lines printed after it (a query's header and rows).
+struct Entry
+{
+    QString start;
+    QString end;
+    QString duration;
+    QString sql;
+    QString type;
+    QString result;
+    QStringList rows;
+};
+
+// The entries of the tool's output. An entry starts with two time stamps and a duration; its
+// SQL text may span lines; its type is one of the history's kinds or empty.
+QList<Entry> entriesOf(const QString &out)
+{
+    static const QRegularExpression entry(
+        QStringLiteral("^(\\d[^\t\n]*)\t(\\d[^\t\n]*)\t([^\t\n]*)\t([\\s\\S]*?)\t"
+                       "(ERROR|SELECT|INSERT|UPDATE|DELETE|DDL|EXEC|EMPTY|)\t([^\n]*)\n"),
+        QRegularExpression::MultilineOption);
+    QList<Entry> entries;
+    auto it = entry.globalMatch(out);
+    qsizetype lastEnd = -1;
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (!entries.isEmpty())
+            entries.back().rows
+                = out.mid(lastEnd, m.capturedStart() - lastEnd).split('\n', Qt::SkipEmptyParts);
+        entries.append(Entry{m.captured(1),
+                             m.captured(2),
+                             m.captured(3),
+                             m.captured(4),
+                             m.captured(5),
+                             m.captured(6),
+                             {}});
+        lastEnd = m.capturedEnd();
+    }
+    if (!entries.isEmpty())
+        entries.back().rows = out.mid(lastEnd).split('\n', Qt::SkipEmptyParts);
+    return entries;
+}
+} // namespace
+
+// Runs the real dbeditor-cli on a temporary store, data folder and SQLite database holding
+// t(id, name, note) with three rows, one note NULL.
+class TstCli : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void profilesAddAndList();
+    void profilesAddRefused_data();
+    void profilesAddRefused();
+    void queryPrintsEntryAndRows_data();
+    void queryPrintsEntryAndRows();
+    void failedStatementIsRecorded();
+    void multiLineStatementSpreadsItsEntry();
+    void eachRunsEveryStatement();
+    void scriptThroughExecuteUsesEach();
+    void dangerousStatementNeedsYes();
+    void unknownStatementNeedsYes();
+    void emptyTextIsRefused();
+    void usageErrors_data();
+    void usageErrors();
+    void connectionErrors_data();
+    void connectionErrors();
+    void readsStandardInput();
+    void numbersPrintAsTheGridShowsThem();
+
+private:
+    Run cli(const QStringList &args, const QByteArray &input = QByteArray());
+    Run exec(const QStringList &options, const QString &sql);
+    QString connection() const { return "Provider=SQLite;Data Source=" + m_dbFile + ";"; }
+    QString writeFile(const QString &name, const QString &text);
+    int count(const QString &where = QString());
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_store;
+    QString m_dbFile;
+};
+
+void TstCli::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = m_dir->filePath("config/store.db");
+    m_dbFile = m_dir->filePath("t.db");
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.setCreateIfMissing(true);
+    db.open();
+    db.execute("create table t(id integer, name text, note text)");
+    db.execute("insert into t values (1, 'one', 'first'), (2, 'two', null), (3, 'три', 'x y')");
+}
+
+void TstCli::cleanup()
+{
+    m_dir.reset();
+}
+
+Run TstCli::cli(const QStringList &args, const QByteArray &input)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Keep the user's own folders out of reach even where an option is left out.
+    env.insert("HOME", m_dir->filePath("home"));
+    env.insert("DBE_STORE", m_dir->filePath("default/store.db"));
+    env.insert("DBE_DATA_DIR", m_dir->filePath("default-data"));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(DBE_CLI),
+            QStringList{"--store", m_store, "--data-dir", m_dir->filePath("data")} + args);
+    Run r;
+    if (!p.waitForStarted())
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000))
+        return r;
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString TstCli::writeFile(const QString &name, const QString &text)
+{
+    const QString path = m_dir->filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(text.toUtf8());
+    return path;
+}
+
+Run TstCli::exec(const QStringList &options, const QString &sql)
+{
+    return cli(QStringList{"exec", "--connection", connection()} + options
+               + QStringList{writeFile("in.sql", sql)});
+}
+
+int TstCli::count(const QString &where)
+{
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.open();
+    DbQuery q(db, "select count(*) from t " + where);
+    try {
+        q.open();
+    } catch (const AppError &) {
+        return -1; // no table t
+    }
+    return q.value(0).toInt();
+}
+
+void TstCli::profilesAddAndList()
+{
+    const QString secretConnection = connection() + "Password=hunter2;";
+    Run r = cli(
+        {"profiles", "add", "Local", "--connection", secretConnection, "--schema", "SQLITE.scm"});
+    QCOMPARE(r.code, 0);
+    QVERIFY(!r.out.contains("hunter2") && !r.err.contains("hunter2"));
+    QCOMPARE(cli({"profiles", "add", "another", "--connection", connection()}).code, 0);
+
+    r = cli({"profiles", "list"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.lines(), QStringList({"another", "Local"}));
+
+    UserStore store(m_store);
+    SecretBox secrets(QFileInfo(m_store).absolutePath() + "/secret.key");
+    Cfg cfg(store, &secrets);
+    ProfileStore profiles(store, secrets, cfg);
+    const ConnectionProfile p = profiles.readProfile("Local");
+    QVERIFY(p.custom);
+    QCOMPARE(p.connectionString, secretConnection);
+    QCOMPARE(p.schema, QStringLiteral("SQLITE.scm"));
+    QCOMPARE(profiles.storedConnectionString("local"), secretConnection);
+
+    // The stored profile runs statements.
+    r = cli({"exec", "--profile", "another", writeFile("q.sql", "select count(*) as n from t")});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(entriesOf(r.out).value(0).rows, QStringList({"n", "3"}));
+}
+
+void TstCli::profilesAddRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no connection") << QStringList{"profiles", "add", "P"};
+    QTest::newRow("no name") << QStringList{"profiles", "add", "--connection", "Provider=SQLite;"};
+    QTest::newRow("backslash in the name")
+        << QStringList{"profiles", "add", "a\\b", "--connection", "Provider=SQLite;"};
+    QTest::newRow("unclosed quote")
+        << QStringList{"profiles", "add", "P", "--connection", "Provider=SQLite;Data Source=\"x;"};
+    QTest::newRow("extra argument")
+        << QStringList{"profiles", "add", "P", "--connection", "Provider=SQLite;", "more"};
+}
+
+void TstCli::profilesAddRefused()
+{
+    QFETCH(QStringList, args);
+    const Run r = cli(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(!r.err.isEmpty());
+    QCOMPARE(cli({"profiles", "list"}).out, QString());
+}
+
+void TstCli::queryPrintsEntryAndRows_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("sql");
+    // Execute runs the comment-free text, whose lines end with CR LF; Execute each the piece
+    // before the delimiter.
+    QTest::newRow("execute") << QStringList{} << "select * from t order by id\r\n";
+    QTest::newRow("execute each") << QStringList{"--each"} << "select * from t order by id";
+}
+
+void TstCli::queryPrintsEntryAndRows()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, sql);
+    const Run r = exec(options, "select * from t order by id;");
+    QCOMPARE(r.code, 0);
+    const QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    const Entry &e = entries[0];
+    QVERIFY(!e.start.isEmpty() && !e.end.isEmpty());
+    QCOMPARE(e.sql, options.isEmpty() ? "select * from t order by id;\r\n" : sql);
+    QCOMPARE(e.type, QStringLiteral("SELECT"));
+    QCOMPARE(e.result, QStringLiteral("3 rows"));
+    QCOMPARE(e.rows, QStringList({"id\tname\tnote", "1\tone\tfirst", "2\ttwo\t", "3\tтри\tx y"}));
+}
+
+void TstCli::failedStatementIsRecorded()
+{
+    const Run r = exec({"--each"}, "insert into missing values (1);");
+    QCOMPARE(r.code, 1);
+    QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].sql, QStringLiteral("insert into missing values (1)"));
+    QCOMPARE(entries[0].type, QStringLiteral("ERROR"));
+    QVERIFY2(entries[0].result.contains("no such table"), qPrintable(entries[0].result));
+    QVERIFY(entries[0].rows.isEmpty());
+
+    const Run query = exec({}, "select nothing from t");
+    QCOMPARE(query.code, 1);
+    entries = entriesOf(query.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].type, QStringLiteral("ERROR"));
+    QVERIFY(entries[0].result.contains("nothing"));
+    QVERIFY(entries[0].rows.isEmpty()); // no header or rows after a failed query
+}
+
+void TstCli::multiLineStatementSpreadsItsEntry()
+{
+    const Run r = exec({}, "select id\nfrom t\nwhere id = 2");
+    QCOMPARE(r.code, 0);
+    // The entry's SQL text keeps its line breaks, so the entry spreads over four lines.
+    static const QRegularExpression whole(
+        QStringLiteral("^[^\t\n]+\t[^\t\n]+\t[^\t\n]*\tselect id\r\nfrom t\r\nwhere id = "
+                       "2\r\n\tSELECT\t1 rows\nid\n2\n$"));
+    QVERIFY2(whole.match(r.out).hasMatch(), qPrintable(r.out));
+}
+
+void TstCli::eachRunsEveryStatement()
+{
+    const Run r = exec({"--each"},
+                       "insert into t values (4, 'four', null);\n"
+                       "insert into nowhere values (5);\n"
+                       "update t set note = 'n' where note is null;\n"
+                       "delete from t where id = 1;\n"
+                       "select count(*) from t;\n"
+                       "insert into t values (9, 'after the last delimiter', null)");
+    QCOMPARE(r.code, 1);
+    const QList<Entry> entries = entriesOf(r.out);
+    QStringList types;
+    QStringList results;
+    for (const Entry &e : entries) {
+        types << e.type;
+        results << e.result;
+    }
+    QCOMPARE(types, QStringList({"INSERT", "ERROR", "UPDATE", "DELETE", "SELECT"}));
+    QCOMPARE(results[0], QStringLiteral("1 rows"));
+    QCOMPARE(results[2], QStringLiteral("2 rows"));
+    QCOMPARE(results[3], QStringLiteral("1 rows"));
+    QCOMPARE(results[4], QStringLiteral("1 rows"));
+    QCOMPARE(entries[1].sql, QStringLiteral("\ninsert into nowhere values (5)"));
+    QCOMPARE(entries[4].rows, QStringList({"count(*)", "3"}));
+    QCOMPARE(count(), 3);
+    QCOMPARE(count("where id = 9"), 0);
+    QCOMPARE(count("where note is null"), 0);
+}
+
+void TstCli::scriptThroughExecuteUsesEach()
+{
+    // With a delimiter, a text holding two statements is a script: Execute runs each.
+    const Run r = exec({"--delimiter", ";"},
+                       "insert into t values (4, 'four', null);\n"
+                       "insert into t values (5, 'five', null);\n"
+                       "select max(id) from t");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(entriesOf(r.out).size(), 2);
+    QCOMPARE(count(), 5);
+    // Without a delimiter the same text is one statement, which the database refuses.
+    const Run one = exec({},
+                         "insert into t values (6, 'six', null);\n"
+                         "insert into t values (7, 'seven', null)");
+    QCOMPARE(one.code, 1);
+    QCOMPARE(entriesOf(one.out).value(0).type, QStringLiteral("ERROR"));
+    QCOMPARE(count(), 5);
+}
+
+void TstCli::dangerousStatementNeedsYes()
+{
+    Run r = exec({}, "delete from t");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.contains("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+             qPrintable(r.err));
+    QCOMPARE(count(), 3);
+
+    r = exec({"--yes"}, "delete from t");
+    QCOMPARE(r.code, 0);
+    QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].type, QStringLiteral("DELETE"));
+    QCOMPARE(entries[0].result, QStringLiteral("3 rows"));
+    QCOMPARE(count(), 0);
+
+    // Execute each asks nothing.
+    exec({"--each"}, "insert into t values (8, 'eight', null);");
+    r = exec({"--each"}, "drop table t;");
+    QCOMPARE(r.code, 0);
+    QVERIFY(!r.err.contains("Execute?"));
+    QCOMPARE(entriesOf(r.out).value(0).type, QStringLiteral("DDL"));
+    QCOMPARE(count(), -1);
+}
+
+void TstCli::unknownStatementNeedsYes()
+{
+    Run r = exec({}, "vacuum into nowhere");
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.err.contains("SQL command is not recognized ! Execute?"));
+    QCOMPARE(r.out, QString());
+
+    // Answered Yes, it is recorded though no branch sends it to the database.
+    r = exec({"--yes"}, "vacuum into nowhere");
+    QCOMPARE(r.code, 0);
+    const QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].sql, QStringLiteral("vacuum into nowhere\r\n"));
+    QCOMPARE(entries[0].type, QString());
+    QCOMPARE(entries[0].result, QStringLiteral("-1 rows"));
+    QVERIFY(!QFile::exists(m_dir->filePath("nowhere")));
+}
+
+void TstCli::emptyTextIsRefused()
+{
+    const Run r = exec({}, "-- only a comment\n");
+    QCOMPARE(r.code, 1);
+    QVERIFY(r.err.contains("Empty SQL command!"));
+    QCOMPARE(r.out, QString());
+}
+
+void TstCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown command") << QStringList{"run"};
+    QTest::newRow("unknown global option") << QStringList{"--verbose", "profiles", "list"};
+    QTest::newRow("profiles alone") << QStringList{"profiles"};
+    QTest::newRow("profiles unknown") << QStringList{"profiles", "remove", "x"};
+    QTest::newRow("exec without input") << QStringList{"exec", "--connection", "Provider=SQLite;"};
+    QTest::newRow("exec without connection") << QStringList{"exec", "-"};
+    QTest::newRow("exec with both")
+        << QStringList{"exec", "--profile", "p", "--connection", "Provider=SQLite;", "-"};
+    QTest::newRow("exec two inputs")
+        << QStringList{"exec", "--connection", "Provider=SQLite;", "a.sql", "b.sql"};
+    QTest::newRow("exec unknown option")
+        << QStringList{"exec", "--connection", "Provider=SQLite;", "--fast", "-"};
+    QTest::newRow("option without value") << QStringList{"exec", "-", "--delimiter"};
+}
+
+void TstCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    const Run r = cli(args);
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains("usage: dbeditor-cli"));
+    QCOMPARE(r.out, QString());
+}
+
+void TstCli::connectionErrors_data()
+{
+    QTest::addColumn<QStringList>("source");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing profile")
+        << QStringList{"--profile", "Nobody"} << "Profile \"Nobody\" not found";
+    QTest::newRow("unknown provider")
+        << QStringList{"--connection", "Provider=NoSuchProvider;Data Source=x;Password=hunter2;"}
+        << "*****";
+    QTest::newRow("missing database file")
+        << QStringList{"--connection",
+                       "Provider=SQLite;Data Source=/nonexistent/dir/x.db;Password=hunter2;"}
+        << "Cannot connect";
+    QTest::newRow("missing input file")
+        << QStringList{"--connection", "Provider=SQLite;Data Source=%db;"} << "missing.sql";
+}
+
+void TstCli::connectionErrors()
+{
+    QFETCH(QStringList, source);
+    QFETCH(QString, message);
+    source.replaceInStrings("%db", m_dbFile);
+    const QString input = message == "missing.sql" ? m_dir->filePath("missing.sql")
+                                                   : writeFile("in.sql", "delete from t");
+    const Run r = cli(QStringList{"exec"} + source + QStringList{"--yes", input});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!r.err.contains("hunter2"));
+    QVERIFY(!r.err.contains("usage:"));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(count(), 3);
+}
+
+void TstCli::readsStandardInput()
+{
+    const Run r = cli({"exec", "--connection", connection(), "-"},
+                      QByteArray("select name, note from t where id = 2"));
+    QCOMPARE(r.code, 0);
+    const QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].result, QStringLiteral("1 rows"));
+    QCOMPARE(entries[0].rows, QStringList({"name\tnote", "two\t"}));
+}
+
+void TstCli::numbersPrintAsTheGridShowsThem()
+{
+    const QList<double> reals{1.25,
+                              -2.5,
+                              0.1,
+                              1.0 / 3.0,
+                              2.0 / 3.0,
+                              100.0,
+                              1e14,
+                              1e15,
+                              1.5e15,
+                              123456789012345.0,
+                              1234567890123456.0,
+                              1e20,
+                              -1e-5,
+                              0.0001,
+                              1e-4 / 3,
+                              0.0,
+                              -0.0,
+                              5e-324,
+                              1.7976931348623157e308,
+                              3.14159265358979,
+                              0.30000000000000004,
+                              9.999999999999999e22};
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.open();
+    db.execute("create table r(i integer, d real)");
+    QStringList expected{"i\td"};
+    for (int i = 0; i < reals.size(); ++i) {
+        DbCommand insert(db, "insert into r values (:i, :d)");
+        insert.parameters().add("i", qint64(i) * 1000000007LL - 5000000000LL);
+        insert.parameters().add("d", reals[i]);
+        insert.execute();
+        expected << QString::number(qint64(i) * 1000000007LL - 5000000000LL) + '\t'
+                        + QString::number(reals[i], 'g', 15);
+    }
+    const Run r = exec({"--each"}, "select * from r order by i;");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(entriesOf(r.out).value(0).rows, expected);
+}
+
+QTEST_GUILESS_MAIN(TstCli)
+#include "tst_cli.moc"

@@ -1,0 +1,250 @@
+#include "TestEnv.h"
+#include "connections/Database.h"
+#include "connections/ProfileStore.h"
+#include "frame/MainForm.h"
+#include "sql/ExForm.h"
+#include "sql/HistoryForm.h"
+#include "sql/SqlForm.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+#include <Qsci/qsciscintilla.h>
+#include <QtTest>
+
+namespace {
+// A main window on a test world with one SQLite profile "Shop" holding a table t of 3 rows.
+struct World
+{
+    TestEnv env;
+    QString dbFile = env.path("shop.db");
+    std::unique_ptr<TMainForm> form;
+
+    World()
+    {
+        {
+            DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
+            db.setCreateIfMissing(true);
+            db.open();
+            db.execute("create table t(id integer, name text, price real)");
+            db.execute("insert into t values (1, 'a', 1.5), (2, 'b', NULL), (3, 'c', 7)");
+        }
+        ConnectionProfile p;
+        p.name = "Shop";
+        p.custom = true;
+        p.connectionString = "Provider=SQLite;Data Source=" + dbFile + ";";
+        ProfileStore(*env.store, *env.secrets, *env.cfg).saveProfile(p);
+        env.cfg->SetBool("ConExit", false);
+        env.cfg->SetInt("StartupPage", 2);
+        form = std::make_unique<TMainForm>(env.services, QStringList());
+        form->createWindows();
+        form->show();
+    }
+    TSQLForm *editor(const QString &text, const QString &profile = "Shop")
+    {
+        TSQLForm *e = form->NewSQL();
+        e->GSQL()->setText(text);
+        if (!profile.isEmpty())
+            e->selectProfile(profile);
+        return e;
+    }
+    HistoryModel &history() { return *form->historyForm()->model(); }
+};
+} // namespace
+
+class TestEditors : public QObject
+{
+    Q_OBJECT
+private slots:
+    void newEditorIsDockedAndCaptioned()
+    {
+        World w;
+        TSQLForm *e = w.form->NewSQL();
+        QCOMPARE(w.form->PageBin->currentWidget(), e);
+        QVERIFY(w.form->CanGetSQLForm());
+        QCOMPARE(w.form->currentEditor(), e);
+        QCOMPARE(e->windowTitle(), QString("SQL Editor ::  :: Noname"));
+        QCOMPARE(e->ConnectLst()->count(), 1);
+        QCOMPARE(e->ConnectLst()->currentIndex(), -1);
+        e->selectProfile("Shop");
+        QCOMPARE(w.form->PageBin->tabText(w.form->PageBin->currentIndex()),
+                 QString("SQL Editor :: Shop :: Noname"));
+        QCOMPARE(w.form->windowTitle(), QString("Database Editor - SQL Editor :: Shop :: Noname"));
+        e->setFileName("/tmp/some dir/report.sql");
+        QCOMPARE(e->windowTitle(), QString("SQL Editor :: Shop :: report.sql"));
+    }
+
+    void executeQueryOpensResultTab()
+    {
+        World w;
+        TSQLForm *e = w.editor("select * from t");
+        e->command("SmartExec")->trigger();
+        QCOMPARE(e->Grids()->count(), 1);
+        QCOMPARE(e->Grids()->tabText(0), QString("Result :: 3 rows"));
+        QCOMPARE(w.history().count(), 1);
+        QCOMPARE(w.history().entry(0).type, QString("SELECT"));
+        QCOMPARE(w.history().entry(0).result, QString("3 rows"));
+        e->command("SmartExec")->trigger();
+        QCOMPARE(e->Grids()->count(), 2); // result tabs accumulate
+        e->CloseCurrentResult();
+        QCOMPARE(e->Grids()->count(), 1);
+    }
+
+    void failingQueryLeavesNoTabAndIsRecorded()
+    {
+        World w;
+        TSQLForm *e = w.editor("select * from missing_table");
+        e->SmartExecExecute();
+        QCOMPARE(e->Grids()->count(), 0);
+        QCOMPARE(w.history().entry(0).type, QString("ERROR"));
+        QVERIFY(w.history().entry(0).result.contains("missing_table"));
+        QVERIFY(w.env.interaction.texts("message").isEmpty()); // no box: the history shows it
+    }
+
+    void selectionRunsAloneUnlessItIsAScript()
+    {
+        World w;
+        w.env.cfg->SetString("Delimiter", ";");
+        TSQLForm *e
+            = w.editor("insert into t values (4, 'd', 1);\ninsert into t values (5, 'e', 2);\n");
+        e->GSQL()->setSelection(0, 0, 0, 32);
+        QCOMPARE(e->GetText(), QString("insert into t values (4, 'd', 1)"));
+        e->SmartExecExecute();
+        QCOMPARE(w.history().count(), 1);
+        QCOMPARE(w.history().entry(0).result, QString("1 rows"));
+        // A selection that is a script runs the whole text statement by statement.
+        e->GSQL()->setSelection(0, 0, 0, 33);
+        e->SmartExecExecute();
+        QCOMPARE(w.history().count(), 3);
+    }
+
+    void noProfileOffersConnection()
+    {
+        World w;
+        TSQLForm *e = w.editor("select * from t", QString());
+        e->SmartExecExecute();
+        QCOMPARE(w.env.interaction.texts("message").size(), 1);
+        QVERIFY(w.env.interaction.texts("message")[0].startsWith("Connect to database!"));
+        QCOMPARE(w.history().count(), 0);
+    }
+
+    void emptyAndDangerousTexts()
+    {
+        World w;
+        TSQLForm *e = w.editor("  -- nothing\n");
+        e->SmartExecExecute();
+        QCOMPARE(w.env.interaction.texts("message"), QStringList{"Empty SQL command!"});
+        e->GSQL()->setText("delete from t");
+        w.env.interaction.queue(false);
+        e->SmartExecExecute();
+        QCOMPARE(w.env.interaction.texts("confirm"),
+                 QStringList{"This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"});
+        QCOMPARE(w.history().count(), 0);
+    }
+
+    void fieldsAndCaretAndFind()
+    {
+        World w;
+        TSQLForm *e = w.editor("select name from t\nwhere id = 1");
+        QCOMPARE(e->GetFields("t"), QString(" id, name, price"));
+        QCOMPARE(e->GetFields("main.t"), QString(" id, name, price"));
+        QCOMPARE(e->GetFields("nothing"), QString());
+        e->GSQL()->setCursorPosition(1, 3);
+        QCOMPARE(e->caretStatus(), QString(" Ln 2, Col 3, Len 31 *"));
+        e->GSQL()->setCursorPosition(0, 0);
+        QVERIFY(e->FindInSQLByText("id"));
+        QCOMPARE(e->GSQL()->selectedText(), QString("id"));
+        QVERIFY(!e->FindInSQLByText("nowhere to be found"));
+        QCOMPARE(w.env.interaction.texts("message"), QStringList{"Text not found!"});
+        e->GSQL()->clear();
+        QCOMPARE(e->caretStatus(), QString(" Ln 0, Col 0, Len 0 *"));
+    }
+
+    void commentsAndZoom()
+    {
+        World w;
+        TSQLForm *e = w.editor("select 1 from t");
+        e->GSQL()->setSelection(0, 7, 0, 8);
+        e->command("CommentBlock")->trigger();
+        QCOMPARE(e->GSQL()->text(), QString("select /*1*/ from t"));
+        e->GSQL()->setCursorPosition(0, 5);
+        e->command("CommentLine")->trigger();
+        QCOMPARE(e->GSQL()->text(), QString("-- select /*1*/ from t"));
+        e->command("IncreaseZoom")->trigger();
+        QCOMPARE(e->zoomPercent(), 110);
+        QWheelEvent up(QPointF(5, 5),
+                       QPointF(5, 5),
+                       QPoint(),
+                       QPoint(0, 120),
+                       Qt::NoButton,
+                       Qt::ControlModifier,
+                       Qt::NoScrollPhase,
+                       false);
+        QCoreApplication::sendEvent(e->GSQL()->viewport(), &up);
+        QCOMPARE(e->zoomPercent(), 120);
+        QWheelEvent down(QPointF(5, 5),
+                         QPointF(5, 5),
+                         QPoint(),
+                         QPoint(0, -120),
+                         Qt::NoButton,
+                         Qt::ControlModifier,
+                         Qt::NoScrollPhase,
+                         false);
+        QCoreApplication::sendEvent(e->GSQL()->viewport(), &down);
+        QCOMPARE(e->zoomPercent(), 110);
+        e->command("NoZoom")->trigger();
+        QCOMPARE(e->zoomPercent(), 100);
+    }
+
+    void sqlUpdateAndTabClose()
+    {
+        World w;
+        w.form->SQLUpdate("select 2 from t", "Shop");
+        TSQLForm *e = w.form->currentEditor();
+        QVERIFY(e);
+        QCOMPARE(e->GSQL()->text(), QString("select 2 from t"));
+        QCOMPARE(e->GetDBName(), QString("Shop"));
+        w.form->SQLUpdate("x", "Unknown profile");
+        QCOMPARE(w.form->currentEditor()->GetDBName(), QString());
+        QPointer<TSQLForm> gone = w.form->currentEditor();
+        w.form->action("ClosePage")->trigger();
+        QTRY_VERIFY(gone.isNull());
+        QCOMPARE(w.form->PageBin->count(), 1);
+        // The history reopens a statement in a new editor.
+        w.form->historyForm()->AddToHistory("select 3 from t", QDateTime::currentDateTime(), 1, {});
+        w.form->historyForm()->selectRow(0);
+        w.form->historyForm()->command("HsExtractSQL")->trigger();
+        QCOMPARE(w.form->currentEditor()->GSQL()->text(), QString("select 3 from t"));
+    }
+
+    void historySurvivesRestartWhenAsked()
+    {
+        TestEnv env;
+        env.cfg->SetBool("ConExit", false);
+        env.cfg->SetInt("StartupPage", 2);
+        {
+            TMainForm form(env.services, {});
+            form.createWindows();
+            form.show();
+            form.AddToHistory("select 1 from t", QDateTime::currentDateTime(), 1, {});
+            form.close();
+        }
+        {
+            TMainForm form(env.services, {});
+            form.createWindows();
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QCOMPARE(form.historyForm()->model()->count(), 1);
+            env.cfg->SetBool("SaveHistory", false);
+            form.AddToHistory("select 2 from t", QDateTime::currentDateTime(), 1, {});
+            form.close();
+        }
+        TMainForm form(env.services, {});
+        form.createWindows();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.historyForm()->model()->count(), 1); // the second run was not kept
+    }
+};
+
+QTEST_MAIN(TestEditors)
+#include "tst_editors.moc"

@@ -1,0 +1,166 @@
+#include "connections/Database.h"
+#include "sql/ResultLoader.h"
+#include "sql/ResultModel.h"
+
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+using Marker = ResultModel::Marker;
+
+class TestResultModel : public QObject
+{
+    Q_OBJECT
+
+    // id INTEGER, name VARCHAR(20), note TEXT, data BLOB, raw VARBINARY: three rows, the second
+    // all NULL but its id.
+    static ResultStore sample()
+    {
+        ResultStore s;
+        s.addColumn(QStringLiteral("id"), FieldKind::Integer);
+        s.addColumn(QStringLiteral("name"), FieldKind::String, 20);
+        s.addColumn(QStringLiteral("note"), FieldKind::Memo);
+        s.addColumn(QStringLiteral("data"), FieldKind::Blob);
+        s.addColumn(QStringLiteral("raw"), FieldKind::VarBytes, 8);
+        s.beginRow();
+        s.putInteger(0, 1);
+        s.putText(1, QStringLiteral("alpha"));
+        s.putText(2, QStringLiteral("a long note"));
+        s.putBytes(3, "\x00\x01\x02", 3);
+        s.putBytes(4, "\xFF", 1);
+        s.beginRow();
+        s.putInteger(0, 2);
+        for (int c = 1; c < 5; ++c)
+            s.putNull(c);
+        s.beginRow();
+        s.putInteger(0, 3);
+        s.putText(1, QString());
+        s.putText(2, QString(ResultModel::DisplayLimit + 10, QLatin1Char('x')));
+        s.putBytes(3, "", 0);
+        s.putBytes(4, "ab", 2);
+        return s;
+    }
+
+private slots:
+    void shape()
+    {
+        ResultModel model;
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+        model.setStore(sample());
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.columnCount(), 5);
+        QCOMPARE(model.headerData(3, Qt::Horizontal).toString(), QStringLiteral("data"));
+        QCOMPARE(model.headerData(0, Qt::Vertical).toInt(), 1);
+        QCOMPARE(model.headerData(2, Qt::Vertical).toInt(), 3);
+        QCOMPARE(model.rowCount(model.index(0, 0)), 0);
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+    }
+
+    void cells_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("isNull");
+        QTest::addColumn<int>("marker");
+        QTest::addColumn<QByteArray>("bytes");
+
+        QTest::newRow("integer") << 0 << 0 << "1" << false << int(Marker::None) << QByteArray("1");
+        QTest::newRow("text") << 0 << 1 << "alpha" << false << int(Marker::None)
+                              << QByteArray("alpha");
+        QTest::newRow("memo keeps its text")
+            << 0 << 2 << "a long note" << false << int(Marker::None) << QByteArray("a long note");
+        QTest::newRow("blob") << 0 << 3 << "(BLOB)" << false << int(Marker::Blob)
+                              << QByteArray("\x00\x01\x02", 3);
+        QTest::newRow("var bytes")
+            << 0 << 4 << "(BLOB)" << false << int(Marker::Blob) << QByteArray("\xFF");
+        QTest::newRow("null text") << 1 << 1 << "" << true << int(Marker::Null) << QByteArray();
+        QTest::newRow("null memo") << 1 << 2 << "" << true << int(Marker::Null) << QByteArray();
+        QTest::newRow("null blob") << 1 << 3 << "" << true << int(Marker::Null) << QByteArray();
+        QTest::newRow("empty text is no null")
+            << 2 << 1 << "" << false << int(Marker::None) << QByteArray();
+        QTest::newRow("empty blob is no null")
+            << 2 << 3 << "(BLOB)" << false << int(Marker::Blob) << QByteArray();
+    }
+    void cells()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        ResultModel model;
+        model.setStore(sample());
+        const QModelIndex cell = model.index(row, column);
+        QTEST(cell.data(Qt::DisplayRole).toString(), "display");
+        QTEST(cell.data(ResultModel::NullRole).toBool(), "isNull");
+        QTEST(cell.data(ResultModel::MarkerRole).toInt(), "marker");
+        QTEST(cell.data(ResultModel::BytesRole).toByteArray(), "bytes");
+    }
+
+    void longTextIsCutForDisplayOnly()
+    {
+        ResultModel model;
+        model.setStore(sample());
+        const QModelIndex cell = model.index(2, 2);
+        QCOMPARE(cell.data(Qt::DisplayRole).toString().size(), ResultModel::DisplayLimit);
+        QCOMPARE(cell.data(Qt::EditRole).toString().size(), ResultModel::DisplayLimit + 10);
+    }
+
+    void blobFields_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("blobField");
+        QTest::addColumn<bool>("marker");
+        QTest::newRow("integer") << 0 << false << false;
+        QTest::newRow("varchar") << 1 << false << false;
+        QTest::newRow("memo") << 2 << true << false;
+        QTest::newRow("blob") << 3 << true << true;
+        QTest::newRow("varbytes") << 4 << true << true;
+        QTest::newRow("out of range") << 5 << false << false;
+    }
+    void blobFields()
+    {
+        QFETCH(int, column);
+        ResultModel model;
+        model.setStore(sample());
+        QTEST(model.isBlobField(column), "blobField");
+        QTEST(model.showsBlobMarker(column), "marker");
+    }
+
+    void resetOnNewStore()
+    {
+        ResultModel model;
+        model.setStore(sample());
+        int resets = 0;
+        connect(&model, &QAbstractItemModel::modelReset, this, [&] { ++resets; });
+        model.setStore(ResultStore());
+        QCOMPARE(resets, 1);
+        QCOMPARE(model.rowCount(), 0);
+        QVERIFY(!model.index(0, 0).isValid());
+    }
+
+    // The store as the SQLite reader fills it: declared types decide the markers, and a value
+    // answered as bytes in an undeclared column shows as a BLOB too.
+    void fromSqlite()
+    {
+        QTemporaryDir dir;
+        DbConnection db(
+            QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create").arg(dir.filePath("m.db")));
+        db.open();
+        db.execute(QStringLiteral("create table t (id integer, note text, data blob)"));
+        db.execute(QStringLiteral("insert into t values (1, 'one', x'0102'), (2, null, null)"));
+        ResultModel model;
+        model.setStore(LoadResult(
+            db, QStringLiteral("select id, note, data, x'CAFE' as lit from t order by id")));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("one"));
+        QCOMPARE(model.index(0, 2).data(ResultModel::MarkerRole).toInt(), int(Marker::Blob));
+        QCOMPARE(model.index(0, 2).data(ResultModel::BytesRole).toByteArray(),
+                 QByteArray("\x01\x02"));
+        QCOMPARE(model.index(1, 1).data(ResultModel::MarkerRole).toInt(), int(Marker::Null));
+        QCOMPARE(model.index(1, 2).data(ResultModel::MarkerRole).toInt(), int(Marker::Null));
+        QCOMPARE(model.index(1, 3).data(ResultModel::BytesRole).toByteArray(),
+                 QByteArray("\xCA\xFE"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestResultModel)
+#include "tst_resultmodel.moc"
