@@ -264,7 +264,15 @@ void appendReal(std::string &out, double d)
         out += QByteArray::number(d, 'g', 15).toStdString();
         return;
     }
-    const int exponent = std::atoi(e + 1);
+    // The buffer is not terminated: read the exponent within [e + 1, end) only.
+    int exponent = 0;
+    const char *x = e + 1;
+    if (x < end && *x == '+')
+        ++x;
+    if (std::from_chars(x, end, exponent).ec != std::errc()) {
+        out += QByteArray::number(d, 'g', 15).toStdString();
+        return;
+    }
     if (negative)
         out += '-';
     const int count = int(digits.size());

@@ -56,7 +56,9 @@ Paths Paths::standard()
     }
     p.keyFile = QFileInfo(p.storeFile).absolutePath() + QStringLiteral("/secret.key");
     QString runtime = qEnvironmentVariable("DBE_RUNTIME_DIR");
-    if (runtime.isEmpty())
+    // Asking Qt for the runtime folder without XDG_RUNTIME_DIR prints a warning; the lock file
+    // is as good in the temporary folder.
+    if (runtime.isEmpty() && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
