@@ -5,4 +5,5 @@ list(APPEND CONN_CORE
   ConnectionStrings.cpp ConnectionStrings.h
   ConnectionFile.cpp ConnectionFile.h
   ProfileStore.cpp ProfileStore.h
-  TnsNames.cpp TnsNames.h)
+  TnsNames.cpp TnsNames.h
+  SampleDatabase.cpp SampleDatabase.h)

@@ -9,6 +9,7 @@
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
 #include "sql/HistoryForm.h"
+#include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
 #include "support/Cfg.h"
 #include "support/Gradient.h"
@@ -52,6 +53,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;
+    m_recent = std::make_unique<RecentFiles>(Last10Files, DATADIR);
 
     if (cfg().GetBool(QStringLiteral("onecopy"), false)) {
         Mutex = std::make_unique<QLockFile>(m_services.paths.runtimeDir + kMutexName
@@ -285,6 +287,7 @@ void TMainForm::frameInitialisation()
         app->setErrorHandler(
             [this](const QString &msg, const QString &cls) { ShowErrorMsg(msg, cls); });
     }
+    setAcceptDrops(true);
     buildTray();
     qApp->installEventFilter(this);
     connect(
@@ -317,9 +320,13 @@ void TMainForm::createWindows()
         cfg(), [this](const QString &name) { return action(name); }, this);
     m_welcomeForm->setWindowFlags(Qt::Widget);
     m_welcomeForm->setNewsAddress(cfg().GetString(QStringLiteral("NewsPage"), QString()));
+    m_welcomeForm->setOpenFile([this](const QString &file) { CreateSQLEditorFromFile(file); });
     m_welcomeForm->installEventFilter(this);
     m_welcomeForm->hide();
     createEditorWindows();
+    // The recent list is there from the start, for the welcome screen and the File menu.
+    m_recent->load();
+    ReloadMenu();
     m_winForm = new TWinForm(PageBin, this);
     m_winForm->hide();
     trackActions(this);
@@ -369,6 +376,8 @@ void TMainForm::firstShow()
             Docking(m_historyForm, Pane);
         if (m_winForm)
             Docking(m_winForm, Pane);
+        if (!m_arguments.isEmpty() && QFileInfo(m_arguments.first()).isFile())
+            CreateSQLEditorFromFile(m_arguments.first());
         if (m_historyForm)
             m_historyForm->resize(m_historyForm->width(),
                                   cfg().GetInt(QStringLiteral("HistoryHeight"), 400));

@@ -27,6 +27,7 @@ class TWzdCon;
 class TConnectData;
 class ProfileStore;
 class QsciLexerSQL;
+class RecentFiles;
 
 // The main window and the frame services it offers every other window: the data directory,
 // the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
@@ -68,6 +69,14 @@ public:
     TSQLForm *NewSQL();
     // The SQL editor on the active page, or none.
     TSQLForm *currentEditor() const;
+    // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name.
+    TSQLForm *CreateSQLEditorFromFile(const QString &filename);
+    // Asks for a script and opens it in a new editor.
+    void LoadSQL();
+    // Shows File1..File10 for the places of Last10Files that hold a path.
+    void ReloadMenu();
+    // Last10Files with its file "lastfiles.lst".
+    RecentFiles &recentFiles() { return *m_recent; }
     THistoryForm *historyForm() const { return m_historyForm; }
     TWzdCon *wizard() const { return m_wizard; }
     TConnectData *connectData() const { return m_connectData; }
@@ -139,6 +148,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool event(QEvent *event) override;
@@ -161,6 +172,10 @@ private:
     void createConnectionWindows();
     void createEditorWindows();
     TSQLForm *dockEditor(TSQLForm *editor);
+    // A new editor that shares the recent list; not docked yet.
+    TSQLForm *makeEditor();
+    void buildFileCommands();
+    void openRecent(int place);
     void closeActivePage();
     QAction *
     makeAction(const QString &name, const QString &caption, const QString &hint = QString());
@@ -187,4 +202,5 @@ private:
     TBlobFrm *m_blobViewer = nullptr;
     TWzdCon *m_wizard = nullptr;
     TConnectData *m_connectData = nullptr;
+    std::unique_ptr<RecentFiles> m_recent;
 };

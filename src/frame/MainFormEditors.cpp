@@ -7,13 +7,19 @@
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
 #include "sql/HistoryForm.h"
+#include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
 #include "support/Cfg.h"
+#include "support/Errors.h"
 #include "support/Interaction.h"
 
 #include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QTabBar>
@@ -133,6 +139,7 @@ void TMainForm::buildEditorCommands()
 
     if (QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile")))
         file->insertAction(file->actions().value(0), newSql);
+    buildFileCommands();
     if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
         view->addAction(history);
 }
@@ -182,15 +189,29 @@ TSQLForm *TMainForm::dockEditor(TSQLForm *editor)
     return editor;
 }
 
-TSQLForm *TMainForm::NewSQL()
+TSQLForm *TMainForm::makeEditor()
 {
     auto *editor = new TSQLForm(*this, PageBin);
-    return dockEditor(editor);
+    TSQLForm::FileHost host;
+    host.recent = m_recent.get();
+    host.reloadMenu = [this] {
+        ReloadMenu();
+    };
+    host.showError = [this](const QString &msg, const QString &classname) {
+        ShowErrorMsg(msg, classname);
+    };
+    editor->setFileHost(std::move(host));
+    return editor;
+}
+
+TSQLForm *TMainForm::NewSQL()
+{
+    return dockEditor(makeEditor());
 }
 
 void TMainForm::SQLUpdate(const QString &sql, const QString &profile)
 {
-    auto *editor = new TSQLForm(*this, PageBin);
+    auto *editor = makeEditor();
     editor->GSQL()->setText(sql);
     if (!profile.isEmpty())
         editor->selectProfile(profile);
@@ -214,4 +235,109 @@ void TMainForm::closeActivePage()
         page->hide();
     WindowListUpdate();
     UpdateMainCaption();
+}
+
+void TMainForm::buildFileCommands()
+{
+    auto *loadSql = new QAction(QStringLiteral("Open sql script"), this);
+    loadSql->setObjectName(QStringLiteral("LoadSQL"));
+    loadSql->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    loadSql->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    addAction(loadSql);
+    connect(loadSql, &QAction::triggered, this, &TMainForm::LoadSQL);
+
+    auto *recent = new QMenu(QStringLiteral("Recent f&iles"), this);
+    recent->setObjectName(QStringLiteral("mnuRecentFiles"));
+    for (int n = 1; n <= RecentFiles::kPlaces; ++n) {
+        auto *file = new QAction(QStringLiteral("File%1").arg(n), this);
+        file->setObjectName(QStringLiteral("File%1").arg(n));
+        file->setVisible(false); // until its place holds a file
+        addAction(file);
+        recent->addAction(file);
+        connect(file, &QAction::triggered, this, [this, n] { openRecent(n - 1); });
+    }
+    if (QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile"))) {
+        // After "New sql script", which is the first entry.
+        QAction *after = menu->actions().value(1);
+        menu->insertAction(after, loadSql);
+        menu->insertMenu(after, recent);
+    }
+}
+
+void TMainForm::ReloadMenu()
+{
+    for (int place = 0; place < RecentFiles::kPlaces && place < Last10Files.size(); ++place) {
+        const QString &path = Last10Files.at(place);
+        QAction *file = action(QStringLiteral("File%1").arg(place + 1));
+        if (path.isEmpty() || !file)
+            continue;
+        file->setText(QStringLiteral("Open ") + QString(path).replace('&', QStringLiteral("&&")));
+        file->setStatusTip(QStringLiteral("Load file ") + path + QStringLiteral(" to SQL Editor"));
+        file->setVisible(true);
+    }
+}
+
+void TMainForm::openRecent(int place)
+{
+    const QString path = Last10Files.value(place);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    CreateSQLEditorFromFile(path)->UpdateSQLEditorCaption();
+}
+
+void TMainForm::LoadSQL()
+{
+    const auto file = interaction().openFileName(
+        QStringLiteral("Open sql script"),
+        QString(),
+        QStringLiteral("All types (*.sql *.snp *.txt *.ora);;SQL Scripts (*.sql);;Snapshots "
+                       "(*.snp);;Text (*.txt);;Ora files (*.ora);;All files (*)"));
+    if (file && !file->isEmpty())
+        CreateSQLEditorFromFile(*file);
+}
+
+TSQLForm *TMainForm::CreateSQLEditorFromFile(const QString &filename)
+{
+    TSQLForm *editor = makeEditor();
+    try {
+        editor->LoadFileTOSQLEditor(filename);
+    } catch (...) {
+        delete editor;
+        throw;
+    }
+    dockEditor(editor);
+    const QString caption = QStringLiteral("SQL Editor :: ") + QFileInfo(filename).fileName();
+    editor->setWindowTitle(caption);
+    PageBin->setTabText(PageBin->indexOf(editor), caption);
+    UpdateMainCaption();
+    WindowListUpdate();
+    return editor;
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent *event)
+{
+    const auto urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+    QMainWindow::dragEnterEvent(event);
+}
+
+void TMainForm::dropEvent(QDropEvent *event)
+{
+    const auto urls = event->mimeData()->urls();
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile())
+            continue;
+        // One file that cannot be read does not keep the others out.
+        try {
+            CreateSQLEditorFromFile(url.toLocalFile());
+        } catch (const AppError &e) {
+            ShowErrorMsg(e.message(), e.className());
+        }
+    }
+    event->acceptProposedAction();
 }

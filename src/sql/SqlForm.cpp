@@ -3,6 +3,7 @@
 #include "connections/ProfileStore.h"
 #include "sql/EditorHost.h"
 #include "sql/ExForm.h"
+#include "sql/Notify.h"
 #include "sql/SqlText.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
@@ -38,6 +39,8 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
     , m_grids(new QTabWidget(this))
     , m_toolbar(new QToolBar(this))
     , m_zoomBox(new QSpinBox(this))
+    , m_notify(new TNotify(this))
+    , m_lastFiles(new QMenu(this))
 {
     setObjectName(QStringLiteral("SQLForm"));
     setWindowTitle(QStringLiteral("SQL Editor"));
@@ -49,6 +52,8 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
         m_baseFontSize = qMax(1, lexer->defaultFont().pointSize());
     }
     m_editor->setUtf8(true);
+    // Line breaks are kept as LF in the text; a file gets its own line ends when written.
+    m_editor->setEolMode(QsciScintilla::EolUnix);
     m_editor->setTabWidth(4);
     m_editor->setMarginType(0, QsciScintilla::NumberMargin);
     m_editor->setMarginWidth(0, QStringLiteral("00000"));
@@ -189,6 +194,7 @@ void TSQLForm::buildCommands()
     m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->addWidget(m_profiles);
     m_toolbar->addSeparator();
+    buildFileCommands();
     for (QAction *a : {undo, redo, exec, each, find, block, line, full})
         m_toolbar->addAction(a);
     m_toolbar->addWidget(m_zoomBox);
@@ -437,6 +443,7 @@ bool TSQLForm::FindInSQLByText(const QString &searchText, bool caseSensitive, bo
 void TSQLForm::setFileName(const QString &name)
 {
     m_fileName = name;
+    updateFileCommands();
     UpdateSQLEditorCaption();
 }
 

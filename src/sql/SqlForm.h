@@ -1,7 +1,9 @@
 #pragma once
 #include "connections/Database.h"
+#include "sql/ScriptFile.h"
 #include "sql/SqlRunner.h"
 #include <QWidget>
+#include <functional>
 
 class EditorHost;
 class QComboBox;
@@ -10,7 +12,9 @@ class QSpinBox;
 class QTabWidget;
 class QToolBar;
 class QsciScintilla;
+class RecentFiles;
 class TExForm;
+class TNotify;
 
 // An SQL editor page: the text, the choice of connection profile with the editor's own
 // connection, and the result tabs of the queries it ran. Execute (F5) and Execute each
@@ -50,6 +54,38 @@ public:
     // The script's file; empty for a new script.
     QString fileName() const { return m_fileName; }
     void setFileName(const QString &name);
+    // How the script's file is stored; a new script is UTF-8 with CR LF.
+    const ScriptFormat &scriptFormat() const { return m_format; }
+
+    // What the file commands need of the main window. Setting it runs LoadLastFiles.
+    struct FileHost
+    {
+        RecentFiles *recent = nullptr;    // the recent list every editor shares
+        std::function<void()> reloadMenu; // shows the main window's recent-file commands
+        std::function<void(const QString &msg, const QString &classname)> showError;
+    };
+    void setFileHost(FileHost host);
+
+    // Script files and the recent list. Errors reading or writing a file throw FileError.
+    void LoadLastFiles();
+    void AddtoLastFiles(const QString &lastfile);
+    void ReloadMenu();
+    // Loads `filename` into this editor; a file that does not exist is ignored.
+    void LoadFileTOSQLEditor(const QString &filename);
+    void NotifyUpdate(const QString &filename);
+    void NewFileInit();
+    void Load();
+    void ReloadFile();
+    // Writes the script to its file, or asks for one; the editor's own write is never reported
+    // as an outside change.
+    void Save();
+    void SaveAs();
+    void SendMail();
+    void PrintSQL();
+    // Watches the folder of the script's file.
+    TNotify *PNotify() const { return m_notify; }
+    // The recent-files drop-down of the open button.
+    QMenu *LastFiles() const { return m_lastFiles; }
 
     int zoomPercent() const { return m_zoom; }
     void setZoomPercent(int percent);
@@ -75,6 +111,14 @@ private:
     void commentBlock();
     void commentLine();
     void openSelected();
+    void buildFileCommands();
+    void rebuildLastFiles();
+    void LoadFile(const QString &path);
+    void writeScript(const QString &path);
+    // Switches the notifier back on for the script's file, if it has one.
+    void notifyOn();
+    void fileChanged();
+    void updateFileCommands();
 
     EditorHost &m_host;
     DbConnection m_connection;
@@ -85,6 +129,10 @@ private:
     QToolBar *m_toolbar;
     QSpinBox *m_zoomBox;
     QString m_fileName;
+    ScriptFormat m_format;
+    FileHost m_fileHost;
+    TNotify *m_notify;
+    QMenu *m_lastFiles;
     int m_zoom = 100;
     int m_baseFontSize = 10;
 };

@@ -1,0 +1,397 @@
+#include "tree/ConnectionCenter.h"
+#include "connections/ConnectData.h"
+#include "connections/ConnectionStrings.h"
+#include "connections/ProfileStore.h"
+#include "sql/CompletionElements.h"
+#include "sql/History.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "tree/ConnForm.h"
+#include "tree/LoginDialog.h"
+#include "tree/ObjectTreeView.h"
+#include "tree/TreeConfForm.h"
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TFormCCenter::TFormCCenter(ProfileStore &store,
+                           Cfg &cfg,
+                           Interaction &interaction,
+                           PlatformServices &platform,
+                           TTreeConfForm &treeConf,
+                           CompletionElements &completion,
+                           Host host,
+                           TWzdCon *wizard,
+                           TConnectData *profileDialog,
+                           TConnForm *connForm,
+                           QWidget *parent)
+    : QWidget(parent)
+    , m_store(store)
+    , m_cfg(cfg)
+    , m_interaction(interaction)
+    , m_platform(platform)
+    , m_treeConf(treeConf)
+    , m_completion(completion)
+    , m_host(std::move(host))
+    , m_wizard(wizard)
+    , m_profileDialog(profileDialog)
+    , m_connForm(connForm)
+{
+    setObjectName(QStringLiteral("FormCCenter"));
+    setWindowTitle(QStringLiteral("My connections"));
+    Selected.setLoginPrompt(false);
+    Selected.setLoginHandler(TLoginDialog::handler(m_interaction, this));
+
+    ConnectLst = new QTreeWidget(this);
+    ConnectLst->setObjectName(QStringLiteral("ConnectLst"));
+    ConnectLst->setHeaderHidden(true);
+    ConnectLst->setUniformRowHeights(true);
+    ConnectLst->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ConnectLst, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        onCurrentChanged(item);
+    });
+    connect(ConnectLst, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
+        onCurrentChanged(item);
+    });
+    connect(ConnectLst, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
+        onDoubleClicked(item);
+    });
+    connect(ConnectLst, &QWidget::customContextMenuRequested, this, &TFormCCenter::showPopup);
+
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_menu = new QMenu(this);
+    buildCommands();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolBar);
+    layout->addWidget(ConnectLst);
+
+    if (m_profileDialog) {
+        TConnectData::CenterHooks hooks;
+        hooks.isCenterConnected = [this] {
+            return Selected.isOpen();
+        };
+        hooks.connectWith = [this](const QString &cs, const QString &profileName) {
+            OpenConnectionByString(cs);
+            if (m_store.profileExists(profileName)) {
+                const SecStruct record = m_store.rememberLast(profileName);
+                if (m_host.sessionSink)
+                    m_host.sessionSink(record);
+                const QString schema = m_store.readProfile(profileName).schema;
+                m_treeConf.selectSchemaFile(schema);
+                m_treeConf.LoadSchema(schema);
+            }
+            if (!ObjectTreeView::findProfileNode(ConnectLst, profileName))
+                RefreshConnectionList();
+            afterOpen(profileName);
+        };
+        m_profileDialog->setCenterHooks(hooks);
+        if (m_host.sessionSink)
+            m_profileDialog->setSessionSink(m_host.sessionSink);
+    }
+
+    RefreshConnectionList();
+    command(QStringLiteral("ConnectAfterStartup"))
+        ->setChecked(m_cfg.GetBool(QStringLiteral("ConnectAfterStart"), false));
+    if (m_connForm)
+        m_connForm->attach(this);
+    updateEnabled();
+}
+
+TFormCCenter::~TFormCCenter()
+{
+    qry.close();
+}
+
+void TFormCCenter::reportError(const QString &msg, const QString &className)
+{
+    if (m_host.ShowErrorMsg)
+        m_host.ShowErrorMsg(msg, className);
+    else
+        m_interaction.error(msg);
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+void TFormCCenter::OpenConnection(const QString &connectionName)
+{
+    if (!ProfileStore::isValidName(connectionName) || !m_store.profileExists(connectionName))
+        return;
+    const SecStruct record = m_store.rememberLast(connectionName);
+    if (m_host.sessionSink)
+        m_host.sessionSink(record);
+    QString failure;
+    try {
+        const ConnectionProfile p = m_store.readProfile(connectionName);
+        Selected.close();
+        Selected.setConnectionString(p.custom
+                                         ? p.connectionString
+                                         : BuildConnectionString(p.userName,
+                                                                 p.password,
+                                                                 p.database,
+                                                                 p.authentication,
+                                                                 ExtractProviderId(p.provider)));
+        Selected.open();
+        m_treeConf.selectSchemaFile(p.schema);
+        m_treeConf.LoadSchema(p.schema);
+    } catch (const AppError &e) {
+        failure = e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    if (Selected.isOpen())
+        afterOpen(connectionName);
+    if (!failure.isNull())
+        throw AppError(QStringLiteral("Error connecting with database.\r\n") + failure);
+}
+
+void TFormCCenter::afterOpen(const QString &name)
+{
+    if (!Selected.isOpen())
+        return;
+    if (QTreeWidgetItem *node = ObjectTreeView::findProfileNode(ConnectLst, name)) {
+        ConnectLst->setCurrentItem(node);
+        AutoOpen();
+    }
+}
+
+void TFormCCenter::OpenConnectionByString(const QString &str)
+{
+    Selected.close();
+    Selected.setConnectionString(str);
+    Selected.open();
+}
+
+void TFormCCenter::LoadLastConnection()
+{
+    const QString name = m_store.lastOpened();
+    if (!name.trimmed().isEmpty())
+        OpenConnection(name);
+}
+
+void TFormCCenter::connectOnStartup()
+{
+    if (!m_cfg.GetBool(QStringLiteral("ConnectAfterStart"), false))
+        return;
+    try {
+        LoadLastConnection();
+    } catch (const AppError &e) {
+        reportError(e.message(), QString());
+    }
+}
+
+void TFormCCenter::ShowErrorMessage()
+{
+    if (!m_connForm)
+        return;
+    m_connForm->prepareShow();
+    m_interaction.execDialog(*m_connForm);
+}
+
+void TFormCCenter::GetCurrentProviderName(QString &result) const
+{
+    if (!result.isEmpty())
+        return;
+    if (QTreeWidgetItem *node = GetSelectedConnection())
+        result = node->text(0);
+}
+
+// ---- the object tree -----------------------------------------------------------------------
+
+void TFormCCenter::AutoOpen()
+{
+    const QDateTime start = QDateTime::currentDateTime();
+    Error = 0;
+    const auto finish = [this, &start] {
+        ConnectLst->setUpdatesEnabled(true);
+        const QString errors
+            = Error > 0 ? QStringLiteral(" Errors : ") + QString::number(Error) : QString();
+        if (m_host.SetStatus)
+            m_host.SetStatus(QStringLiteral("Load time %1 %2")
+                                 .arg(FormatDuration(start, QDateTime::currentDateTime()), errors));
+    };
+    ConnectLst->setUpdatesEnabled(false);
+    try {
+        QTreeWidgetItem *profile = GetSelectedConnection();
+        // The selection moves up first, so that it never falls on another profile.
+        if (profile)
+            ConnectLst->setCurrentItem(profile);
+        ObjectTreeView::clearChildren(profile);
+        const bool tableDirect = m_cfg.GetBool(QStringLiteral("TableDirect"), false);
+        const bool procDirect = m_cfg.GetBool(QStringLiteral("ProcDirect"), false);
+        m_completion.clear();
+        for (const TreeCategorySpec &c : ObjectTree::buildOrder()) {
+            const bool direct = c.kind == ElementKind::Table       ? tableDirect
+                                : c.kind == ElementKind::Procedure ? procDirect
+                                                                   : false;
+            BuildTree(c.caption, c.categoryCode, c.elementCode, direct);
+        }
+        if (m_host.loadCompletionTemplates)
+            m_host.loadCompletionTemplates();
+        if (profile)
+            profile->setExpanded(true);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TFormCCenter::BuildTree(const QString &menuName,
+                             int imageIndex,
+                             int iconIndex,
+                             bool DirectAccess)
+{
+    const int row = m_treeConf.FindIndex(menuName);
+    if (row < 0 || !m_treeConf.row(row).open)
+        return;
+    try {
+        GenerateTreeEx(GetSelectedConnection(),
+                       m_treeConf.selectedSchemaFile(),
+                       menuName,
+                       imageIndex,
+                       iconIndex,
+                       DirectAccess);
+    } catch (const std::exception &) {
+        m_treeConf.setRowOpen(row, false);
+    }
+}
+
+void TFormCCenter::GenerateTreeEx(QTreeWidgetItem *treeNode,
+                                  const QString &,
+                                  const QString &itemName,
+                                  int imageIndex,
+                                  int iconIndex,
+                                  bool DirectAccess)
+{
+    if (!Selected.isOpen() || !treeNode)
+        return;
+    QTreeWidgetItem *category = ObjectTreeView::addCategoryNode(treeNode, itemName, imageIndex);
+    SchemaRow columns;
+    GetNames(columns.name, columns.owner, columns.source, itemName);
+    const int at = SchemaCategories::indexOf(itemName);
+    const QString sql
+        = at >= 0 ? m_cfg.GetString(m_treeConf.settingsKey(at), QString()) : QString();
+    const CategoryFill fill = fillCategory(Selected,
+                                           qry,
+                                           itemName,
+                                           DirectAccess,
+                                           m_cfg.GetBool(QStringLiteral("SysTables"), false),
+                                           sql,
+                                           columns,
+                                           m_host.PrepareScript);
+    for (const QString &name : fill.names)
+        AddElements(itemName, category, name, iconIndex);
+    ObjectTreeView::addObjectNodes(category, fill.nodes, iconIndex, imageIndex);
+    category->setText(0, ObjectTree::categoryText(itemName, int(fill.nodes.size()), fill.failed));
+    if (fill.failed)
+        ++Error;
+}
+
+void TFormCCenter::GetNames(QString &objname,
+                            QString &objowner,
+                            QString &sourcename,
+                            const QString &nodeName) const
+{
+    const int row = m_treeConf.FindIndex(nodeName);
+    if (row < 0)
+        return;
+    const SchemaRow r = m_treeConf.row(row);
+    objname = r.name;
+    objowner = r.owner;
+    sourcename = r.source;
+}
+
+void TFormCCenter::AddElements(const QString &,
+                               QTreeWidgetItem *,
+                               const QString &iName,
+                               int elementImageIndex)
+{
+    m_completion.add(iName, elementImageIndex);
+}
+
+QTreeWidgetItem *TFormCCenter::FindTreeItemByName(const QString &treeName) const
+{
+    return ObjectTreeView::findByText(ConnectLst, treeName);
+}
+
+void TFormCCenter::DeleteTreeElement(const QString &elName)
+{
+    delete FindTreeItemByName(elName);
+}
+
+QTreeWidgetItem *TFormCCenter::GetSelectedConnection() const
+{
+    return ObjectTreeView::profileNodeOf(ConnectLst->currentItem());
+}
+
+bool TFormCCenter::selectProfile(const QString &name)
+{
+    QTreeWidgetItem *node = ObjectTreeView::findProfileNode(ConnectLst, name);
+    if (!node)
+        return false;
+    ConnectLst->setCurrentItem(node);
+    return true;
+}
+
+QMenu *TFormCCenter::popupMenuFor(QTreeWidgetItem *item) const
+{
+    if (!item || !item->parent())
+        return m_menu;
+    const ElementKind kind = ObjectTree::kindOfElement(ObjectTreeView::imageIndex(item));
+    // A category node carries its category code, which is no element code.
+    if (ObjectTreeView::imageIndex(item) == ObjectTreeView::stateIndex(item)
+        || kind == ElementKind::Unknown)
+        return m_menu;
+    QMenu *menu = m_host.objectMenu ? m_host.objectMenu(kind) : nullptr;
+    return menu ? menu : m_menu;
+}
+
+void TFormCCenter::onCurrentChanged(QTreeWidgetItem *item)
+{
+    updateEnabled();
+    emit nodeSelected(item);
+    if (!item)
+        return;
+    if (m_connForm)
+        m_connForm->setConnectEnabled(true);
+    if (QTreeWidgetItem *parent = item->parent(); parent && m_host.SetRule)
+        m_host.SetRule(ObjectTree::ruleNameFor(parent->text(0)), QString(), item->text(0));
+}
+
+void TFormCCenter::onDoubleClicked(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    ConnectLst->setCurrentItem(item);
+    command(QStringLiteral("ConnectionProperties"))->trigger();
+}
+
+void TFormCCenter::showPopup(const QPoint &pos)
+{
+    QTreeWidgetItem *item = ConnectLst->itemAt(pos);
+    if (item)
+        ConnectLst->setCurrentItem(item);
+    if (QMenu *menu = popupMenuFor(item))
+        menu->popup(ConnectLst->viewport()->mapToGlobal(pos));
+}
+
+void TFormCCenter::updateEnabled()
+{
+    const bool selected = ConnectLst->currentItem() != nullptr;
+    command(QStringLiteral("ConnectionProperties"))->setEnabled(selected);
+    command(QStringLiteral("ExportTOUDL"))->setEnabled(selected);
+}
+
+void TFormCCenter::fillList(const QString &filter)
+{
+    ObjectTreeView::fillProfiles(ConnectLst, m_store.listProfiles(filter));
+    updateEnabled();
+    emit profilesChanged();
+}

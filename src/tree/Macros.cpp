@@ -1,0 +1,128 @@
+#include "tree/Macros.h"
+#include <QRegularExpression>
+
+QString programVersion(const QString &raw)
+{
+    const QStringList parts = raw.split(QLatin1Char('.'));
+    QStringList numbers;
+    for (int i = 0; i < 4; ++i) {
+        int value = 0;
+        if (i < parts.size()) {
+            // Take the leading digits of the part ("3-beta" gives 3).
+            const QString part = parts.at(i).trimmed();
+            int end = 0;
+            while (end < part.size() && part.at(end).isDigit())
+                ++end;
+            value = part.left(end).toInt();
+        }
+        numbers << QString::number(value);
+    }
+    return numbers.join(QLatin1Char('.'));
+}
+
+QString macroDate(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, QLocale::ShortFormat);
+}
+
+QString macroTime(const QTime &time, const QLocale &locale)
+{
+    static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(zone);
+    return locale.toString(time, format.trimmed());
+}
+
+namespace {
+
+// One macro and the way its replacement is made; the replacement is made only when the text
+// holds the macro, so that the selection reader is asked only about what is used.
+struct Macro
+{
+    const char *name;
+    std::function<QString()> value;
+};
+
+} // namespace
+
+QString PrepareScript(const QString &text, const MacroContext &ctx)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+
+    const QDateTime now = ctx.clock ? ctx.clock() : QDateTime::currentDateTime();
+    const auto selected = [&ctx](const char *category, const char *param) -> QString {
+        return ctx.selection
+                   ? ctx.selection(QString::fromLatin1(category), QString::fromLatin1(param))
+                   : QString();
+    };
+    const SecStruct &s = ctx.session;
+
+    const Macro macros[] = {
+        {"%version%",
+         [&]() -> QString {
+             return ctx.version;
+         }},
+        {"%author%",
+         [&]() -> QString {
+             return ctx.author;
+         }},
+        {"%datetime%",
+         [&]() -> QString {
+             return macroDate(now.date(), ctx.locale) + QLatin1Char(' ')
+                    + macroTime(now.time(), ctx.locale);
+         }},
+        {"%date%",
+         [&]() -> QString {
+             return macroDate(now.date(), ctx.locale);
+         }},
+        {"%time%",
+         [&]() -> QString {
+             return macroTime(now.time(), ctx.locale);
+         }},
+        {"%table%",
+         [&]() -> QString {
+             return selected("Tables", "Name");
+         }},
+        {"%tablename%",
+         [&]() -> QString {
+             return selected("Tables", "Name");
+         }},
+        {"%tableowner%",
+         [&]() -> QString {
+             return selected("Tables", "Owner");
+         }},
+        {"%tablespace%",
+         [&]() -> QString {
+             return selected("Table spaces", "Name");
+         }},
+        {"%username%",
+         [&]() -> QString {
+             return s.UserName;
+         }},
+        {"%password%",
+         [&]() -> QString {
+             return QStringLiteral("Len : ") + QString::number(s.Password.size());
+         }},
+        {"%passwordphase%",
+         [&]() -> QString {
+             return s.Password;
+         }},
+        {"%database%",
+         [&]() -> QString {
+             return s.Database;
+         }},
+        {"%provider%",
+         [&]() -> QString {
+             return s.Provider;
+         }},
+    };
+
+    QString result = text;
+    for (const Macro &macro : macros) {
+        const QString name = QString::fromLatin1(macro.name);
+        if (result.contains(name, Qt::CaseSensitive))
+            result.replace(name, macro.value(), Qt::CaseSensitive);
+    }
+    return result;
+}

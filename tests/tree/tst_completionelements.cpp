@@ -1,0 +1,76 @@
+#include "sql/CompletionElements.h"
+#include <QtTest>
+
+class TestCompletionElements : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sortedWithoutRegardToCase()
+    {
+        CompletionElements list;
+        list.add("zeta", 65);
+        list.add("Alpha", 65);
+        list.add("beta", 122);
+        list.add("", 65);
+        QCOMPARE(list.names(), QStringList({"Alpha", "beta", "zeta"}));
+        QCOMPARE(list.at(1).elementCode, 122);
+    }
+
+    void prefixFilter_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("empty gives all")
+            << "" << QStringList{"CUSTOMERS", "customer_id", "Orders", "order_items", "ord"};
+        QTest::newRow("case ignored") << "ORD" << QStringList{"ord", "order_items", "Orders"};
+        QTest::newRow("longer") << "order" << QStringList{"order_items", "Orders"};
+        QTest::newRow("exact") << "orders" << QStringList{"Orders"};
+        QTest::newRow("none") << "x" << QStringList{};
+        QTest::newRow("past end") << "zz" << QStringList{};
+    }
+    void prefixFilter()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, expected);
+        CompletionElements list;
+        list.addAll({"CUSTOMERS", "customer_id", "Orders", "order_items", "ord"}, 65);
+        QStringList got;
+        for (const auto &e : list.filter(prefix))
+            got << e.name;
+        got.sort(Qt::CaseInsensitive);
+        expected.sort(Qt::CaseInsensitive);
+        QCOMPARE(got, expected);
+    }
+
+    void limitAndDuplicates()
+    {
+        CompletionElements list;
+        list.add("t1", 65);
+        list.add("t1", 65);
+        list.add("t1", 146);
+        list.add("t2", 65);
+        QCOMPARE(list.count(), 3);
+        QCOMPARE(list.filter("t", 2).size(), 2);
+        QVERIFY(list.contains("T2"));
+        QVERIFY(!list.contains("t"));
+        list.clear();
+        QVERIFY(list.isEmpty());
+        QCOMPARE(list.filter("t").size(), 0);
+    }
+
+    void manyNamesKeepEveryMatch()
+    {
+        CompletionElements list;
+        for (int i = 0; i < 20000; ++i)
+            list.add(QStringLiteral("table_%1").arg(i, 5, 10, QChar('0')), 65);
+        list.add("other", 65);
+        const auto [first, last] = list.prefixRange("TABLE_001");
+        QCOMPARE(last - first, 100);
+        QCOMPARE(list.at(first).name, QString("table_00100"));
+        QCOMPARE(list.filter("table_").size(), 20000);
+        QCOMPARE(list.filter("o").size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCompletionElements)
+#include "tst_completionelements.moc"
