@@ -8,6 +8,7 @@
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
+#include "sql/CompletionElements.h"
 #include "sql/HistoryForm.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
@@ -16,6 +17,8 @@
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include "support/UserStore.h"
+#include "tree/ConnectionCenter.h"
+#include "tree/FindStrategy.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -50,6 +53,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildActions();
     buildMenus();
     buildEditorCommands();
+    buildTreeCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;
@@ -314,8 +318,11 @@ void TMainForm::recordProgramSize()
 void TMainForm::createWindows()
 {
     // The options window's keys are read first, with its design values, as the window does.
+    createTreeConfForm();
     primeOptionDefaults(cfg());
+    createSessionWindows();
     createConnectionWindows();
+    createSearchWindow();
     m_welcomeForm = new TWelcomeForm(
         cfg(), [this](const QString &name) { return action(name); }, this);
     m_welcomeForm->setWindowFlags(Qt::Widget);
@@ -323,6 +330,7 @@ void TMainForm::createWindows()
     m_welcomeForm->setOpenFile([this](const QString &file) { CreateSQLEditorFromFile(file); });
     m_welcomeForm->installEventFilter(this);
     m_welcomeForm->hide();
+    createConnectionCenter();
     createEditorWindows();
     // The recent list is there from the start, for the welcome screen and the File menu.
     m_recent->load();
@@ -372,6 +380,8 @@ void TMainForm::firstShow()
                            cfg().GetInt(QStringLiteral("FormHeight"), 600));
         if (cfg().GetBool(QStringLiteral("SQLFullscreen"), false))
             action(QStringLiteral("SQLFullScreen"))->setChecked(true);
+        if (m_center)
+            Docking(m_center, Pane);
         if (m_historyForm)
             Docking(m_historyForm, Pane);
         if (m_winForm)
@@ -387,6 +397,10 @@ void TMainForm::firstShow()
             showNormal();
             if (bounds.width() > 0 && bounds.height() > 0)
                 setGeometry(bounds);
+        }
+        if (m_center && cfg().GetBool(QStringLiteral("ConnectAfterStart"), false)) {
+            m_center->connectOnStartup();
+            closeSplash();
         }
         switch (cfg().GetInt(QStringLiteral("StartupPage"), 0)) {
         case 0:

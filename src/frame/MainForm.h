@@ -25,6 +25,16 @@ class TSQLForm;
 class TBlobFrm;
 class TWzdCon;
 class TConnectData;
+class TFormCCenter;
+class TTreeConfForm;
+class TConnForm;
+class TInfoForm;
+class TInfoDataForm;
+class TFmTree;
+class SearchBox;
+struct SearchStrategies;
+class CompletionElements;
+class DbConnection;
 class ProfileStore;
 class QsciLexerSQL;
 class RecentFiles;
@@ -63,6 +73,12 @@ public:
     void SQLUpdate(const QString &sql, const QString &profile) override;
     void GenerateSQL(const QString &sql) { SQLUpdate(sql, QString()); }
     bool offerConnection() override;
+    QString connectedProfile() const override;
+    TFormCCenter *connectionCenter() const { return m_center; }
+    TTreeConfForm *treeConf() const { return m_treeConf; }
+    TInfoForm *infoForm() const { return m_info; }
+    TConnForm *connForm() const { return m_connForm; }
+    DbConnection *centerConnection() const;
     bool openTable(const QString &table, const QString &profile) override;
     void toggleFullScreen() override;
     // A new, empty SQL editor page, active.
@@ -170,6 +186,12 @@ private:
     void recordProgramSize();
     void buildEditorCommands();
     void createConnectionWindows();
+    void installShippedFiles();
+    void createTreeConfForm();
+    void createSessionWindows();
+    void createSearchWindow();
+    void createConnectionCenter();
+    void buildTreeCommands();
     void createEditorWindows();
     TSQLForm *dockEditor(TSQLForm *editor);
     // A new editor that shares the recent list; not docked yet.
@@ -202,5 +224,14 @@ private:
     TBlobFrm *m_blobViewer = nullptr;
     TWzdCon *m_wizard = nullptr;
     TConnectData *m_connectData = nullptr;
+    TTreeConfForm *m_treeConf = nullptr;
+    TFmTree *m_fmTree = nullptr;
+    TInfoForm *m_info = nullptr;
+    TInfoDataForm *m_infoData = nullptr;
+    TConnForm *m_connForm = nullptr;
+    TFormCCenter *m_center = nullptr;
+    std::unique_ptr<CompletionElements> m_completion;
+    std::unique_ptr<SearchStrategies> m_strategies;
+    SearchBox *m_searchBox = nullptr;
     std::unique_ptr<RecentFiles> m_recent;
 };

@@ -49,15 +49,6 @@ void TMainForm::AddToHistory(const QString &cmd,
         m_historyForm->AddToHistory(cmd, dt, len, err);
 }
 
-bool TMainForm::offerConnection()
-{
-    // Until connections are opened from one place, the editor's own profile list is the way.
-    interaction().information(
-        QStringLiteral("Connect to database! Choose a connection profile in the "
-                       "editor's profile list, then run the script again."));
-    return false;
-}
-
 bool TMainForm::openTable(const QString &, const QString &)
 {
     return false;

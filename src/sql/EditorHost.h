@@ -43,6 +43,8 @@ public:
     virtual void SQLUpdate(const QString &sql, const QString &profile) = 0;
     // The "Connect to database!" step of Execute; answers whether the editor should try again.
     virtual bool offerConnection() = 0;
+    // The profile open in the connection center; empty when none.
+    virtual QString connectedProfile() const { return {}; }
     // Opens `table` in a table window on `profile`; false while table windows do not exist.
     virtual bool openTable(const QString &table, const QString &profile) = 0;
     virtual void toggleFullScreen() = 0;

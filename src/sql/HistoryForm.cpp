@@ -323,12 +323,19 @@ void THistoryForm::print()
 
 void THistoryForm::SaveHistory()
 {
+    // A list never read back must not replace the saved one with this run's entries alone.
+    loadSaved();
     m_model->save(m_store, m_list->isVisible());
 }
 
 void THistoryForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    loadSaved();
+}
+
+void THistoryForm::loadSaved()
+{
     if (m_loaded)
         return;
     m_loaded = true;

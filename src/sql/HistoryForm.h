@@ -46,6 +46,9 @@ public:
 
     void AddToHistory(const QString &cmd, const QDateTime &dt, qint64 len, const QString &err);
     void SaveHistory();
+    // Puts the saved list before this run's entries; once per run. The first showing does it,
+    // and so does saving, so that a window never shown cannot lose the saved list.
+    void loadSaved();
     int selectedRow() const;
     void selectRow(int row);
 

@@ -277,6 +277,11 @@ SqlRunner::Hooks TSQLForm::runHooks()
     h.connect = [this] {
         if (!m_host.offerConnection())
             return false;
+        // An editor without a profile takes the one just opened in the connection center.
+        if (GetDBName().isEmpty()) {
+            FillProfileList();
+            selectProfile(m_host.connectedProfile());
+        }
         SyncConnection();
         return m_connection.isOpen();
     };

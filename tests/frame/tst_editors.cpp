@@ -5,6 +5,7 @@
 #include "sql/ExForm.h"
 #include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
+#include "tree/ConnectionCenter.h"
 
 #include <QComboBox>
 #include <QTabWidget>
@@ -122,9 +123,20 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from t", QString());
         e->SmartExecExecute();
-        QCOMPARE(w.env.interaction.texts("message").size(), 1);
-        QVERIFY(w.env.interaction.texts("message")[0].startsWith("Connect to database!"));
+        // The connection center's "Connect to database!" window; closed without connecting.
+        QCOMPARE(w.env.interaction.prompts().size(), size_t(1));
+        QCOMPARE(w.env.interaction.prompts()[0].kind, QString("dialog"));
+        QCOMPARE(w.env.interaction.prompts()[0].title, QString("Information"));
         QCOMPARE(w.history().count(), 0);
+        // Connecting a profile there lets the editor run on it.
+        w.env.interaction.queueDialog([&w](QDialog &) {
+            w.form->connectionCenter()->OpenConnection("Shop");
+            return int(QDialog::Accepted);
+        });
+        e->SmartExecExecute();
+        QCOMPARE(e->GetDBName(), QString("Shop"));
+        QCOMPARE(w.history().count(), 1);
+        QCOMPARE(w.history().entry(0).result, QString("3 rows"));
     }
 
     void emptyAndDangerousTexts()
@@ -233,7 +245,8 @@ private slots:
             form.createWindows();
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
-            QCOMPARE(form.historyForm()->model()->count(), 1);
+            form.Pane->setCurrentWidget(form.historyForm());
+            QTRY_COMPARE(form.historyForm()->model()->count(), 1);
             env.cfg->SetBool("SaveHistory", false);
             form.AddToHistory("select 2 from t", QDateTime::currentDateTime(), 1, {});
             form.close();
@@ -242,7 +255,8 @@ private slots:
         form.createWindows();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        QCOMPARE(form.historyForm()->model()->count(), 1); // the second run was not kept
+        form.Pane->setCurrentWidget(form.historyForm());
+        QTRY_COMPARE(form.historyForm()->model()->count(), 1); // the second run was not kept
     }
 };
 

@@ -7,6 +7,7 @@
 #include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
 #include "support/Gradient.h"
+#include "tree/ConnectionCenter.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -66,9 +67,10 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Database Editor - Welcome to Database Editor"));
         QCOMPARE(form->PageBin->count(), 1);
         QCOMPARE(form->PageBin->currentWidget(), form->welcomeForm());
-        // Tool windows dock in their order: the history, then the windows list.
-        QCOMPARE(form->Pane->indexOf(form->historyForm()), 0);
-        QCOMPARE(form->Pane->indexOf(form->winForm()), 1);
+        // Tool windows dock in their order: connection center, history, windows list.
+        QCOMPARE(form->Pane->indexOf(form->connectionCenter()), 0);
+        QCOMPARE(form->Pane->indexOf(form->historyForm()), 1);
+        QCOMPARE(form->Pane->indexOf(form->winForm()), 2);
         QVERIFY(form->Status->isVisible());
         QCOMPARE(form->GetDataDir(), env.paths.dataDir);
         QVERIFY(form->GetAppDir().endsWith('/'));

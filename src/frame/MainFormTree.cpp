@@ -1,0 +1,257 @@
+// The main window's part in the object tree: the schema editor, the connection center with its
+// "Connect to database!" window, the session and search windows, the search box, and the
+// files the program ships (schema files, the sample database).
+#include "connections/ProfileStore.h"
+#include "connections/SampleDatabase.h"
+#include "frame/MainForm.h"
+#include "sql/CompletionElements.h"
+#include "sql/SqlForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "support/PlatformServices.h"
+#include "support/ShippedFiles.h"
+#include "tree/ConnForm.h"
+#include "tree/ConnectionCenter.h"
+#include "tree/FindStrategy.h"
+#include "tree/FmTree.h"
+#include "tree/InfoDataForm.h"
+#include "tree/InfoForm.h"
+#include "tree/SearchBox.h"
+#include "tree/TreeConfForm.h"
+#include "tree/TreeSearch.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+void TMainForm::installShippedFiles()
+{
+    // Schema files the data directory lacks, and on a first start the sample database with
+    // its profile. A failure is reported; the program starts all the same.
+    try {
+        const QString shipped = ShippedFiles::locateDataFolder(GetAppDir());
+        if (shipped.isEmpty())
+            return;
+        ShippedFiles::installSchemaFiles(DATADIR, shipped);
+        ensureSampleDatabase(m_services.paths, *m_profiles, shipped);
+    } catch (const AppError &e) {
+        ShowErrorMsg(e.message(), e.className());
+    }
+}
+
+void TMainForm::createTreeConfForm()
+{
+    TTreeConfForm::Hooks hooks;
+    hooks.generateSql = [this](const QString &sql) {
+        GenerateSQL(sql);
+    };
+    hooks.showError = [this](const QString &msg, const QString &cls) {
+        ShowErrorMsg(msg, cls);
+    };
+    m_treeConf = new TTreeConfForm(cfg(), interaction(), platform(), DATADIR, hooks, this);
+    m_treeConf->hide();
+}
+
+void TMainForm::createSessionWindows()
+{
+    m_fmTree = new TFmTree(
+        *m_services.store, interaction(), [this] { return centerConnection(); }, this);
+    m_fmTree->hide();
+    QStringList args{QCoreApplication::applicationFilePath()};
+    args += m_arguments;
+    m_info = new TInfoForm(cfg(), interaction(), platform(), args, m_services.clock, this);
+    m_info->setSelectionReader([this](const QString &category, const QString &param) {
+        return param == QLatin1String("Owner") ? GetObjOwner(category) : GetName(category);
+    });
+    m_info->hide();
+}
+
+void TMainForm::createSearchWindow()
+{
+    m_infoData = new TInfoDataForm([this] { return centerConnection(); }, this);
+    m_infoData->hide();
+}
+
+void TMainForm::createConnectionCenter()
+{
+    m_connForm = new TConnForm(this);
+    m_connForm->hide();
+    installShippedFiles();
+    TFormCCenter::Host host;
+    host.SetRule = [this](const QString &rule, const QString &owner, const QString &name) {
+        SetRule(rule, owner, name);
+    };
+    host.SetStatus = [this](const QString &text) {
+        SetStatus(text);
+    };
+    host.ShowErrorMsg = [this](const QString &msg, const QString &cls) {
+        ShowErrorMsg(msg, cls);
+    };
+    host.SQLUpdate = [this](const QString &sql, const QString &profile) {
+        SQLUpdate(sql, profile);
+    };
+    host.PrepareScript = [this](const QString &text) {
+        return m_info ? m_info->PrepareScript(text) : text;
+    };
+    host.sessionSink = [this](const SecStruct &record) {
+        if (m_info)
+            m_info->MainSec = record;
+    };
+    m_completion = std::make_unique<CompletionElements>();
+    m_center = new TFormCCenter(*m_profiles,
+                                cfg(),
+                                interaction(),
+                                platform(),
+                                *m_treeConf,
+                                *m_completion,
+                                host,
+                                m_wizard,
+                                m_connectData,
+                                m_connForm,
+                                this);
+    m_center->hide();
+    // A profile made or renamed there shows in every editor's list at once.
+    connect(m_center, &TFormCCenter::profilesChanged, this, [this] {
+        for (TSQLForm *editor : PageBin->findChildren<TSQLForm *>())
+            editor->FillProfileList();
+    });
+
+    m_strategies = std::make_unique<SearchStrategies>(cfg(), platform());
+    m_strategies->tree.setHook(
+        [this](const QString &text) { findInTree(*m_center->ConnectLst, text); });
+    m_strategies->editor.setHook([this](const QString &text) {
+        if (TSQLForm *editor = currentEditor())
+            editor->FindInSQLByText(text);
+    });
+    m_searchBox = new SearchBox(*AllSearch, *m_strategies);
+}
+
+QString TMainForm::connectedProfile() const
+{
+    QString name;
+    if (m_center && m_center->Selected.isOpen())
+        m_center->GetCurrentProviderName(name);
+    return name;
+}
+
+DbConnection *TMainForm::centerConnection() const
+{
+    return m_center ? &m_center->Selected : nullptr;
+}
+
+bool TMainForm::offerConnection()
+{
+    if (!m_center)
+        return false;
+    m_center->ShowErrorMessage();
+    // The editor connects on its own profile; the center's window only helps choose one.
+    return true;
+}
+
+void TMainForm::buildTreeCommands()
+{
+    auto make = [this](const QString &name, const QString &caption) {
+        auto *a = new QAction(caption, this);
+        a->setObjectName(name);
+        addAction(a);
+        return a;
+    };
+    connect(make(QStringLiteral("ControlPanel"), QStringLiteral("Navigation panel")),
+            &QAction::triggered,
+            this,
+            [this] {
+                const int at = m_center ? Pane->indexOf(m_center) : -1;
+                if (at >= 0)
+                    Pane->setTabVisible(at, !Pane->isTabVisible(at));
+            });
+    connect(make(QStringLiteral("TreeExpand"), QStringLiteral("Expand tree")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (m_center)
+                    m_center->ConnectLst->expandAll();
+            });
+    connect(make(QStringLiteral("TreeColapse"), QStringLiteral("Colapse tree")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (m_center)
+                    m_center->ConnectLst->collapseAll();
+            });
+    connect(make(QStringLiteral("TreeFilter"), QStringLiteral("Object's tree filter")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (m_treeConf)
+                    interaction().execDialog(*m_treeConf);
+            });
+    connect(make(QStringLiteral("CopyFromTree"), QStringLiteral("Copy selected text to clipboard")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (m_center && m_center->ConnectLst->currentItem())
+                    platform().setClipboardText(m_center->ConnectLst->currentItem()->text(0));
+            });
+    connect(make(QStringLiteral("FindInTree"), QStringLiteral("Find in object's tree")),
+            &QAction::triggered,
+            this,
+            [this] {
+                const auto text = interaction().inputText(
+                    QStringLiteral("Find in tree"), QStringLiteral("example: city"), SearchObjName);
+                if (!text || !m_center)
+                    return;
+                SearchObjName = *text;
+                findInTree(*m_center->ConnectLst, SearchObjName);
+            });
+    connect(make(QStringLiteral("SearchObj"), QStringLiteral("Search object in database")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (!m_center)
+                    return;
+                if (!m_center->Selected.isOpen()) {
+                    m_center->ShowErrorMessage();
+                    return;
+                }
+                interaction().execDialog(*m_infoData);
+            });
+    connect(make(QStringLiteral("InfoXXX"), QStringLiteral("Information")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (!m_info)
+                    return;
+                m_info->UpdateInfo(centerConnection());
+                interaction().execDialog(*m_info);
+            });
+    connect(make(QStringLiteral("TestTree"), QStringLiteral("Test DB tree")),
+            &QAction::triggered,
+            this,
+            [this] {
+                if (m_fmTree)
+                    interaction().execDialog(*m_fmTree);
+            });
+    QAction *popup = make(QStringLiteral("PopupData"), QStringLiteral("Show menu"));
+    connect(popup, &QAction::triggered, this, [this] {
+        if (!m_center)
+            return;
+        if (QMenu *menu = m_center->popupMenuFor(m_center->ConnectLst->currentItem()))
+            menu->popup(QCursor::pos());
+    });
+
+    if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView"))) {
+        view->addAction(action(QStringLiteral("ControlPanel")));
+        view->addAction(action(QStringLiteral("TreeExpand")));
+        view->addAction(action(QStringLiteral("TreeColapse")));
+    }
+    if (QMenu *tools = menuBar()->findChild<QMenu *>(QStringLiteral("mnuTools"))) {
+        tools->addSeparator();
+        for (const char *name :
+             {"TreeFilter", "FindInTree", "SearchObj", "InfoXXX", "TestTree", "CopyFromTree"})
+            tools->addAction(action(QString::fromLatin1(name)));
+    }
+}
