@@ -4,6 +4,7 @@
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
+#include "sql/History.h"
 #include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
 #include "support/Gradient.h"
@@ -425,6 +426,43 @@ private slots:
         QStatusTipEvent tip("Runs the script");
         QCoreApplication::sendEvent(form.get(), &tip);
         QCOMPARE(form->status(), QString("Runs the script"));
+    }
+
+    void firstStartConnectsToTheSample()
+    {
+        TestEnv env;
+        env.cfg->SetBool("ConExit", false);
+        auto form = startMain(env);
+        showAndWait(*form);
+        // The shipped schema files and the sample profile are there on a first start.
+        QVERIFY(QFile::exists(env.paths.dataDir + "SQLite.scm"));
+        QVERIFY(QFile::exists(env.paths.dataDir + "sample.db"));
+        TFormCCenter *center = form->connectionCenter();
+        QTreeWidget *tree = center->ConnectLst;
+        QCOMPARE(tree->topLevelItemCount(), 1);
+        QCOMPARE(tree->topLevelItem(0)->text(0), QString("Sample"));
+        center->OpenConnection("Sample");
+        QVERIFY(center->Selected.isOpen());
+        QStringList categories;
+        for (int i = 0; i < tree->topLevelItem(0)->childCount(); ++i)
+            categories << tree->topLevelItem(0)->child(i)->text(0);
+        QVERIFY2(categories.contains("Tables (4)"), qPrintable(categories.join(", ")));
+        QVERIFY2(categories.join(',').contains("Views ("), qPrintable(categories.join(", ")));
+        QVERIFY(form->status().startsWith("Load time"));
+        QVERIFY(env.interaction.texts("message").isEmpty());
+        // An editor on the sample runs a query.
+        form->SQLUpdate("select * from customers", "Sample");
+        form->currentEditor()->SmartExecExecute();
+        QCOMPARE(form->historyForm()->model()->entry(0).type, QString("SELECT"));
+        QCOMPARE(form->historyForm()->model()->entry(0).result, QString("60 rows"));
+        form->close();
+        form.reset();
+        // Connect on startup reopens the last profile.
+        env.cfg->SetBool("ConnectAfterStart", true);
+        auto again = startMain(env);
+        showAndWait(*again);
+        QVERIFY(again->connectionCenter()->Selected.isOpen());
+        QVERIFY(again->connectionCenter()->ConnectLst->topLevelItem(0)->childCount() > 0);
     }
 
     void welcomeListsExistingRecentFiles()
