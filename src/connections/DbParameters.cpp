@@ -15,34 +15,6 @@ QString bareName(const QString &name)
     return n;
 }
 
-FieldKind kindOfValue(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return FieldKind::Boolean;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return FieldKind::Integer;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return FieldKind::LargeInt;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return FieldKind::Float;
-    case QMetaType::QDate:
-        return FieldKind::Date;
-    case QMetaType::QTime:
-        return FieldKind::Time;
-    case QMetaType::QDateTime:
-        return FieldKind::DateTime;
-    case QMetaType::QByteArray:
-        return FieldKind::Blob;
-    case QMetaType::QString:
-        return FieldKind::String;
-    default:
-        return FieldKind::Unknown;
-    }
-}
 
 } // namespace
 
@@ -51,7 +23,7 @@ DbParameter &DbParameters::add(const QString &name, const QVariant &value, Field
     DbParameter p;
     p.name = bareName(name);
     p.value = value;
-    p.kind = kind == FieldKind::Unknown ? kindOfValue(value) : kind;
+    p.kind = kind == FieldKind::Unknown ? FieldKinds::kindOfMetaType(value.metaType()) : kind;
     p.size = size >= 0 ? size : int(value.toString().size());
     if (DbParameter *existing = find(p.name)) {
         *existing = p;

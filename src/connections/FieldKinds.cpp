@@ -12,45 +12,6 @@
 
 namespace {
 
-// From the metadata type alone, for columns whose driver type says nothing more.
-FieldKind kindOfMetaType(const QMetaType &type)
-{
-    switch (type.id()) {
-    case QMetaType::Bool:
-        return FieldKind::Boolean;
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return FieldKind::SmallInt;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-        return FieldKind::Integer;
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return FieldKind::LargeInt;
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return FieldKind::Float;
-    case QMetaType::QString:
-        return FieldKind::String;
-    case QMetaType::QByteArray:
-        return FieldKind::Blob;
-    case QMetaType::QDate:
-        return FieldKind::Date;
-    case QMetaType::QTime:
-        return FieldKind::Time;
-    case QMetaType::QDateTime:
-        return FieldKind::DateTime;
-    case QMetaType::QUuid:
-        return FieldKind::Guid;
-    default:
-        return FieldKind::Unknown;
-    }
-}
 
 bool isByteType(const QSqlField &field)
 {
@@ -227,6 +188,46 @@ bool isBcd(FieldKind kind)
 
 } // namespace
 
+// From the metadata type alone, for columns whose driver type says nothing more.
+FieldKind FieldKinds::kindOfMetaType(const QMetaType &type)
+{
+    switch (type.id()) {
+    case QMetaType::Bool:
+        return FieldKind::Boolean;
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return FieldKind::SmallInt;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return FieldKind::Integer;
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return FieldKind::LargeInt;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return FieldKind::Float;
+    case QMetaType::QString:
+        return FieldKind::String;
+    case QMetaType::QByteArray:
+        return FieldKind::Blob;
+    case QMetaType::QDate:
+        return FieldKind::Date;
+    case QMetaType::QTime:
+        return FieldKind::Time;
+    case QMetaType::QDateTime:
+        return FieldKind::DateTime;
+    case QMetaType::QUuid:
+        return FieldKind::Guid;
+    default:
+        return FieldKind::Unknown;
+    }
+}
+
 FieldKind FieldKinds::kindOfTypeName(const QString &typeName, int *size, int *precision)
 {
     static const QRegularExpression shape(QStringLiteral(
@@ -307,7 +308,7 @@ FieldKinds::describe(const QString &driver, const QSqlField &field, const QStrin
     if (driver == QLatin1String("QSQLITE")) {
         c.kind = kindOfTypeName(declaredType, &c.size, &c.precision);
         if (c.kind == FieldKind::Unknown)
-            c.kind = kindOfMetaType(field.metaType());
+            c.kind = FieldKinds::kindOfMetaType(field.metaType());
         return c;
     }
     if (driver == QLatin1String("QPSQL")) {
@@ -334,7 +335,7 @@ FieldKinds::describe(const QString &driver, const QSqlField &field, const QStrin
         }
     }
     if (c.kind == FieldKind::Unknown)
-        c.kind = kindOfMetaType(field.metaType());
+        c.kind = FieldKinds::kindOfMetaType(field.metaType());
 
     if (isBcd(c.kind)) {
         if (qtPrecision > 0)

@@ -21,6 +21,10 @@ struct DbColumn
 
 namespace FieldKinds {
 
+// The kind of a value of this Qt type, for columns and parameters whose driver type says nothing
+// more; Unknown for types no kind stands for.
+FieldKind kindOfMetaType(const QMetaType &type);
+
 // Describes a column of a result of the Qt SQL driver `driver` ("QSQLITE", "QPSQL", "QMYSQL",
 // "QODBC", ...). `declaredType` is the declared column type where the driver exposes it
 // (SQLite), otherwise empty; `field` carries the driver's type code (QSqlField::typeID).
