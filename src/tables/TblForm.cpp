@@ -1,0 +1,272 @@
+#include "tables/TblForm.h"
+#include "connections/ProfileStore.h"
+#include "sql/BlobForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "tables/Generators.h"
+#include "tables/TypeMapping.h"
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+QColor fromBgr(int bgr)
+{
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+// Paints the main window's row colours, as the result grids do.
+class RowColorPainter : public QStyledItemDelegate
+{
+public:
+    RowColorPainter(std::function<TExForm::Colors()> colors, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_colors(std::move(colors))
+    {}
+
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override
+    {
+        const TExForm::Colors colors = m_colors ? m_colors() : TExForm::Colors();
+        if (!colors.needcolorize) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        const bool selected = opt.state.testFlag(QStyle::State_Selected);
+        painter->fillRect(opt.rect,
+                          fromBgr(selected                     ? colors.selected
+                                  : (index.row() + 1) % 2 == 0 ? colors.first
+                                                               : colors.last));
+        opt.state.setFlag(QStyle::State_Selected, false);
+        opt.backgroundBrush = Qt::NoBrush;
+        QStyledItemDelegate::paint(painter, opt, index);
+    }
+
+private:
+    std::function<TExForm::Colors()> m_colors;
+};
+} // namespace
+
+TTblForm::TTblForm(ProfileStore &profiles,
+                   Cfg &cfg,
+                   Interaction &interaction,
+                   PlatformServices &platform,
+                   Hooks hooks,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_profiles(profiles)
+    , m_cfg(cfg)
+    , m_interaction(interaction)
+    , m_platform(platform)
+    , m_hooks(std::move(hooks))
+    , m_rowSet(m_connection)
+    , m_connectLst(new QComboBox(this))
+    , m_tabName(new QComboBox(this))
+    , m_grid(new QTableView(this))
+    , m_sort(new QSortFilterProxyModel(this))
+    , m_toolbar(new QToolBar(this))
+{
+    setObjectName(QStringLiteral("TTblForm"));
+    m_connection.setLoginPrompt(false);
+
+    m_connectLst->setObjectName(QStringLiteral("ConnectLst"));
+    m_connectLst->setEditable(false);
+    for (const ProfileEntry &entry : m_profiles.listProfiles())
+        m_connectLst->addItem(entry.name);
+    m_connectLst->setCurrentIndex(-1);
+    connect(m_connectLst, &QComboBox::activated, this, [this] { UpdateConnection(); });
+
+    m_tabName->setObjectName(QStringLiteral("TabName"));
+    m_tabName->setEditable(true);
+    m_tabName->setInsertPolicy(QComboBox::NoInsert);
+    m_tabName->setMinimumContentsLength(16);
+    // Enter in TabName, taken before the combo box (which would pass it on twice).
+    m_tabName->lineEdit()->installEventFilter(this);
+
+    m_grid->setObjectName(QStringLiteral("DGrid"));
+    m_grid->setModel(m_sort);
+    m_grid->setItemDelegate(new RowColorPainter(m_hooks.colors, m_grid));
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
+    connect(m_grid->selectionModel(),
+            &QItemSelectionModel::currentRowChanged,
+            this,
+            [this](const QModelIndex &current, const QModelIndex &previous) {
+                gridRowChanged(current.row(), previous.row());
+            });
+    connect(m_grid, &QTableView::doubleClicked, this, &TTblForm::blobBySender);
+
+    buildToolbar();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_grid);
+}
+
+TTblForm::~TTblForm()
+{
+    m_sort->setSourceModel(nullptr);
+}
+
+bool TTblForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_tabName->lineEdit() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            UpdateTableExecute();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QAction *TTblForm::addCommand(const QString &name, const QString &caption, const QString &hint)
+{
+    auto *action = new QAction(caption, this);
+    action->setObjectName(name);
+    action->setStatusTip(hint.isEmpty() ? caption : hint);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    return action;
+}
+
+QAction *TTblForm::command(const QString &name) const
+{
+    return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+void TTblForm::buildToolbar()
+{
+    m_toolbar->addWidget(m_connectLst);
+    const struct
+    {
+        const char *name;
+        void (TTblForm::*slot)();
+    } navigator[] = {{"First", &TTblForm::First},
+                     {"Prior", &TTblForm::Prior},
+                     {"Next", &TTblForm::Next},
+                     {"Last", &TTblForm::Last},
+                     {"Insert", &TTblForm::Insert},
+                     {"Delete", &TTblForm::Delete},
+                     {"Edit", &TTblForm::Edit},
+                     {"Post", &TTblForm::Post},
+                     {"Cancel", &TTblForm::Cancel},
+                     {"Refresh", &TTblForm::Refresh}};
+    for (const auto &n : navigator) {
+        QAction *a = addCommand(QString::fromLatin1(n.name), QString::fromLatin1(n.name));
+        connect(a, &QAction::triggered, this, n.slot);
+        m_toolbar->addAction(a);
+    }
+    m_toolbar->addWidget(m_tabName);
+
+    QAction *update = addCommand(QStringLiteral("UpdateTable"),
+                                 QStringLiteral("UpdateTable"),
+                                 QStringLiteral("Update table"));
+    connect(update, &QAction::triggered, this, &TTblForm::UpdateTableExecute);
+    m_toolbar->addAction(update);
+
+    const QString dq = QStringLiteral("\"");
+    const char *scripts[] = {"select", "insert", "update", "delete"};
+    const char *names[] = {"genSelect", "genInsert", "genUpdate", "getDelete"};
+    QList<QAction *> generators;
+    for (int tag = 0; tag < 4; ++tag) {
+        QAction *a = addCommand(QString::fromLatin1(names[tag]),
+                                QStringLiteral("Generate ") + dq + QString::fromLatin1(scripts[tag])
+                                    + dq + QStringLiteral(" script"));
+        a->setData(tag);
+        connect(a, &QAction::triggered, this, [this, tag] { SelectFromTable(tag); });
+        generators << a;
+    }
+    m_toolbar->addActions(generators);
+
+    QAction *zip = addCommand(QStringLiteral("ZipTables"), QStringLiteral("Minimize fields size"));
+    connect(zip, &QAction::triggered, this, &TTblForm::ZipTableExecute);
+    zip->setEnabled(bool(m_hooks.zipFields));
+    m_toolbar->addAction(zip);
+    if (m_hooks.exportAction)
+        m_toolbar->addAction(m_hooks.exportAction);
+
+    QAction *info = addCommand(
+        QStringLiteral("GetInfo"), QStringLiteral("GetInfo"), QStringLiteral("Get info"));
+    info->setEnabled(bool(m_hooks.getInfo));
+    connect(info, &QAction::triggered, this, [this] {
+        if (m_hooks.getInfo)
+            m_hooks.getInfo(*m_grid);
+    });
+    m_toolbar->addAction(info);
+
+    QAction *alter = addCommand(
+        QStringLiteral("AlterTable"), QStringLiteral("AlterTable"), QStringLiteral("Alter table"));
+    alter->setEnabled(bool(m_hooks.alterTable));
+    connect(alter, &QAction::triggered, this, &TTblForm::AlterTableExecute);
+    m_toolbar->addAction(alter);
+
+    QAction *fields = addCommand(QStringLiteral("FieldForm"),
+                                 QStringLiteral("Filter"),
+                                 QStringLiteral("Show or hide fields"));
+    fields->setEnabled(bool(m_hooks.fieldForm));
+    connect(fields, &QAction::triggered, this, [this] {
+        if (m_hooks.fieldForm)
+            m_hooks.fieldForm(*m_grid);
+    });
+    m_toolbar->addAction(fields);
+
+    QAction *asc = addCommand(QStringLiteral("SortAsc"), QStringLiteral("Sort table asc"));
+    connect(asc, &QAction::triggered, this, &TTblForm::SortAscExecute);
+    QAction *desc = addCommand(QStringLiteral("SortDesc"), QStringLiteral("Sort table desc"));
+    connect(desc, &QAction::triggered, this, &TTblForm::SortTableDescExecute);
+    m_toolbar->addAction(asc);
+    m_toolbar->addAction(desc);
+
+    // TabMenu: the generators, a separator, column sizing.
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_grid->addActions(generators);
+    auto *separator = new QAction(m_grid);
+    separator->setSeparator(true);
+    m_grid->addAction(separator);
+    m_grid->addAction(zip);
+}
+
+bool TTblForm::selectProfile(const QString &name)
+{
+    const int i = m_connectLst->findText(name, Qt::MatchFixedString);
+    if (i < 0)
+        return false;
+    m_connectLst->setCurrentIndex(i);
+    return true;
+}
+
+QString TTblForm::GetDBName() const
+{
+    return m_connectLst->currentIndex() < 0 ? QString() : m_connectLst->currentText();
+}
+
+void TTblForm::UpdateConnection()
+{
+    const QString name = GetDBName();
+    const QString text = name.isEmpty() ? QString() : m_profiles.storedConnectionString(name);
+    if (text == m_connection.connectionString() && (m_connection.isOpen() || text.isEmpty()))
+        return;
+    m_sort->setSourceModel(nullptr);
+    m_connection.close();
+    m_connection.setConnectionString(text);
+    if (!text.isEmpty())
+        m_connection.open();
+}
+
+void TTblForm::attachModel()
+{
+    m_sort->setSourceModel(m_rowSet.model());
+    m_grid->horizontalHeader()->setSortIndicatorShown(false);
+}

@@ -1,0 +1,162 @@
+#pragma once
+#include "connections/Database.h"
+#include "connections/RowSet.h"
+#include "sql/ExForm.h"
+#include <QWidget>
+#include <functional>
+
+class AppError;
+class Cfg;
+class Interaction;
+class PlatformServices;
+class ProfileStore;
+class QAction;
+class QComboBox;
+class QSortFilterProxyModel;
+class QTableView;
+class QToolBar;
+class TBlobFrm;
+
+// A column of the table opened last, as offered by code completion.
+struct TableColumnElement
+{
+    QString name;     // the field name
+    QString kindName; // its short kind name ("int", "string", ...)
+};
+
+// The table window: the rows of one table in an editable grid, on a connection of its own
+// chosen from the stored profiles, with a record navigator and generators of SQL for the table.
+//
+// Edits in the grid are buffered in the row set and written by the navigator's "Post" (or
+// "Refresh"), or when the user moves the grid to another row. A post the database refuses
+// throws (or, for a row change in the grid, goes to the showError hook) and keeps the buffered
+// edits, so nothing typed is lost.
+//
+// Sorting is done on the client, over the rows read: the grid shows a sort proxy over the row
+// set's model. Grid rows are proxy rows; the row set's current row follows the grid.
+//
+// Settings read: "RecLimit" (no row count before opening when set, default on), "RecLimit5"
+// (the row limit), "AutoSize" (fit the columns after opening, default on), "QGSelect" (the
+// select generator writes "*", default off), "InsertOwnerName" (quote table names that need it
+// with the driver's identifier quoting, default off).
+class TTblForm : public QWidget
+{
+    Q_OBJECT
+public:
+    struct Hooks
+    {
+        // Shows generated SQL in an SQL editor for the profile.
+        std::function<void(const QString &sql, const QString &profile)> SQLUpdate;
+        // Stores owner and name as the current object of a rule ("Tables").
+        std::function<void(const QString &rule, const QString &own, const QString &nme)> SetRule;
+        // The owner-qualified name of the object last chosen for a rule ("Tables").
+        std::function<QString(const QString &objType)> GetName;
+        // The connection center's current profile name.
+        std::function<QString()> currentProfile;
+        std::function<void(const QString &text)> SetStatus;
+        // Whether the table's row count exceeds the row limit (the main window's MaxLimitRec).
+        std::function<bool(const QString &tableName)> MaxLimitRec;
+        // Replaces the table-column elements of code completion.
+        std::function<void(const QList<TableColumnElement> &columns)> setTableColumns;
+        // Reloads the completion templates with an empty filter.
+        std::function<void()> loadTemplate;
+        // The shared sort direction flag, set by the sort commands.
+        std::function<void(bool)> setSortAsc;
+        std::function<TExForm::Colors()> colors;
+        TBlobFrm *blobViewer = nullptr;
+        // Errors of a post made by moving the grid to another row (not inside a command).
+        std::function<void(const AppError &error)> showError;
+        // Optional; their commands are disabled while unset.
+        std::function<void(QTableView &grid)> zipFields;
+        std::function<void(QTableView &grid)> fieldForm;
+        std::function<void(QTableView &grid)> getInfo;
+        std::function<void(const QString &tableName)> alterTable;
+        QAction *exportAction = nullptr; // the main window's "Export", shown on the toolbar
+    };
+
+    TTblForm(ProfileStore &profiles,
+             Cfg &cfg,
+             Interaction &interaction,
+             PlatformServices &platform,
+             Hooks hooks,
+             QWidget *parent = nullptr);
+    ~TTblForm() override;
+
+    // Opens `tablename` (in `schema` when not empty). Answers false when the user declined the
+    // row-limit question (nothing changed); DatabaseError when opening fails (the row set is
+    // closed, TabName shows the new name, the caption the previous one).
+    bool OpenTable(const QString &tablename, const QString &schema = QString());
+    // Connects Selected to the profile chosen in ConnectLst, unless it already uses it.
+    void UpdateConnection();
+    // Selects the profile `name` in ConnectLst when listed; answers whether it was.
+    bool selectProfile(const QString &name);
+    QString GetDBName() const;
+    // Shows "Record count : <n>" in the status line; nothing while the row set is closed.
+    void CountRecExecute();
+
+    // Opens the table named in TabName, remembering the name (Enter in TabName does so too).
+    void UpdateTableExecute();
+    // The generators: 0 select, 1 insert, 2 update, 3 delete; the text goes to SQLUpdate.
+    void SelectFromTable(int tag);
+    // The text a generator makes (what SelectFromTable hands on).
+    QString generateScript(int tag) const;
+    void SortAscExecute();
+    void SortTableDescExecute();
+    void AlterTableExecute();
+    void ZipTableExecute();
+
+    // Navigator: each acts on the grid's current row.
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    void Insert();
+    void Delete();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Refresh();
+
+    QComboBox *ConnectLst() const { return m_connectLst; }
+    QComboBox *TabName() const { return m_tabName; }
+    QTableView *DGrid() const { return m_grid; }
+    DbRowSet &ADOTable() { return m_rowSet; }
+    DbConnection &Selected() { return m_connection; }
+    QSortFilterProxyModel *sortModel() const { return m_sort; }
+    // genSelect, genInsert, genUpdate, getDelete, ZipTables, SortAsc, SortDesc, AlterTable,
+    // FieldForm, GetInfo, UpdateTable, First, Prior, Next, Last, Insert, Delete, Edit, Post,
+    // Cancel, Refresh.
+    QAction *command(const QString &name) const;
+    // The grid's row of the row set's current row, -1 without one.
+    int gridRow() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
+    void buildToolbar();
+    void attachModel();
+    void syncFromGrid();
+    void syncToGrid();
+    void gridRowChanged(int row, int previous);
+    void sortBy(Qt::SortOrder order);
+    void blobBySender();
+    void updateCompletion();
+    QString tableForScripts() const;
+    QStringList gridLabels() const;
+
+    ProfileStore &m_profiles;
+    Cfg &m_cfg;
+    Interaction &m_interaction;
+    PlatformServices &m_platform;
+    Hooks m_hooks;
+    DbConnection m_connection;
+    DbRowSet m_rowSet;
+    QComboBox *m_connectLst;
+    QComboBox *m_tabName;
+    QTableView *m_grid;
+    QSortFilterProxyModel *m_sort;
+    QToolBar *m_toolbar;
+    bool m_syncing = false;
+};

@@ -1,0 +1,314 @@
+#include "sql/BlobForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "tables/Generators.h"
+#include "tables/TblForm.h"
+#include "tables/TypeMapping.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
+#include <QTableView>
+
+bool TTblForm::OpenTable(const QString &tablename, const QString &schema)
+{
+    if (!m_connection.isOpen())
+        m_connection.open();
+    const QString name
+        = TableScripts::tableReference(tablename,
+                                       schema,
+                                       m_cfg.GetBool(QStringLiteral("InsertOwnerName"), false),
+                                       m_connection.database().driver());
+    if (!m_cfg.GetBool(QStringLiteral("RecLimit"), true) && m_hooks.MaxLimitRec
+        && m_hooks.MaxLimitRec(name)) {
+        const QString question
+            = QStringLiteral("Table have a lot of records! Record limit is %1. Open table?")
+                  .arg(TableScripts::rowLimit(m_cfg));
+        if (!m_interaction.confirm(QStringLiteral("Confirm"), question))
+            return false;
+    }
+    m_sort->setSourceModel(nullptr);
+    m_rowSet.close();
+    m_rowSet.setTableName(name);
+    m_tabName->setEditText(name);
+    m_rowSet.open();
+    attachModel();
+    setWindowTitle(QStringLiteral("Table :: ") + name);
+    updateCompletion();
+    syncToGrid();
+    if (m_cfg.GetBool(QStringLiteral("AutoSize"), true) && m_hooks.zipFields)
+        m_hooks.zipFields(*m_grid);
+    return true;
+}
+
+void TTblForm::updateCompletion()
+{
+    if (!m_hooks.setTableColumns)
+        return;
+    QList<TableColumnElement> columns;
+    for (const DbColumn &column : m_rowSet.columns())
+        columns.append({column.name, TypeMapping::shortKindName(int(column.kind))});
+    m_hooks.setTableColumns(columns);
+}
+
+void TTblForm::UpdateTableExecute()
+{
+    const QString text = m_tabName->currentText();
+    if (m_hooks.SetRule)
+        m_hooks.SetRule(QStringLiteral("Tables"), QString(), text);
+    if (m_tabName->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        m_tabName->addItem(text);
+    m_tabName->setEditText(text);
+    if (text.isEmpty())
+        return;
+    OpenTable(text, QString());
+    if (m_hooks.loadTemplate)
+        m_hooks.loadTemplate();
+}
+
+void TTblForm::CountRecExecute()
+{
+    const int count = m_rowSet.recordCount();
+    if (count != -1 && m_hooks.SetStatus)
+        m_hooks.SetStatus(QStringLiteral("Record count : ") + QString::number(count));
+}
+
+QString TTblForm::tableForScripts() const
+{
+    return m_hooks.GetName ? m_hooks.GetName(QStringLiteral("Tables")) : m_rowSet.tableName();
+}
+
+QStringList TTblForm::gridLabels() const
+{
+    QStringList labels;
+    for (int c = 0; c < m_sort->columnCount(); ++c)
+        labels << m_sort->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    return labels;
+}
+
+QString TTblForm::generateScript(int tag) const
+{
+    const QString table = tableForScripts();
+    switch (tag) {
+    case TableScripts::Select:
+        return TableScripts::selectScript(
+            table, gridLabels(), m_cfg.GetBool(QStringLiteral("QGSelect"), false));
+    case TableScripts::Insert: {
+        QList<DbField> row;
+        if (m_rowSet.isOpen() && m_rowSet.currentRow() >= 0) {
+            for (int i = 0; i < m_rowSet.fieldCount(); ++i)
+                row.append(m_rowSet.field(i));
+        }
+        return TableScripts::insertScript(table, gridLabels(), row);
+    }
+    case TableScripts::Update: {
+        const int column = m_grid->currentIndex().column();
+        try {
+            if (column >= 0) {
+                const DbField field = m_rowSet.field(column);
+                return TableScripts::updateScript(table, &field);
+            }
+        } catch (const AppError &) {
+            // An unreadable field gives an empty name and value.
+        }
+        return TableScripts::updateScript(table, nullptr);
+    }
+    default:
+        return TableScripts::deleteScript(table);
+    }
+}
+
+void TTblForm::SelectFromTable(int tag)
+{
+    syncFromGrid();
+    const QString text = generateScript(tag);
+    if (m_hooks.SQLUpdate)
+        m_hooks.SQLUpdate(text, m_hooks.currentProfile ? m_hooks.currentProfile() : GetDBName());
+}
+
+void TTblForm::sortBy(Qt::SortOrder order)
+{
+    const int column = m_grid->currentIndex().column();
+    if (column < 0 || !m_rowSet.isOpen())
+        return;
+    syncFromGrid();
+    m_syncing = true;
+    m_sort->sort(column, order);
+    m_syncing = false;
+    if (m_hooks.setSortAsc)
+        m_hooks.setSortAsc(order == Qt::AscendingOrder);
+    syncToGrid();
+}
+
+void TTblForm::SortAscExecute()
+{
+    sortBy(Qt::AscendingOrder);
+}
+
+void TTblForm::SortTableDescExecute()
+{
+    sortBy(Qt::DescendingOrder);
+}
+
+void TTblForm::AlterTableExecute()
+{
+    if (m_hooks.alterTable)
+        m_hooks.alterTable(m_tabName->currentText());
+}
+
+void TTblForm::ZipTableExecute()
+{
+    if (m_hooks.zipFields)
+        m_hooks.zipFields(*m_grid);
+}
+
+int TTblForm::gridRow() const
+{
+    if (!m_rowSet.isOpen() || m_rowSet.currentRow() < 0)
+        return -1;
+    return m_sort->mapFromSource(m_rowSet.model()->index(m_rowSet.currentRow(), 0)).row();
+}
+
+void TTblForm::syncFromGrid()
+{
+    if (!m_rowSet.isOpen())
+        return;
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_rowSet.setCurrentRow(m_sort->mapToSource(current).row());
+}
+
+void TTblForm::syncToGrid()
+{
+    const int row = gridRow();
+    if (row < 0)
+        return;
+    const int column = qMax(0, m_grid->currentIndex().column());
+    m_syncing = true;
+    m_grid->setCurrentIndex(m_sort->index(row, column));
+    m_syncing = false;
+}
+
+void TTblForm::gridRowChanged(int row, int previous)
+{
+    if (m_syncing || !m_rowSet.isOpen() || previous < 0 || row == previous
+        || !m_rowSet.isModified())
+        return;
+    // The grid posts the row it leaves, once the view has finished moving.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_rowSet.isOpen() || !m_rowSet.isModified())
+                return;
+            try {
+                m_rowSet.post();
+                syncToGrid();
+            } catch (const AppError &error) {
+                if (!m_hooks.showError)
+                    throw;
+                m_hooks.showError(error);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void TTblForm::blobBySender()
+{
+    const QModelIndex cell = m_grid->currentIndex();
+    if (!cell.isValid() || !m_hooks.blobViewer)
+        return;
+    const QVariant value = cell.data(Qt::EditRole);
+    if (value.typeId() != QMetaType::QByteArray)
+        return;
+    m_hooks.blobViewer->setBuffer(value.toByteArray());
+    m_interaction.execDialog(*m_hooks.blobViewer);
+}
+
+// The navigator acts on the row set's row that the grid shows as current.
+void TTblForm::First()
+{
+    if (m_rowSet.isOpen() && m_sort->rowCount() > 0) {
+        m_grid->setCurrentIndex(m_sort->index(0, qMax(0, m_grid->currentIndex().column())));
+        syncFromGrid();
+    }
+}
+
+void TTblForm::Prior()
+{
+    const int row = m_grid->currentIndex().row();
+    if (m_rowSet.isOpen() && row > 0) {
+        m_grid->setCurrentIndex(m_sort->index(row - 1, qMax(0, m_grid->currentIndex().column())));
+        syncFromGrid();
+    }
+}
+
+void TTblForm::Next()
+{
+    const int row = m_grid->currentIndex().row();
+    if (m_rowSet.isOpen() && row + 1 < m_sort->rowCount()) {
+        m_grid->setCurrentIndex(m_sort->index(row + 1, qMax(0, m_grid->currentIndex().column())));
+        syncFromGrid();
+    }
+}
+
+void TTblForm::Last()
+{
+    if (!m_rowSet.isOpen())
+        return;
+    while (m_sort->canFetchMore(QModelIndex()))
+        m_sort->fetchMore(QModelIndex());
+    if (m_sort->rowCount() > 0) {
+        m_grid->setCurrentIndex(
+            m_sort->index(m_sort->rowCount() - 1, qMax(0, m_grid->currentIndex().column())));
+        syncFromGrid();
+    }
+}
+
+void TTblForm::Insert()
+{
+    syncFromGrid();
+    m_rowSet.insert();
+    syncToGrid();
+}
+
+void TTblForm::Delete()
+{
+    syncFromGrid();
+    m_rowSet.deleteRecord();
+    syncToGrid();
+}
+
+void TTblForm::Edit()
+{
+    syncFromGrid();
+    m_rowSet.edit();
+    const QModelIndex current = m_grid->currentIndex();
+    if (current.isValid())
+        m_grid->edit(current);
+}
+
+void TTblForm::Post()
+{
+    syncFromGrid();
+    // A cell editor still open holds the user's typing: moving the focus commits it.
+    QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != m_grid && m_grid->isAncestorOf(focus))
+        m_grid->setFocus();
+    m_rowSet.post();
+    syncToGrid();
+}
+
+void TTblForm::Cancel()
+{
+    syncFromGrid();
+    m_rowSet.cancel();
+    syncToGrid();
+}
+
+void TTblForm::Refresh()
+{
+    syncFromGrid();
+    m_rowSet.refresh();
+    syncToGrid();
+}

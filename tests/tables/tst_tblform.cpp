@@ -1,0 +1,493 @@
+#include "TestEnv.h"
+#include "TestServers.h"
+#include "connections/Database.h"
+#include "connections/DbQuery.h"
+#include "connections/ProfileStore.h"
+#include "support/Errors.h"
+#include "tables/HideForm.h"
+#include "tables/TblForm.h"
+#include "tables/TypeMapping.h"
+#include "tables/ZipFields.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSortFilterProxyModel>
+#include <QSqlTableModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+const char *const createSql = "create table t(id integer primary key, name varchar(40), "
+                              "price real)";
+const char *const fillSql = "insert into t values (1, 'a', 1.5), (2, NULL, NULL), "
+                            "(3, 'O''Brien', 7)";
+
+// A test world: settings, a profile store, and the profile "Shop" (a SQLite file holding the
+// table t of three rows); the hooks record what the window hands to the main window.
+struct World
+{
+    TestEnv env;
+    ProfileStore profiles{*env.store, *env.secrets, *env.cfg};
+    QString dbFile = env.path("shop.db");
+    QList<QPair<QString, QString>> sqlUpdates;
+    QStringList rules;
+    QList<TableColumnElement> columns;
+    QStringList limitChecks;
+    bool overLimit = false;
+    QString lastTable = QStringLiteral("T");
+
+    World()
+    {
+        DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute(createSql);
+        db.execute(fillSql);
+        addProfile("Shop", "Provider=SQLite;Data Source=" + dbFile + ";");
+    }
+    void addProfile(const QString &name, const QString &connectionString)
+    {
+        ConnectionProfile p;
+        p.name = name;
+        p.custom = true;
+        p.connectionString = connectionString;
+        profiles.saveProfile(p);
+    }
+    std::unique_ptr<TTblForm> form(const QString &profile = "Shop")
+    {
+        TTblForm::Hooks h;
+        h.SQLUpdate = [this](const QString &sql, const QString &p) {
+            sqlUpdates.append({sql, p});
+        };
+        h.SetRule = [this](const QString &r, const QString &o, const QString &n) {
+            rules << r + "|" + o + "|" + n;
+        };
+        h.GetName = [this](const QString &) {
+            return lastTable;
+        };
+        h.currentProfile = [] {
+            return QStringLiteral("Center");
+        };
+        h.MaxLimitRec = [this](const QString &name) {
+            limitChecks << name;
+            return overLimit;
+        };
+        h.setTableColumns = [this](const QList<TableColumnElement> &c) {
+            columns = c;
+        };
+        auto f = std::make_unique<TTblForm>(profiles, *env.cfg, env.interaction, env.platform, h);
+        if (!profile.isEmpty()) {
+            f->selectProfile(profile);
+            f->UpdateConnection();
+        }
+        f->show();
+        return f;
+    }
+    QVariant readBack(const QString &sql)
+    {
+        DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
+        db.open();
+        DbQuery q(db, sql);
+        q.open();
+        return q.value(0);
+    }
+};
+
+QStringList gridColumn(const TTblForm &form, int column)
+{
+    QStringList values;
+    const QAbstractItemModel *m = form.DGrid()->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        values << m->index(r, column).data().toString();
+    return values;
+}
+
+// The grid row whose first column shows `id`.
+int rowOf(const TTblForm &form, int id)
+{
+    const QAbstractItemModel *m = form.DGrid()->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, 0).data().toInt() == id)
+            return r;
+    }
+    return -1;
+}
+
+void run(const QString &connectionString, const QString &sql)
+{
+    DbConnection db(connectionString);
+    db.open();
+    db.execute(sql);
+}
+
+QString pgConnectionString(const TestServers::ServerLogin &pg)
+{
+    return QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;Initial Catalog=%3;"
+                          "User ID=%4;Password=%5;")
+        .arg(pg.host)
+        .arg(pg.port)
+        .arg(pg.database, pg.user, pg.password);
+}
+} // namespace
+
+class TestTblForm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void opensTable()
+    {
+        World w;
+        auto form = w.form();
+        QCOMPARE(form->ConnectLst()->count(), 1);
+        QCOMPARE(form->GetDBName(), QStringLiteral("Shop"));
+        QVERIFY(form->OpenTable("t"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Table :: t"));
+        QCOMPARE(form->TabName()->currentText(), QStringLiteral("t"));
+        QCOMPARE(gridColumn(*form, 1), QStringList({"a", "", "O'Brien"}));
+        QVERIFY(w.limitChecks.isEmpty()); // "RecLimit" set by default: no count
+        QCOMPARE(w.columns.size(), 3);
+        QCOMPARE(w.columns.at(0).name, QStringLiteral("id"));
+        QCOMPARE(w.columns.at(2).name, QStringLiteral("price"));
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(w.columns.at(i).kindName,
+                     TypeMapping::shortKindName(int(form->ADOTable().columns().at(i).kind)));
+            QVERIFY(!w.columns.at(i).kindName.isEmpty());
+        }
+        QCOMPARE(form->command("genSelect")->text(), QStringLiteral("Generate \"select\" script"));
+        QCOMPARE(form->command("getDelete")->text(), QStringLiteral("Generate \"delete\" script"));
+        QVERIFY(!form->command("AlterTable")->isEnabled());
+        QCOMPARE(form->command("FieldForm")->statusTip(), QStringLiteral("Show or hide fields"));
+
+        // A second table replaces the first one's columns.
+        run(form->Selected().connectionString(), "create table u(k text)");
+        QVERIFY(form->OpenTable("u"));
+        QCOMPARE(w.columns.size(), 1);
+        QCOMPARE(w.columns.at(0).name, QStringLiteral("k"));
+    }
+
+    void quotedNames_data()
+    {
+        QTest::addColumn<bool>("quoteNames");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("option set") << true << "\"order lines\"";
+        QTest::newRow("option cleared") << false << "order lines";
+    }
+    void quotedNames()
+    {
+        QFETCH(bool, quoteNames);
+        QFETCH(QString, opened);
+        World w;
+        w.env.cfg->SetBool("InsertOwnerName", quoteNames);
+        w.env.cfg->SetBool("RecLimit", false);
+        auto form = w.form();
+        run(form->Selected().connectionString(), "create table \"order lines\"(n integer)");
+        run(form->Selected().connectionString(), "insert into \"order lines\" values (5)");
+        QVERIFY(form->OpenTable("order lines"));
+        QCOMPARE(w.limitChecks, QStringList({opened}));
+        QCOMPARE(form->windowTitle(), "Table :: " + opened);
+        QCOMPARE(gridColumn(*form, 0), QStringList({"5"}));
+        QVERIFY(form->OpenTable("\"order lines\""));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Table :: \"order lines\""));
+    }
+
+    void missingTableThrows()
+    {
+        World w;
+        auto form = w.form();
+        form->OpenTable("t");
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, form->OpenTable("nosuch"));
+        QVERIFY(!form->ADOTable().isOpen());
+        QCOMPARE(form->TabName()->currentText(), QStringLiteral("nosuch"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Table :: t"));
+    }
+
+    void rowLimitQuestion_data()
+    {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("no keeps the table") << false;
+        QTest::newRow("yes opens") << true;
+    }
+    void rowLimitQuestion()
+    {
+        QFETCH(bool, answer);
+        World w;
+        auto form = w.form();
+        form->OpenTable("t");
+        w.env.cfg->SetBool("RecLimit", false);
+        w.env.cfg->SetString("RecLimit5", "abc");
+        w.overLimit = true;
+        w.env.interaction.queue(answer);
+        run(form->Selected().connectionString(), "create table u(k text)");
+        QCOMPARE(form->OpenTable("u"), answer);
+        QCOMPARE(w.limitChecks, QStringList({"u"}));
+        QCOMPARE(w.env.interaction.prompts().size(), size_t(1));
+        QCOMPARE(w.env.interaction.prompts().front().text,
+                 QStringLiteral("Table have a lot of records! Record limit is 5000. Open table?"));
+        QCOMPARE(form->windowTitle(), answer ? QStringLiteral("Table :: u") : "Table :: t");
+        QCOMPARE(form->ADOTable().tableName(), answer ? QStringLiteral("u") : "t");
+    }
+
+    void editedRowIsPosted_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+    void editedRowIsPosted()
+    {
+        QFETCH(bool, postgres);
+        World w;
+        QString cs = "Provider=SQLite;Data Source=" + w.dbFile + ";";
+        if (postgres) {
+            DBE_REQUIRE_SERVER(pg, Postgres);
+            cs = pgConnectionString(*pg);
+            DbConnection db(cs);
+            db.open();
+            db.execute("drop table if exists t");
+            db.execute(createSql);
+            db.execute(fillSql);
+            w.addProfile("pg", cs);
+        }
+        auto form = w.form(postgres ? "pg" : "Shop");
+        form->OpenTable("t");
+        QAbstractItemModel *grid = form->DGrid()->model();
+        const int row = rowOf(*form, 2);
+        form->DGrid()->setCurrentIndex(grid->index(row, 1));
+        QVERIFY(grid->setData(grid->index(row, 1), "it's new"));
+        QVERIFY(form->ADOTable().isModified());
+        form->Post();
+        QVERIFY(!form->ADOTable().isModified());
+
+        // A row inserted through the navigator.
+        form->Insert();
+        const QModelIndex current = form->DGrid()->currentIndex();
+        const int source = form->sortModel()->mapToSource(current).row();
+        QCOMPARE(source, form->ADOTable().currentRow());
+        QVERIFY(grid->setData(grid->index(current.row(), 0), 4));
+        QVERIFY(grid->setData(grid->index(current.row(), 1), "d"));
+        form->Post();
+
+        DbConnection db(cs);
+        db.open();
+        DbQuery q(db, "select name from t where id = 2");
+        q.open();
+        QCOMPARE(q.value(0).toString(), QStringLiteral("it's new"));
+        DbQuery count(db, "select count(*) from t where id = 4 and name = 'd'");
+        count.open();
+        QCOMPARE(count.value(0).toInt(), 1);
+        if (postgres)
+            db.execute("drop table t");
+    }
+
+    void gridPostsRowItLeaves()
+    {
+        World w;
+        auto form = w.form();
+        form->OpenTable("t");
+        QAbstractItemModel *grid = form->DGrid()->model();
+        form->DGrid()->setCurrentIndex(grid->index(0, 1));
+        QVERIFY(grid->setData(grid->index(0, 1), "moved"));
+        form->DGrid()->setCurrentIndex(grid->index(2, 1));
+        QCoreApplication::processEvents();
+        QVERIFY(!form->ADOTable().isModified());
+        QCOMPARE(w.readBack("select name from t where id = 1").toString(), QStringLiteral("moved"));
+    }
+
+    void refusedPostKeepsEdit()
+    {
+        World w;
+        auto form = w.form();
+        form->OpenTable("t");
+        QAbstractItemModel *grid = form->DGrid()->model();
+        const int row = rowOf(*form, 2);
+        form->DGrid()->setCurrentIndex(grid->index(row, 0));
+        QVERIFY(grid->setData(grid->index(row, 0), 1)); // the key of another row
+        QVERIFY(grid->setData(grid->index(row, 1), "typed"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, form->Post());
+        QVERIFY(form->ADOTable().isModified());
+        QCOMPARE(grid->index(row, 1).data().toString(), QStringLiteral("typed"));
+        QVERIFY(w.readBack("select name from t where id = 2").isNull());
+        // Corrected, the same edit posts.
+        QVERIFY(grid->setData(grid->index(row, 0), 2));
+        form->Post();
+        QCOMPARE(w.readBack("select name from t where id = 2").toString(), QStringLiteral("typed"));
+    }
+
+    void generators_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<bool>("selectStar");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("select") << 1 << 0 << 0 << false << "Select  id, name, price from T;";
+        QTest::newRow("select star") << 1 << 0 << 0 << true << "Select * from T;";
+        QTest::newRow("insert nulls")
+            << 2 << 0 << 1 << false << "INSERT INTO T ( id, name, price) VALUES (2,NULL,NULL);";
+        QTest::newRow("insert quote")
+            << 3 << 0 << 1 << true << "INSERT INTO T ( id, name, price) VALUES (3,'O''Brien',7);";
+        QTest::newRow("update number") << 1 << 2 << 2 << false << "UPDATE T SET price = 1.5;";
+        QTest::newRow("update quote") << 3 << 1 << 2 << false << "UPDATE T SET name = 'O''Brien';";
+        QTest::newRow("update null") << 2 << 1 << 2 << false << "UPDATE T SET name = NULL;";
+        QTest::newRow("delete") << 3 << 1 << 3 << false << "Delete from T;";
+    }
+    void generators()
+    {
+        QFETCH(int, id);
+        QFETCH(int, column);
+        QFETCH(int, tag);
+        QFETCH(bool, selectStar);
+        QFETCH(QString, text);
+        World w;
+        w.env.cfg->SetBool("QGSelect", selectStar);
+        auto form = w.form();
+        form->OpenTable("t");
+        form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(rowOf(*form, id), column));
+        const QStringList names{"genSelect", "genInsert", "genUpdate", "getDelete"};
+        form->command(names.at(tag))->trigger();
+        QCOMPARE(w.sqlUpdates.size(), 1);
+        QCOMPARE(w.sqlUpdates.at(0).first, text);
+        QCOMPARE(w.sqlUpdates.at(0).second, QStringLiteral("Center"));
+    }
+
+    void sortsOnTheClient()
+    {
+        World w;
+        auto form = w.form();
+        form->OpenTable("t");
+        form->SortAscExecute(); // no selected field: nothing happens
+        QCOMPARE(gridColumn(*form, 0), QStringList({"1", "2", "3"}));
+        // Remove the rows behind the window's back: a sort that asked the database would lose them.
+        run(form->Selected().connectionString(), "delete from t");
+        form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(0, 2));
+        form->SortTableDescExecute();
+        QCOMPARE(gridColumn(*form, 2), QStringList({"7", "1.5", ""}));
+        QCOMPARE(gridColumn(*form, 0), QStringList({"3", "1", "2"}));
+        // The grid's current row and the row set's stay one row.
+        form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(0, 1));
+        form->command("genUpdate")->trigger();
+        QCOMPARE(w.sqlUpdates.last().first, QStringLiteral("UPDATE T SET name = 'O''Brien';"));
+        form->SortAscExecute();
+        QCOMPARE(gridColumn(*form, 1), QStringList({"", "O'Brien", "a"}));
+        QCOMPARE(form->ADOTable().recordCount(), 3);
+    }
+
+    void updateTableRemembersNames()
+    {
+        World w;
+        auto form = w.form();
+        for (int i = 0; i < 2; ++i) {
+            form->TabName()->setEditText("t");
+            QTest::keyClick(form->TabName()->lineEdit(), Qt::Key_Return);
+        }
+        QCOMPARE(form->TabName()->count(), 1);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Table :: t"));
+        QCOMPARE(w.rules, QStringList({"Tables||t", "Tables||t"}));
+    }
+
+    void sameProfileKeepsConnection()
+    {
+        World w;
+        auto form = w.form();
+        form->Selected().execute("create temp table scratch(x integer)");
+        QVERIFY(form->selectProfile("Shop"));
+        form->UpdateConnection();
+        form->Selected().execute("insert into scratch values (1)"); // same session still
+        QVERIFY(!form->selectProfile("Nope"));
+    }
+
+    void hideForm()
+    {
+        QStandardItemModel model(2, 3);
+        model.setHorizontalHeaderLabels({"A", "B", "C"});
+        QTableView grid;
+        grid.setModel(&model);
+        grid.setColumnHidden(1, true);
+        THideForm form;
+        QCOMPARE(form.windowTitle(), QStringLiteral("Show or hide fields"));
+        form.CreateFields(grid);
+        QListWidget *fields = form.Fields();
+        QCOMPARE(fields->count(), 3);
+        QCOMPARE(fields->item(2)->text(), QStringLiteral("C"));
+        QCOMPARE(fields->item(1)->checkState(), Qt::Unchecked);
+        form.invertSelection();
+        form.invertSelection();
+        QCOMPARE(fields->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(fields->item(1)->checkState(), Qt::Unchecked);
+        emit fields->itemClicked(fields->item(0));
+        QCOMPARE(fields->item(0)->checkState(), Qt::Unchecked);
+        form.command("SelectAll")->trigger();
+        QCOMPARE(fields->item(1)->checkState(), Qt::Checked);
+        form.command("DeselectAll")->trigger();
+        QCOMPARE(fields->item(2)->checkState(), Qt::Unchecked);
+
+        // Through the dialog: "Close" changes nothing, "Apply" shows the checked columns.
+        TestEnv env;
+        env.interaction.queueDialog([](QDialog &d) {
+            auto &f = static_cast<THideForm &>(d);
+            f.command("SelectAll")->trigger();
+            f.command("Close")->trigger();
+            return d.result();
+        });
+        GenerateFields(grid, env.interaction);
+        QVERIFY(grid.isColumnHidden(1));
+        env.interaction.queueDialog([](QDialog &d) {
+            auto &f = static_cast<THideForm &>(d);
+            f.command("InvertSelection")->trigger();
+            f.command("Apply")->trigger();
+            return d.result();
+        });
+        GenerateFields(grid, env.interaction);
+        QVERIFY(grid.isColumnHidden(0));
+        QVERIFY(!grid.isColumnHidden(1));
+        QVERIFY(grid.isColumnHidden(2));
+    }
+
+    void zipFields_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QString>("limit");
+        QTest::addColumn<bool>("titlesOnly");
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("measures rows") << 10 << "11" << false << true;
+        QTest::newRow("at the row limit") << 10 << "10" << false << false;
+        QTest::newRow("titles only") << 10 << "10000" << true << false;
+    }
+    void zipFields()
+    {
+        QFETCH(int, rows);
+        QFETCH(QString, limit);
+        QFETCH(bool, titlesOnly);
+        QFETCH(bool, measured);
+        TestEnv env;
+        env.cfg->SetString("RecLimit5", limit);
+        env.cfg->SetBool("SizeOnlyFields", titlesOnly);
+        QStandardItemModel model(rows, 2);
+        model.setHorizontalHeaderLabels({"Name", "N"});
+        for (int r = 0; r < rows; ++r)
+            model.setItem(r, 0, new QStandardItem(QString(r == 3 ? 60 : 2, QChar('w'))));
+        QTableView grid;
+        grid.setModel(&model);
+        const QFont font = grid.font();
+        ZipDataFields(grid, *env.cfg, font);
+        const QFontMetrics fm(font);
+        QCOMPARE(grid.columnWidth(1), fm.horizontalAdvance("N") + 6);
+        QCOMPARE(grid.columnWidth(0),
+                 measured ? fm.horizontalAdvance(QString(60, QChar('w'))) + 6
+                          : fm.horizontalAdvance("Name") + 6);
+
+        // A grid without columns is left as it is.
+        QTableView empty;
+        ZipDataFields(empty, *env.cfg, font);
+        QStandardItemModel none;
+        empty.setModel(&none);
+        ZipDataFields(empty, *env.cfg, font);
+        QCOMPARE(empty.horizontalHeader()->count(), 0);
+    }
+};
+
+QTEST_MAIN(TestTblForm)
+#include "tst_tblform.moc"
