@@ -1,4 +1,5 @@
 #include "frame/MainForm.h"
+#include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
 #include "frame/ActionStats.h"
 #include "frame/Application.h"
@@ -17,6 +18,7 @@
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include "support/UserStore.h"
+#include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FindStrategy.h"
 
@@ -54,6 +56,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildMenus();
     buildEditorCommands();
     buildTreeCommands();
+    buildTableCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;

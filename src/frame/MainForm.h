@@ -35,6 +35,9 @@ class SearchBox;
 struct SearchStrategies;
 class CompletionElements;
 class DbConnection;
+class DbQuery;
+class TTblForm;
+class QTableView;
 class ProfileStore;
 class QsciLexerSQL;
 class RecentFiles;
@@ -80,6 +83,16 @@ public:
     TConnForm *connForm() const { return m_connForm; }
     DbConnection *centerConnection() const;
     bool openTable(const QString &table, const QString &profile) override;
+    void ZipDataFields(QTableView &grid) override;
+    void GenerateFields(QTableView &grid) override;
+    // Opens `tablename` in a new table window on the profile `provider`; the window is docked
+    // also when opening fails (the failure propagates).
+    TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
+    // Counts the rows of `tablename` on the main connection, shows "Record count N" and answers
+    // whether the count passes the row limit.
+    bool MaxLimitRec(const QString &tablename);
+    // A query on the main connection, open; errors propagate.
+    std::unique_ptr<DbQuery> OpenQuery(const QString &sql);
     void toggleFullScreen() override;
     // A new, empty SQL editor page, active.
     TSQLForm *NewSQL();
@@ -192,6 +205,7 @@ private:
     void createSearchWindow();
     void createConnectionCenter();
     void buildTreeCommands();
+    void buildTableCommands();
     void createEditorWindows();
     TSQLForm *dockEditor(TSQLForm *editor);
     // A new editor that shares the recent list; not docked yet.

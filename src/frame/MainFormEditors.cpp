@@ -49,11 +49,6 @@ void TMainForm::AddToHistory(const QString &cmd,
         m_historyForm->AddToHistory(cmd, dt, len, err);
 }
 
-bool TMainForm::openTable(const QString &, const QString &)
-{
-    return false;
-}
-
 void TMainForm::toggleFullScreen()
 {
     if (isFullScreen()) {

@@ -11,6 +11,7 @@
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include "support/ShippedFiles.h"
+#include "tables/DdlTemplates.h"
 #include "tree/ConnForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FindStrategy.h"
@@ -96,6 +97,9 @@ void TMainForm::createConnectionCenter()
     };
     host.PrepareScript = [this](const QString &text) {
         return m_info ? m_info->PrepareScript(text) : text;
+    };
+    host.statementFor = [](int code, const QString &text) {
+        return Ddl::statementFor(code, text);
     };
     host.sessionSink = [this](const SecStruct &record) {
         if (m_info)

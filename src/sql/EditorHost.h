@@ -8,6 +8,7 @@ class PlatformServices;
 class ProfileStore;
 class QsciLexer;
 class TBlobFrm;
+class QTableView;
 
 // What an SQL editor and its result windows ask of the main window. The main window implements
 // it; tests implement it on their own.
@@ -48,4 +49,7 @@ public:
     // Opens `table` in a table window on `profile`; false while table windows do not exist.
     virtual bool openTable(const QString &table, const QString &profile) = 0;
     virtual void toggleFullScreen() = 0;
+    // The column tools of result grids: fit the widths to the contents, choose the columns shown.
+    virtual void ZipDataFields(QTableView &grid) { Q_UNUSED(grid); }
+    virtual void GenerateFields(QTableView &grid) { Q_UNUSED(grid); }
 };

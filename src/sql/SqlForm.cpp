@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -350,6 +351,12 @@ int TSQLForm::OpenResultTab(const QString &sql)
     hooks.blobViewer = m_host.blobViewer();
     hooks.fullScreen = [this] {
         m_host.toggleFullScreen();
+    };
+    hooks.zipFields = [this](QTableView &grid) {
+        m_host.ZipDataFields(grid);
+    };
+    hooks.fieldForm = [this](QTableView &grid) {
+        m_host.GenerateFields(grid);
     };
     auto *result = new TExForm(m_host.profiles(),
                                m_host.cfg(),

@@ -1,10 +1,14 @@
 #include "TestEnv.h"
 #include "connections/Database.h"
+#include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
+#include "connections/RowSet.h"
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
+#include "support/Errors.h"
+#include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 
 #include <QComboBox>
@@ -226,6 +230,30 @@ private slots:
         w.form->historyForm()->selectRow(0);
         w.form->historyForm()->command("HsExtractSQL")->trigger();
         QCOMPARE(w.form->currentEditor()->GSQL()->text(), QString("select 3 from t"));
+    }
+
+    void openSelectedAsTable()
+    {
+        World w;
+        TSQLForm *e = w.editor("select * from t");
+        e->GSQL()->setCursorPosition(0, 14); // on "t": no selection, the word is taken
+        e->command("OpenSelected")->trigger();
+        auto *table = qobject_cast<TTblForm *>(w.form->PageBin->currentWidget());
+        QVERIFY(table);
+        QCOMPARE(table->GetDBName(), QString("Shop"));
+        QCOMPARE(table->ADOTable().recordCount(), 3);
+        QVERIFY(w.form->windowTitle().contains("t"));
+        // The row-limit check counts on the main connection.
+        w.form->connectionCenter()->OpenConnection("Shop");
+        QCOMPARE(w.form->MaxLimitRec("t"), false);
+        QCOMPARE(w.form->status(), QString("Record count 3"));
+        QVERIFY_THROWS_EXCEPTION(AppError, w.form->MaxLimitRec("no_such_table"));
+        auto query = w.form->OpenQuery("select count(*) from t");
+        QCOMPARE(query->value(0).toInt(), 3);
+        // A table that does not exist still gets its page; the error goes on to the caller.
+        const int pages = w.form->PageBin->count();
+        QVERIFY_THROWS_EXCEPTION(AppError, w.form->CreateNewTableForm("no_such_table", "Shop"));
+        QCOMPARE(w.form->PageBin->count(), pages + 1);
     }
 
     void historySurvivesRestartWhenAsked()

@@ -1,0 +1,130 @@
+// The main window's part in table data: table windows, the row-limit check, the shared query
+// helper and the column tools that result and table windows use.
+#include "connections/DbQuery.h"
+#include "connections/ProfileStore.h"
+#include "frame/ErrorServer.h"
+#include "frame/MainForm.h"
+#include "frame/WinForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "tables/Generators.h"
+#include "tables/HideForm.h"
+#include "tables/TblForm.h"
+#include "tables/ZipFields.h"
+#include "tree/ConnectionCenter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+void TMainForm::ZipDataFields(QTableView &grid)
+{
+    ::ZipDataFields(grid, cfg(), font());
+}
+
+void TMainForm::GenerateFields(QTableView &grid)
+{
+    ::GenerateFields(grid, interaction(), this);
+}
+
+bool TMainForm::MaxLimitRec(const QString &tablename)
+{
+    DbConnection *connection = centerConnection();
+    if (!connection)
+        throw DatabaseError(QStringLiteral("No connection is open"));
+    const qint64 count = TableScripts::tableRowCount(*connection, tablename);
+    SetStatus(QStringLiteral("Record count ") + QString::number(count));
+    return count > TableScripts::rowLimit(cfg());
+}
+
+std::unique_ptr<DbQuery> TMainForm::OpenQuery(const QString &sql)
+{
+    DbConnection *connection = centerConnection();
+    if (!connection)
+        throw DatabaseError(QStringLiteral("No connection is open"));
+    auto query = std::make_unique<DbQuery>(*connection, sql);
+    query->open();
+    return query;
+}
+
+TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString &provider)
+{
+    TTblForm::Hooks hooks;
+    hooks.SQLUpdate = [this](const QString &sql, const QString &profile) {
+        SQLUpdate(sql, profile);
+    };
+    hooks.SetRule = [this](const QString &rule, const QString &own, const QString &nme) {
+        SetRule(rule, own, nme);
+    };
+    hooks.GetName = [this](const QString &objType) {
+        return GetName(objType);
+    };
+    hooks.currentProfile = [this] {
+        return connectedProfile();
+    };
+    hooks.SetStatus = [this](const QString &text) {
+        SetStatus(text);
+    };
+    hooks.MaxLimitRec = [this](const QString &table) {
+        return MaxLimitRec(table);
+    };
+    hooks.setSortAsc = [this](bool asc) {
+        SortAsc = asc;
+    };
+    hooks.colors = [this] {
+        const Colors c = colors();
+        return TExForm::Colors{c.needcolorize, c.first, c.last, c.selected};
+    };
+    hooks.blobViewer = blobViewer();
+    hooks.showError = [this](const AppError &e) {
+        ShowErrorMsg(e.message(), e.className());
+    };
+    hooks.zipFields = [this](QTableView &grid) {
+        ZipDataFields(grid);
+    };
+    hooks.fieldForm = [this](QTableView &grid) {
+        GenerateFields(grid);
+    };
+    auto *form
+        = new TTblForm(profiles(), cfg(), interaction(), platform(), std::move(hooks), PageBin);
+    form->setProperty("dbeOnDemand", true);
+    form->selectProfile(provider);
+    form->UpdateConnection();
+    // The page is there also when opening fails; the failure goes on to the caller.
+    Docking(form, PageBin);
+    const int at = PageBin->indexOf(form);
+    PageBin->setTabIcon(at, style()->standardIcon(QStyle::SP_FileDialogListView));
+    PageBin->setCurrentIndex(at);
+    trackActions(form);
+    WindowListUpdate();
+    UpdateMainCaption();
+    form->OpenTable(tablename);
+    PageBin->setTabText(PageBin->indexOf(form), form->windowTitle());
+    UpdateMainCaption();
+    WindowListUpdate();
+    return form;
+}
+
+bool TMainForm::openTable(const QString &table, const QString &profile)
+{
+    CreateNewTableForm(table, profile);
+    return true;
+}
+
+void TMainForm::buildTableCommands()
+{
+    auto *show = new QAction(QStringLiteral("Show table"), this);
+    show->setObjectName(QStringLiteral("ShowTable"));
+    addAction(show);
+    connect(show, &QAction::triggered, this, [this] {
+        const QString table = GetTableName();
+        if (!table.isEmpty())
+            CreateNewTableForm(table, connectedProfile());
+    });
+    if (QMenu *tools = menuBar()->findChild<QMenu *>(QStringLiteral("mnuTools")))
+        tools->addAction(show);
+}
