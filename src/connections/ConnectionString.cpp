@@ -47,10 +47,12 @@ ConnectionString ConnectionString::parse(const QString &text)
                 value += text[pos++];
             }
             if (!closed)
-                throw AppError(QStringLiteral("Format of the initialization string does not conform "
-                                              "to specification: unclosed quote in the value of \"%1\"")
-                                   .arg(key),
-                               QStringLiteral("EOleException"));
+                throw AppError(
+                    QStringLiteral(
+                        "The connection string is malformed: the quoted value of \"%1\" is not "
+                        "closed")
+                        .arg(key),
+                    QStringLiteral("EOleException"));
             while (pos < n && text[pos] != ';')
                 ++pos;
         } else {
@@ -60,7 +62,7 @@ ConnectionString ConnectionString::parse(const QString &text)
             value = text.mid(pos, end - pos).trimmed();
             pos = end;
         }
-        ++pos;  // past ';'
+        ++pos; // past ';'
         if (!key.isEmpty())
             result.m_pairs.append({key, value});
     }
@@ -133,6 +135,7 @@ QString ConnectionString::toDisplayString() const
 {
     QString out;
     for (const Pair &p : m_pairs)
-        out += p.first + '=' + (isSecretKey(p.first) ? QStringLiteral("*****") : quoteValue(p.second)) + ';';
+        out += p.first + '='
+               + (isSecretKey(p.first) ? QStringLiteral("*****") : quoteValue(p.second)) + ';';
     return out;
 }

@@ -15,7 +15,6 @@ QString bareName(const QString &name)
     return n;
 }
 
-
 } // namespace
 
 DbParameter &DbParameters::add(const QString &name, const QVariant &value, FieldKind kind, int size)

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 bool isByteType(const QSqlField &field)
 {
     return field.metaType().id() == QMetaType::QByteArray;
