@@ -22,7 +22,7 @@ void DbRowSet::open()
     if (!model->select())
         throw DatabaseError(sqlErrorText(model->lastError()));
     m_model = std::move(model);
-    fetchAll();
+    // Rows are fetched as they are needed (the grid scrolling, moving on, counting).
     m_columns = DbStatement::describe(m_model->query(), connection.driverName());
     m_state = State::Browse;
     setCurrentRow(0);
@@ -38,10 +38,21 @@ void DbRowSet::close()
     m_bof = true;
 }
 
-void DbRowSet::fetchAll()
+void DbRowSet::fetchAll() const
 {
     while (m_model->canFetchMore())
         m_model->fetchMore();
+}
+
+void DbRowSet::fetchTo(int row) const
+{
+    while (row >= m_model->rowCount() && m_model->canFetchMore())
+        m_model->fetchMore();
+}
+
+int DbRowSet::fetchedCount() const
+{
+    return m_model ? m_model->rowCount() : -1;
 }
 
 bool DbRowSet::isModified() const
@@ -51,13 +62,17 @@ bool DbRowSet::isModified() const
 
 int DbRowSet::recordCount() const
 {
-    return m_model ? m_model->rowCount() : -1;
+    if (!m_model)
+        return -1;
+    fetchAll();
+    return m_model->rowCount();
 }
 
 bool DbRowSet::setCurrentRow(int row)
 {
     checkOpen();
-    const int count = recordCount();
+    fetchTo(row);
+    const int count = fetchedCount();
     if (count == 0) {
         m_row = -1;
         m_eof = m_bof = true;
@@ -71,7 +86,8 @@ bool DbRowSet::setCurrentRow(int row)
 bool DbRowSet::next()
 {
     checkOpen();
-    if (m_row + 1 >= recordCount()) {
+    fetchTo(m_row + 1);
+    if (m_row + 1 >= fetchedCount()) {
         m_eof = true;
         return false;
     }
@@ -118,7 +134,7 @@ void DbRowSet::checkOpen() const
 void DbRowSet::checkRow() const
 {
     checkOpen();
-    if (m_row < 0 || m_row >= recordCount())
+    if (m_row < 0 || m_row >= fetchedCount())
         throw DatabaseError(QStringLiteral("No current record"));
 }
 
@@ -199,8 +215,8 @@ void DbRowSet::deleteRecord()
     if (!m_model->removeRow(m_row))
         throw DatabaseError(sqlErrorText(m_model->lastError()));
     // A row inserted and not yet posted disappears at once.
-    if (m_row >= recordCount())
-        setCurrentRow(recordCount() - 1);
+    if (m_row >= fetchedCount())
+        setCurrentRow(fetchedCount() - 1);
 }
 
 void DbRowSet::post()
@@ -212,7 +228,6 @@ void DbRowSet::post()
     }
     if (!m_model->submitAll())
         throw DatabaseError(sqlErrorText(m_model->lastError()));
-    fetchAll();
     m_state = State::Browse;
     setCurrentRow(m_row);
 }
@@ -231,6 +246,5 @@ void DbRowSet::refresh()
     post();
     if (!m_model->select())
         throw DatabaseError(sqlErrorText(m_model->lastError()));
-    fetchAll();
     setCurrentRow(m_row);
 }

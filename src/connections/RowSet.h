@@ -27,8 +27,9 @@ public:
     void setTableName(const QString &name) { m_tableName = name; }
     const QString &tableName() const { return m_tableName; }
 
-    // Reads all rows; DatabaseError with the database's message (unknown table, no rights...)
-    // leaves the row set closed. An open row set is closed first, dropping unposted changes.
+    // Runs the select (rows are fetched as they are needed); DatabaseError with the database's
+    // message (unknown table, no rights...) leaves the row set closed. An open row set is closed
+    // first, dropping unposted changes.
     void open();
     void close();
     bool isOpen() const { return m_model != nullptr; }
@@ -36,7 +37,10 @@ public:
     // Whether changes wait for post().
     bool isModified() const;
 
+    // The table's rows: reads every row not fetched yet (the grid fetches as it scrolls).
     int recordCount() const;
+    // The rows read so far.
+    int fetchedCount() const;
     int currentRow() const { return m_row; }
     // Moves to `row` (clamped to the rows); answers whether it stands on a row.
     bool setCurrentRow(int row);
@@ -79,7 +83,8 @@ protected:
 private:
     void checkOpen() const;
     void checkRow() const;
-    void fetchAll();
+    void fetchAll() const;
+    void fetchTo(int row) const;
     void insertAt(int row);
 
     QString m_tableName;

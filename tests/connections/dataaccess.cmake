@@ -4,3 +4,4 @@ dbe_test(tst_dataaccess_providers SOURCES tst_dataaccess_providers.cpp LIBS conn
 dbe_test(tst_dataaccess SOURCES tst_dataaccess.cpp tst_dataaccess_backends.h LIBS connections_core)
 dbe_test(tst_dataaccess_rowset SOURCES tst_dataaccess_rowset.cpp tst_dataaccess_backends.h
   LIBS connections_core)
+dbe_test(tst_rowset_fetch SOURCES tst_rowset_fetch.cpp LIBS connections_core)
