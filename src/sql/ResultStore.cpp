@@ -186,12 +186,8 @@ void ResultStore::putReal(int c, double v)
 void ResultStore::putText(int c, const char *utf8, int length)
 {
     ColumnData &col = m_columns[size_t(c)];
-    if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real) {
-        // The cell was counted as a row already; convert the earlier rows only.
-        --m_rows;
+    if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real)
         convertToText(col);
-        ++m_rows;
-    }
     markNull(col, false);
     appendArena(col, utf8, length);
 }
@@ -206,9 +202,7 @@ void ResultStore::putBytes(int c, const char *data, int length)
 {
     ColumnData &col = m_columns[size_t(c)];
     if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real) {
-        --m_rows;
         convertToText(col);
-        ++m_rows;
         col.info.storage = Storage::Bytes;
     }
     markNull(col, false);

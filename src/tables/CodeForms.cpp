@@ -225,17 +225,9 @@ TFIndex::TFIndex(OpenSqlHook openSql, QWidget *parent)
     masterForm->addRow(Scans);
     masterForm->addRow(BmpIndex);
     masterForm->addRow(Button3);
-    auto *custom = new QGroupBox(QStringLiteral(" Custom "), this);
-    auto *customLayout = new QVBoxLayout(custom);
-    customLayout->addWidget(GENTEXT);
-    customLayout->addWidget(Example);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(master);
-    layout->addWidget(custom);
-    layout->addLayout(buttonRow(Button1, CloseButton));
+    generatorLayout(this, master, GENTEXT, Example, Button1, CloseButton);
     connect(Button3, &QPushButton::clicked, this, &TFIndex::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TFIndex::Button1Click);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFIndex::Button3Click()

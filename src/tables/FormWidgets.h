@@ -1,7 +1,10 @@
 #pragma once
 #include <QCheckBox>
+#include <QDialog>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 // Small builders shared by the create-object dialogs; each widget gets its object name.
@@ -37,5 +40,26 @@ inline QHBoxLayout *buttonRow(QPushButton *first, QPushButton *second)
     row->addWidget(first);
     row->addWidget(second);
     return row;
+}
+
+// The layout of the dialogs that generate a statement into an editable box before handing it
+// on: the `master` box with the inputs, a " Custom " box with the generated text and an
+// example, and the OK and Close buttons (Close rejects the dialog).
+inline void generatorLayout(QDialog *dialog,
+                            QWidget *master,
+                            QPlainTextEdit *generated,
+                            QPlainTextEdit *example,
+                            QPushButton *ok,
+                            QPushButton *close)
+{
+    auto *custom = new QGroupBox(QStringLiteral(" Custom "), dialog);
+    auto *customLayout = new QVBoxLayout(custom);
+    customLayout->addWidget(generated);
+    customLayout->addWidget(example);
+    auto *layout = new QVBoxLayout(dialog);
+    layout->addWidget(master);
+    layout->addWidget(custom);
+    layout->addLayout(buttonRow(ok, close));
+    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
 }
 } // namespace FormWidgets

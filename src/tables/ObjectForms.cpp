@@ -293,17 +293,9 @@ TFTYPE::TFTYPE(OpenSqlHook openSql, QWidget *parent)
     masterLayout->addWidget(new QLabel(QStringLiteral("AS"), master));
     masterLayout->addWidget(TTYPE);
     masterLayout->addWidget(Button3);
-    auto *custom = new QGroupBox(QStringLiteral(" Custom "), this);
-    auto *customLayout = new QVBoxLayout(custom);
-    customLayout->addWidget(GENTEXT);
-    customLayout->addWidget(Example);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(master);
-    layout->addWidget(custom);
-    layout->addLayout(buttonRow(Button1, CloseButton));
+    generatorLayout(this, master, GENTEXT, Example, Button1, CloseButton);
     connect(Button3, &QPushButton::clicked, this, &TFTYPE::Button3Click);
     connect(Button1, &QPushButton::clicked, this, &TFTYPE::Button1Click);
-    connect(CloseButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TFTYPE::Button3Click()
