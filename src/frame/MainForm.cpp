@@ -57,6 +57,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildEditorCommands();
     buildTreeCommands();
     buildTableCommands();
+    buildObjectCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;
@@ -74,6 +75,9 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
         }
     }
     frameInitialisation();
+    // The first read fixes the value for the run: off until the options say otherwise.
+    if (cfg().GetBool(QStringLiteral("WebUpdate"), false))
+        CheckUpdate();
 }
 
 TMainForm::~TMainForm()
@@ -85,6 +89,7 @@ TMainForm::~TMainForm()
         return;
     Mutex.reset();
     QFile::remove(DATADIR + QStringLiteral("sqlplus.sql"));
+    QFile::remove(sqlPlusLoginFile());
     m_rules.ClearRules();
     try {
         const QRect bounds = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
@@ -334,6 +339,7 @@ void TMainForm::createWindows()
     m_welcomeForm->installEventFilter(this);
     m_welcomeForm->hide();
     createConnectionCenter();
+    createObjectDialogs();
     createEditorWindows();
     // The recent list is there from the start, for the welcome screen and the File menu.
     m_recent->load();
@@ -436,6 +442,10 @@ void TMainForm::closeSplash()
 
 void TMainForm::closeEvent(QCloseEvent *event)
 {
+    if (m_terminating) {
+        event->accept();
+        return;
+    }
     if (cfg().GetBool(QStringLiteral("ConExit"), true)
         && !interaction().confirm(QStringLiteral("Confirm"),
                                   QStringLiteral("Close ") + DbeApplication::applicationTitle()

@@ -3,6 +3,7 @@
 #include "sql/EditorHost.h"
 #include "support/RuleList.h"
 #include "support/Services.h"
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -41,6 +42,20 @@ class QTableView;
 class ProfileStore;
 class QsciLexerSQL;
 class RecentFiles;
+class QMenu;
+class TUForm;
+class TPwdForm;
+class TRoleForm;
+class TSpaceForm;
+class TSQForm;
+class TSynCForm;
+class TSchemaForm;
+class TFTYPE;
+class TTrigForm;
+class TProcForm;
+class TFIndex;
+class TGrantFormA;
+enum class ElementKind;
 
 // The main window and the frame services it offers every other window: the data directory,
 // the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
@@ -157,6 +172,42 @@ public:
     void ShowWelcomeScreen();
     void WindowListUpdate();
 
+    // Object commands and external tools.
+    // The pop-up menu of the tree's object nodes of that kind, or none.
+    QMenu *objectMenu(ElementKind kind) const;
+    // Opens the stored-program dialog with the kind at `kind` of its list chosen.
+    void CreatePackExecute(int kind);
+    void Compile();
+    // Opens the source of the object selected in the tree, read through the object-list query
+    // of `category`; every failure is silent.
+    void ViewSource(const QString &category);
+    // 4 the ODBC administrator, 5 the services console, anything else SQL*Plus.
+    void LoadSQLPlus(int tag);
+    void GLOBALEXECSQL();
+    void WebSite();
+    void CheckUpdate();
+    void About();
+    void Terminate();
+    // The addresses of the maker's pages: "HomePage", "WhatsNewPage", "PluginsPage",
+    // "SupportPage", "VersionFile".
+    QString webAddress(const QString &setting) const;
+    // The shipped HTML manual; empty when no data folder is found.
+    QString helpFile() const;
+    // Where the SQL*Plus login script is written (the private runtime folder).
+    QString sqlPlusLoginFile() const;
+    TUForm *userForm() const { return m_uForm; }
+    TPwdForm *passwordForm() const { return m_pwdForm; }
+    TRoleForm *roleForm() const { return m_roleForm; }
+    TSpaceForm *spaceForm() const { return m_spaceForm; }
+    TSQForm *sequenceForm() const { return m_sqForm; }
+    TSynCForm *synonymForm() const { return m_synForm; }
+    TSchemaForm *schemaForm() const { return m_schemaForm; }
+    TFTYPE *typeForm() const { return m_typeForm; }
+    TTrigForm *triggerForm() const { return m_trigForm; }
+    TProcForm *procForm() const { return m_procForm; }
+    TFIndex *indexForm() const { return m_indexForm; }
+    TGrantFormA *grantForm() const { return m_grantForm; }
+
     QTabWidget *PageBin = nullptr;
     QTabWidget *Pane = nullptr;
     QSplitter *spl1 = nullptr;
@@ -213,6 +264,16 @@ private:
     void buildFileCommands();
     void openRecent(int place);
     void closeActivePage();
+    void buildObjectCommands();
+    void buildObjectMenus();
+    void createObjectDialogs();
+    // Names of the object nodes of the given categories in every profile's tree.
+    QStringList treeObjectNames(const QStringList &categories) const;
+    // Starts a command setting (program and arguments, see ObjectCommands::splitCommand) with
+    // more arguments; tells the user when it could not start.
+    void launchTool(const QString &command, const QStringList &extraArguments);
+    // Adds the SQL*Plus arguments that log in and run `script` (none: only log in).
+    bool writeSqlPlusLogin(const QString &script, QStringList &arguments);
     QAction *
     makeAction(const QString &name, const QString &caption, const QString &hint = QString());
 
@@ -248,4 +309,18 @@ private:
     std::unique_ptr<SearchStrategies> m_strategies;
     SearchBox *m_searchBox = nullptr;
     std::unique_ptr<RecentFiles> m_recent;
+    QHash<int, QMenu *> m_objectMenus;
+    bool m_terminating = false;
+    TUForm *m_uForm = nullptr;
+    TPwdForm *m_pwdForm = nullptr;
+    TRoleForm *m_roleForm = nullptr;
+    TSpaceForm *m_spaceForm = nullptr;
+    TSQForm *m_sqForm = nullptr;
+    TSynCForm *m_synForm = nullptr;
+    TSchemaForm *m_schemaForm = nullptr;
+    TFTYPE *m_typeForm = nullptr;
+    TTrigForm *m_trigForm = nullptr;
+    TProcForm *m_procForm = nullptr;
+    TFIndex *m_indexForm = nullptr;
+    TGrantFormA *m_grantForm = nullptr;
 };

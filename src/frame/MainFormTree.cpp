@@ -101,6 +101,9 @@ void TMainForm::createConnectionCenter()
     host.statementFor = [](int code, const QString &text) {
         return Ddl::statementFor(code, text);
     };
+    host.objectMenu = [this](ElementKind kind) {
+        return objectMenu(kind);
+    };
     host.sessionSink = [this](const SecStruct &record) {
         if (m_info)
             m_info->MainSec = record;

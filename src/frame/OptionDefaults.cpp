@@ -29,7 +29,7 @@ const std::vector<OptionDefault> &optionDefaults()
         {"InsertOwnerName", K::Boolean, "FALSE"},
         {"QGSelect", K::Boolean, "FALSE"},
         {"SmartAutocomplete", K::Boolean, "FALSE"},
-        {"SQLPath", K::Text, ""},
+        {"SQLPath", K::Text, "x-terminal-emulator -e sqlplus"},
         {"SimpleSQL", K::Boolean, "FALSE"},
         {"SQLPlusParam", K::Boolean, "TRUE"},
         {"DBType", K::ItemIndex, "0"},

@@ -27,7 +27,7 @@ const ButtonSpec kButtons[] = {
     {"btnOpenSql", "Open sql script", "LoadSQL"},
     {"btnVcs", "Open from version control", "OpenFromVersionControl"},
     {"btnOptions", "Configure program", "ShowOptions"},
-    {"btnHelp", "Database Editor help", "HelpContents"},
+    {"btnHelp", "Database Editor help", "DBHelp"},
     {"btnWhatsNew", "What's new", "WhatsNew"},
 };
 } // namespace

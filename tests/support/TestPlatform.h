@@ -23,10 +23,13 @@ public:
     // The result runAndWait() answers for a started program.
     RunResult nextRunResult{true, false, 0, {}, {}, {}};
 
+    // When set, opening an address fails.
+    bool failOpenUrl = false;
+
     bool openUrl(const QUrl &url) override
     {
         openedUrls.append(url);
-        return true;
+        return !failOpenUrl;
     }
     bool startDetached(const QString &program,
                        const QStringList &arguments,
