@@ -265,6 +265,8 @@ private:
     void openRecent(int place);
     void closeActivePage();
     void buildObjectCommands();
+    // The editor toolbar's drop-down "DDown" with the SQL*Plus commands.
+    void addSqlPlusMenu(TSQLForm &editor);
     void buildObjectMenus();
     void createObjectDialogs();
     // Names of the object nodes of the given categories in every profile's tree.

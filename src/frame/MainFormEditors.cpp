@@ -187,6 +187,7 @@ TSQLForm *TMainForm::makeEditor()
         ShowErrorMsg(msg, classname);
     };
     editor->setFileHost(std::move(host));
+    addSqlPlusMenu(*editor);
     return editor;
 }
 

@@ -34,6 +34,8 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -264,6 +266,23 @@ void TMainForm::buildObjectCommands()
        [this] { Terminate(); });
 
     buildObjectMenus();
+}
+
+void TMainForm::addSqlPlusMenu(TSQLForm &editor)
+{
+    auto *bar = editor.findChild<QToolBar *>(QStringLiteral("EditorTools"));
+    if (!bar)
+        return;
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("DDown"));
+    button->setText(QStringLiteral("SQL*Plus"));
+    button->setToolTip(QStringLiteral("SQL*Plus"));
+    button->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(button);
+    menu->addAction(action(QStringLiteral("LoadSQLPlus")));
+    menu->addAction(action(QStringLiteral("GLOBALEXECSQL")));
+    button->setMenu(menu);
+    bar->addWidget(button);
 }
 
 void TMainForm::buildObjectMenus()

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTcpServer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
@@ -412,6 +413,12 @@ private slots:
         // The main menu carries the tools, create and help commands.
         QMenu *create = w.form->menuBar()->findChild<QMenu *>("mnuCreateObject");
         QVERIFY(create && create->actions().contains(w.form->action("CreateIndex")));
+        // Every editor's toolbar offers the SQL*Plus commands.
+        auto *ddown = w.form->NewSQL()->findChild<QToolButton *>("DDown");
+        QVERIFY(ddown && ddown->menu());
+        QCOMPARE(
+            ddown->menu()->actions(),
+            (QList<QAction *>{w.form->action("LoadSQLPlus"), w.form->action("GLOBALEXECSQL")}));
         QMenu *help = w.form->menuBar()->findChild<QMenu *>("mnuHelp");
         QVERIFY(help && help->actions().contains(w.form->action("CheckUpdate")));
     }
