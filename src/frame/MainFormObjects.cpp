@@ -41,7 +41,9 @@
 
 namespace {
 
-const QString kDefaultHomePage = QStringLiteral("https://www.example.org/dbeditor/");
+// The project publishes no site yet: an address that never resolves, so that an update check
+// fails openly instead of reading some other page. Set "HomePage" (or the single pages).
+const QString kDefaultHomePage = QStringLiteral("https://dbeditor.invalid/");
 
 QKeySequence keys(QKeyCombination combination)
 {
