@@ -5,6 +5,7 @@
 #include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
 #include "frame/WinForm.h"
+#include "sql/CompletionElements.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -88,6 +89,14 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     };
     hooks.fieldForm = [this](QTableView &grid) {
         GenerateFields(grid);
+    };
+    // Completion offers the columns of the table opened last, in whichever table window.
+    hooks.setTableColumns = [this](const QList<TableColumnElement> &columns) {
+        if (!m_completion)
+            return;
+        m_completion->removeCode(CompletionElements::FieldElementCode);
+        for (const TableColumnElement &column : columns)
+            m_completion->add(column.name, CompletionElements::FieldElementCode, column.kindName);
     };
     auto *form
         = new TTblForm(profiles(), cfg(), interaction(), platform(), std::move(hooks), PageBin);

@@ -7,11 +7,11 @@ void CompletionElements::clear()
     m_sorted = true;
 }
 
-void CompletionElements::add(const QString &name, int elementCode)
+void CompletionElements::add(const QString &name, int elementCode, const QString &detail)
 {
     if (name.isEmpty())
         return;
-    m_entries.push_back(Entry{name.toCaseFolded(), Element{name, elementCode}});
+    m_entries.push_back(Entry{name.toCaseFolded(), Element{name, elementCode, detail}});
     m_sorted = false;
 }
 
@@ -22,11 +22,19 @@ void CompletionElements::addAll(const QStringList &names, int elementCode)
         add(n, elementCode);
 }
 
+void CompletionElements::removeCode(int elementCode)
+{
+    // Removing keeps the relative order, so a sorted list stays sorted.
+    std::erase_if(m_entries,
+                  [elementCode](const Entry &e) { return e.element.elementCode == elementCode; });
+}
+
 void CompletionElements::ensureSorted() const
 {
     if (m_sorted)
         return;
-    std::sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
+    // Stable, so that of equal names with equal codes the one added first stays.
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry &a, const Entry &b) {
         if (const int c = QString::compare(a.key, b.key); c != 0)
             return c < 0;
         if (const int c = QString::compare(a.element.name, b.element.name); c != 0)

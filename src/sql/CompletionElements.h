@@ -5,7 +5,8 @@
 #include <vector>
 
 // The names the code completion window offers: object names found while the object tree is
-// built, each with the element code of its kind (see tree/ObjectTree.h). Names are kept sorted
+// built, each with the element code of its kind (see tree/ObjectTree.h), and the columns of the
+// table opened last in a table window, under FieldElementCode. Names are kept sorted
 // without regard to case, so that the names starting with a typed prefix are found by two binary
 // searches; filtering 20,000 names per keystroke costs microseconds.
 //
@@ -14,17 +15,25 @@
 class CompletionElements
 {
 public:
+    // The element code of table columns (the field icon). No category of the object tree uses
+    // it, so removing the columns by code leaves the object names alone.
+    static constexpr int FieldElementCode = 1000;
+
     struct Element
     {
         QString name;
         int elementCode = -1;
+        QString detail; // shown beside the name, such as a column's kind ("int"); may be empty
     };
 
     void clear();
-    // Appends a name; an empty name is ignored. The same name with the same code is kept once.
-    void add(const QString &name, int elementCode);
-    // Appends many names of one kind.
+    // Appends a name; an empty name is ignored. The same name with the same code is kept once
+    // (the one added first, with its detail).
+    void add(const QString &name, int elementCode, const QString &detail = QString());
+    // Appends many names of one kind, without detail.
     void addAll(const QStringList &names, int elementCode);
+    // Removes every element of `elementCode`; the others keep their order.
+    void removeCode(int elementCode);
 
     int count() const;
     bool isEmpty() const { return count() == 0; }

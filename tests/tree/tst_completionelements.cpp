@@ -58,6 +58,65 @@ private slots:
         QCOMPARE(list.filter("t").size(), 0);
     }
 
+    void detailTravelsWithTheElement()
+    {
+        CompletionElements list;
+        list.add("price", CompletionElements::FieldElementCode, "double");
+        list.add("Id", CompletionElements::FieldElementCode, "int");
+        list.add("orders", 65);
+        list.add("id", CompletionElements::FieldElementCode, "string"); // another name: kept
+        list.add("Id", CompletionElements::FieldElementCode, "bool");   // same name: the first
+        QCOMPARE(list.count(), 4);
+        QCOMPARE(list.names(), QStringList({"Id", "id", "orders", "price"}));
+        const QList<CompletionElements::Element> ids = list.filter("ID");
+        QCOMPARE(ids.size(), 2);
+        QCOMPARE(ids.at(0).detail, QString("int"));
+        QCOMPARE(ids.at(1).detail, QString("string"));
+        QCOMPARE(list.at(2).detail, QString());
+        QCOMPARE(list.at(3).detail, QString("double"));
+        QCOMPARE(list.at(3).elementCode, CompletionElements::FieldElementCode);
+    }
+
+    void removeCode_data()
+    {
+        QTest::addColumn<bool>("readFirst"); // sorted before the removal
+        QTest::newRow("sorted list") << true;
+        QTest::newRow("unsorted list") << false;
+    }
+    void removeCode()
+    {
+        QFETCH(bool, readFirst);
+        CompletionElements list;
+        list.addAll({"customers", "orders", "order_items", "id"}, 65);
+        list.add("order_no", CompletionElements::FieldElementCode, "int");
+        list.add("customer", CompletionElements::FieldElementCode, "string");
+        list.add("id", CompletionElements::FieldElementCode, "int");
+        list.add("amount", 122);
+        if (readFirst)
+            QCOMPARE(list.count(), 8);
+        list.removeCode(CompletionElements::FieldElementCode);
+        QCOMPARE(list.names(), QStringList({"amount", "customers", "id", "order_items", "orders"}));
+        for (int i = 0; i < list.count(); ++i)
+            QVERIFY(list.at(i).elementCode != CompletionElements::FieldElementCode);
+        QCOMPARE(list.filter("ORDER").size(), 2);
+        QCOMPARE(list.filter("id").first().elementCode, 65);
+        QVERIFY(!list.contains("customer"));
+        QVERIFY(list.contains("customers"));
+
+        // Removing a code no element has changes nothing; new elements sort in as before.
+        list.removeCode(CompletionElements::FieldElementCode);
+        QCOMPARE(list.count(), 5);
+        list.add("Order_date", CompletionElements::FieldElementCode, "DateTime");
+        QStringList got;
+        for (const auto &e : list.filter("order"))
+            got << e.name + ":" + e.detail;
+        QCOMPARE(got, QStringList({"Order_date:DateTime", "order_items:", "orders:"}));
+        list.removeCode(65);
+        QCOMPARE(list.names(), QStringList({"amount", "Order_date"}));
+        const auto [first, last] = list.prefixRange("o");
+        QCOMPARE(last - first, 1);
+    }
+
     void manyNamesKeepEveryMatch()
     {
         CompletionElements list;
