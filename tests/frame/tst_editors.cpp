@@ -1,4 +1,4 @@
-#include "TestEnv.h"
+#include "MainWindowWorld.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
@@ -18,32 +18,12 @@
 
 namespace {
 // A main window on a test world with one SQLite profile "Shop" holding a table t of 3 rows.
-struct World
+struct World : MainWindowWorld
 {
-    TestEnv env;
-    QString dbFile = env.path("shop.db");
-    std::unique_ptr<TMainForm> form;
-
     World()
-    {
-        {
-            DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
-            db.setCreateIfMissing(true);
-            db.open();
-            db.execute("create table t(id integer, name text, price real)");
-            db.execute("insert into t values (1, 'a', 1.5), (2, 'b', NULL), (3, 'c', 7)");
-        }
-        ConnectionProfile p;
-        p.name = "Shop";
-        p.custom = true;
-        p.connectionString = "Provider=SQLite;Data Source=" + dbFile + ";";
-        ProfileStore(*env.store, *env.secrets, *env.cfg).saveProfile(p);
-        env.cfg->SetBool("ConExit", false);
-        env.cfg->SetInt("StartupPage", 2);
-        form = std::make_unique<TMainForm>(env.services, QStringList());
-        form->createWindows();
-        form->show();
-    }
+        : MainWindowWorld({"create table t(id integer, name text, price real)",
+                           "insert into t values (1, 'a', 1.5), (2, 'b', NULL), (3, 'c', 7)"})
+    {}
     TSQLForm *editor(const QString &text, const QString &profile = "Shop")
     {
         TSQLForm *e = form->NewSQL();

@@ -1,4 +1,4 @@
-#include "TestEnv.h"
+#include "MainWindowWorld.h"
 #include "TestServers.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
@@ -28,36 +28,14 @@
 namespace {
 // A main window on a test world with one SQLite profile "Shop": a table t and two views, one
 // of them with a quote in its name.
-struct World
+struct World : MainWindowWorld
 {
-    TestEnv env;
-    QString dbFile = env.path("shop.db");
-    std::unique_ptr<TMainForm> form;
-
     explicit World(const std::function<void(TestEnv &)> &before = {})
-    {
-        {
-            DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
-            db.setCreateIfMissing(true);
-            db.open();
-            db.execute("create table t(id integer, name text)");
-            db.execute("create view v as select id from t");
-            db.execute("create view \"it's\" as select name from t");
-        }
-        ConnectionProfile p;
-        p.name = "Shop";
-        p.custom = true;
-        p.connectionString = "Provider=SQLite;Data Source=" + dbFile + ";";
-        p.schema = "SQLite.scm";
-        ProfileStore(*env.store, *env.secrets, *env.cfg).saveProfile(p);
-        env.cfg->SetBool("ConExit", false);
-        env.cfg->SetInt("StartupPage", 2);
-        if (before)
-            before(env);
-        form = std::make_unique<TMainForm>(env.services, QStringList());
-        form->createWindows();
-        form->show();
-    }
+        : MainWindowWorld({"create table t(id integer, name text)",
+                           "create view v as select id from t",
+                           "create view \"it's\" as select name from t"},
+                          before)
+    {}
     void trigger(const char *name)
     {
         QAction *a = form->action(QString::fromLatin1(name));
@@ -450,14 +428,8 @@ private slots:
                                .arg(pg->host)
                                .arg(pg->port)
                                .arg(pg->database, pg->user, pg->password);
-        World w([&](TestEnv &env) {
-            ConnectionProfile p;
-            p.name = "PG";
-            p.custom = true;
-            p.connectionString = cs;
-            p.schema = "PostgreSQL.scm";
-            ProfileStore(*env.store, *env.secrets, *env.cfg).saveProfile(p);
-        });
+        World w(
+            [&](TestEnv &env) { MainWindowWorld::addProfile(env, "PG", cs, "PostgreSQL.scm"); });
         {
             DbConnection db(cs);
             db.open();

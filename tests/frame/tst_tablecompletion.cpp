@@ -1,4 +1,4 @@
-#include "TestEnv.h"
+#include "MainWindowWorld.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "frame/MainForm.h"
@@ -14,34 +14,15 @@
 namespace {
 // A main window on a test world with one SQLite profile "Shop" holding two tables; the object
 // tree of "Shop" is built, so completion holds the table names.
-struct World
+struct World : MainWindowWorld
 {
-    TestEnv env;
-    QString dbFile = env.path("shop.db");
-    std::unique_ptr<TMainForm> form;
-
     World()
+        : MainWindowWorld({"create table t(id integer, name varchar(20), price real)",
+                           "insert into t values (1, 'a', 1.5)",
+                           // A column named like the other table: its element must not take
+                           // the table's.
+                           "create table u(t bigint, born date, photo blob, active boolean)"})
     {
-        {
-            DbConnection db("Provider=SQLite;Data Source=" + dbFile + ";");
-            db.setCreateIfMissing(true);
-            db.open();
-            db.execute("create table t(id integer, name varchar(20), price real)");
-            db.execute("insert into t values (1, 'a', 1.5)");
-            // A column named like the other table: its element must not take the table's.
-            db.execute("create table u(t bigint, born date, photo blob, active boolean)");
-        }
-        ConnectionProfile p;
-        p.name = "Shop";
-        p.custom = true;
-        p.connectionString = "Provider=SQLite;Data Source=" + dbFile + ";";
-        p.schema = "SQLite.scm";
-        ProfileStore(*env.store, *env.secrets, *env.cfg).saveProfile(p);
-        env.cfg->SetBool("ConExit", false);
-        env.cfg->SetInt("StartupPage", 2);
-        form = std::make_unique<TMainForm>(env.services, QStringList());
-        form->createWindows();
-        form->show();
         form->connectionCenter()->OpenConnection("Shop");
     }
 
