@@ -316,6 +316,39 @@ private slots:
         QCOMPARE(w.readBack("select name from t where id = 2").toString(), QStringLiteral("typed"));
     }
 
+    void droppedConnectionKeepsEdit()
+    {
+        DBE_REQUIRE_SERVER(pg, Postgres);
+        World w;
+        const QString cs = pgConnectionString(*pg);
+        DbConnection admin(cs);
+        admin.open();
+        admin.execute("drop table if exists dbe_dropped_t");
+        admin.execute("create table dbe_dropped_t(id integer primary key, name varchar(40))");
+        admin.execute("insert into dbe_dropped_t values (1, 'a'), (2, 'b')");
+        w.addProfile("pg", cs);
+        auto form = w.form("pg");
+        form->OpenTable("dbe_dropped_t");
+        DbQuery pid(form->Selected(), "select pg_backend_pid()");
+        pid.open();
+        const int backend = pid.value(0).toInt();
+        pid.close();
+        QAbstractItemModel *grid = form->DGrid()->model();
+        const int row = rowOf(*form, 2);
+        form->DGrid()->setCurrentIndex(grid->index(row, 1));
+        QVERIFY(grid->setData(grid->index(row, 1), "typed before the drop"));
+        // The server ends the window's session, as a restart or a network failure would.
+        admin.execute(QString("select pg_terminate_backend(%1)").arg(backend));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, form->Post());
+        QVERIFY(form->ADOTable().isModified());
+        QCOMPARE(grid->index(row, 1).data().toString(), QStringLiteral("typed before the drop"));
+        DbQuery q(admin, "select name from dbe_dropped_t where id = 2");
+        q.open();
+        QCOMPARE(q.value(0).toString(), QStringLiteral("b"));
+        q.close();
+        admin.execute("drop table dbe_dropped_t");
+    }
+
     void generators_data()
     {
         QTest::addColumn<int>("id");
