@@ -23,6 +23,7 @@
 #include "tree/TreeConfForm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -223,8 +224,14 @@ void TMainForm::buildObjectCommands()
             cfg().GetString(QStringLiteral("CommandPrompt"), QStringLiteral("x-terminal-emulator")),
             {});
     });
-    on(make("LOADODBC", "ODBC configurator", keys(Qt::CTRL | Qt::Key_O)),
-       [this] { LoadSQLPlus(4); });
+    QAction *odbc = on(make("LOADODBC", "ODBC configurator", keys(Qt::CTRL | Qt::Key_O)),
+                       [this] { LoadSQLPlus(4); });
+    // Ctrl+O is also the connection center's "Connect": inside the center that one is meant,
+    // and two live shortcuts on one key would leave Qt running neither.
+    connect(qApp, &QApplication::focusChanged, odbc, [this, odbc](QWidget *, QWidget *now) {
+        const bool inCenter = m_center && now && m_center->isAncestorOf(now);
+        odbc->setShortcut(inCenter ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_O));
+    });
     on(make("Services", "Services", keys(ctrlShift | Qt::Key_S)), [this] { LoadSQLPlus(5); });
     on(make("ToolSearchProvider", "Search provider on web"), [this] {
         platform().openUrl(QUrl(cfg().GetString(QStringLiteral("SearchProviderPage"),

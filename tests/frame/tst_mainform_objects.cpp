@@ -544,6 +544,30 @@ private slots:
         QVERIFY(w.env.interaction.prompts().empty());
     }
 
+    void ctrlOInTheConnectionCenterConnects()
+    {
+        World w;
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        QTreeWidget *tree = w.form->connectionCenter()->ConnectLst;
+        w.form->Pane->setCurrentWidget(w.form->connectionCenter());
+        tree->setCurrentItem(tree->topLevelItem(0));
+        tree->setFocus();
+        QTRY_VERIFY(tree->hasFocus());
+        QTest::keyClick(tree, Qt::Key_O, Qt::ControlModifier);
+        QTRY_VERIFY(w.form->connectionCenter()->Selected.isOpen());
+        QVERIFY(w.env.platform.started.isEmpty());
+        QVERIFY(w.env.platform.openedUrls.isEmpty());
+        // Elsewhere the key starts the ODBC administrator.
+        w.env.cfg->SetString("OdbcAdministrator", "odbc-admin");
+        TSQLForm *editor = w.form->NewSQL();
+        editor->GSQL()->setFocus();
+        QTRY_VERIFY(editor->GSQL()->hasFocus());
+        QTest::keyClick(editor->GSQL(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(w.env.platform.started.size(), qsizetype(1));
+        QCOMPARE(w.env.platform.started[0].program, QString("odbc-admin"));
+    }
+
     void executeInSqlPlus()
     {
         World w([](TestEnv &env) {
