@@ -82,6 +82,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
 
 TMainForm::~TMainForm()
 {
+    disconnect(m_focusWatch);
     qApp->removeEventFilter(this);
     if (auto *app = qobject_cast<DbeApplication *>(QCoreApplication::instance()))
         app->setErrorHandler({});

@@ -313,6 +313,8 @@ private:
     std::unique_ptr<RecentFiles> m_recent;
     QHash<int, QMenu *> m_objectMenus;
     bool m_terminating = false;
+    // Ends before the window's own destruction: focus moves while the widgets go.
+    QMetaObject::Connection m_focusWatch;
     TUForm *m_uForm = nullptr;
     TPwdForm *m_pwdForm = nullptr;
     TRoleForm *m_roleForm = nullptr;
