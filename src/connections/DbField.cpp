@@ -1,8 +1,8 @@
 #include "connections/DbField.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include <QDate>
 #include <QDateTime>
-#include <QSaveFile>
 #include <QTime>
 
 namespace {
@@ -75,11 +75,5 @@ qint64 DbField::dataSize() const
 
 void DbField::saveToFile(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::createFailed(path, file.errorString());
-    const QByteArray data = bytes();
-    if (file.write(data) != data.size() || !file.commit())
-        throw FileError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    writeFileAtomically(path, bytes());
 }

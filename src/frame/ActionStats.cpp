@@ -1,8 +1,8 @@
 #include "frame/ActionStats.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 const QString kSection = QStringLiteral("[Action]");
@@ -70,12 +70,8 @@ void ActionStats::count(const QString &caption)
         } else {
             lines << kSection << caption + QStringLiteral("=1");
         }
-        QSaveFile out(m_file);
-        if (!out.open(QIODevice::WriteOnly))
-            throw FileError::createFailed(m_file, out.errorString());
-        out.write((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
-        if (!out.commit())
-            throw FileError::createFailed(m_file, out.errorString());
+        writeFileAtomically(m_file,
+                            (lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
     } catch (const AppError &) {
         m_enabled = false;
     }

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 class ActionStats;
 class ErrorServer;
@@ -191,6 +192,9 @@ public:
     // The addresses of the maker's pages: "HomePage", "WhatsNewPage", "PluginsPage",
     // "SupportPage", "VersionFile".
     QString webAddress(const QString &setting) const;
+    // The folder of the files shipped with the program (schema files, manual), looked up once;
+    // empty when none is found.
+    QString shippedDataFolder() const;
     // The shipped HTML manual; empty when no data folder is found.
     QString helpFile() const;
     // Where the SQL*Plus login script is written (the private runtime folder).
@@ -315,6 +319,7 @@ private:
     bool m_terminating = false;
     // Ends before the window's own destruction: focus moves while the widgets go.
     QMetaObject::Connection m_focusWatch;
+    mutable std::optional<QString> m_shippedDir;
     TUForm *m_uForm = nullptr;
     TPwdForm *m_pwdForm = nullptr;
     TRoleForm *m_roleForm = nullptr;

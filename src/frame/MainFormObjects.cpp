@@ -8,6 +8,7 @@
 #include "frame/MainForm.h"
 #include "frame/ObjectCommands.h"
 #include "sql/SqlForm.h"
+#include "support/AtomicFile.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -32,7 +33,6 @@
 #include <QLibrary>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QToolBar>
@@ -67,17 +67,13 @@ int launchFailureCode(const QString &program)
 bool writePrivateFile(const QString &path, const QByteArray &data, QString &error)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    try {
+        writeFileAtomically(path, data, FileAccess::OwnerOnly);
+        return true;
+    } catch (const FileError &e) {
+        error = e.message();
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(data) != data.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -96,9 +92,16 @@ QString TMainForm::webAddress(const QString &setting) const
     return cfg().GetString(setting, home + pages.value(setting));
 }
 
+QString TMainForm::shippedDataFolder() const
+{
+    if (!m_shippedDir)
+        m_shippedDir = ShippedFiles::locateDataFolder(GetAppDir());
+    return *m_shippedDir;
+}
+
 QString TMainForm::helpFile() const
 {
-    const QString shipped = ShippedFiles::locateDataFolder(GetAppDir());
+    const QString shipped = shippedDataFolder();
     if (shipped.isEmpty())
         return QString();
     return QDir(shipped).filePath(QStringLiteral("help/index.html"));

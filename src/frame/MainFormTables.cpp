@@ -77,8 +77,7 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
         SortAsc = asc;
     };
     hooks.colors = [this] {
-        const Colors c = colors();
-        return TExForm::Colors{c.needcolorize, c.first, c.last, c.selected};
+        return colors();
     };
     hooks.blobViewer = blobViewer();
     hooks.showError = [this](const AppError &e) {

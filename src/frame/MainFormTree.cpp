@@ -34,7 +34,7 @@ void TMainForm::installShippedFiles()
     // Schema files the data directory lacks, and on a first start the sample database with
     // its profile. A failure is reported; the program starts all the same.
     try {
-        const QString shipped = ShippedFiles::locateDataFolder(GetAppDir());
+        const QString shipped = shippedDataFolder();
         if (shipped.isEmpty())
             return;
         ShippedFiles::installSchemaFiles(DATADIR, shipped);

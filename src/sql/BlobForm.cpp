@@ -1,4 +1,5 @@
 #include "sql/BlobForm.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -120,13 +120,7 @@ void TBlobFrm::saveBlob()
         QStringLiteral("Save to file"), QString(), QStringLiteral("All files (*)"));
     if (!name || name->isEmpty())
         return;
-    QSaveFile file(*name);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::createFailed(*name, file.errorString());
-    file.write(m_buffer);
-    if (!file.commit())
-        throw FileError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(*name, file.errorString()));
+    writeFileAtomically(*name, m_buffer);
 }
 
 void TBlobFrm::loadBlob()

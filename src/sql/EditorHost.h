@@ -1,4 +1,5 @@
 #pragma once
+#include "sql/GridColors.h"
 #include <QDateTime>
 #include <QString>
 
@@ -15,13 +16,7 @@ class QTableView;
 class EditorHost
 {
 public:
-    struct Colors
-    {
-        bool needcolorize = false;
-        int first = 16777215;
-        int last = 15793151;
-        int selected = 15780518;
-    };
+    using Colors = GridColors;
 
     virtual ~EditorHost() = default;
     virtual Cfg &cfg() const = 0;

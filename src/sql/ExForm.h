@@ -1,5 +1,6 @@
 #pragma once
 #include "connections/Database.h"
+#include "sql/GridColors.h"
 #include <QWidget>
 #include <functional>
 
@@ -39,14 +40,7 @@ class TExForm : public QWidget
 {
     Q_OBJECT
 public:
-    // The main window's grid colours; colours are 0x00BBGGRR.
-    struct Colors
-    {
-        bool needcolorize = false;
-        int first = 16777215;
-        int last = 15793151;
-        int selected = 15780518;
-    };
+    using Colors = GridColors;
     struct Hooks
     {
         std::function<QString()> editorText; // whole text of the editor holding this tab

@@ -1,12 +1,12 @@
 #include "sql/History.h"
 #include "commands/RegistryIni.h"
 #include "sql/StatementKind.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include "support/UserStore.h"
 
 #include <QFile>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringConverter>
 
 namespace {
@@ -206,13 +206,8 @@ QString HistoryModel::saveText() const
 
 void HistoryModel::saveToFile(const QString &fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::createFailed(fileName, file.errorString());
     QStringEncoder encoder(QStringConverter::System);
-    file.write(encoder.encode(saveText()));
-    if (!file.commit())
-        throw FileError::createFailed(fileName, file.errorString());
+    writeFileAtomically(fileName, encoder.encode(saveText()));
 }
 
 QString HistoryModel::printText() const

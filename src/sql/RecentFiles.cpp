@@ -1,10 +1,10 @@
 #include "sql/RecentFiles.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 RecentFiles::RecentFiles(QStringList &places, const QString &dataDir)
     : m_places(places)
@@ -54,7 +54,5 @@ void RecentFiles::save() const
             bytes += path.toLocal8Bit() + '\n';
     }
     QDir().mkpath(m_dataDir);
-    QSaveFile file(listFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError::createFailed(listFile(), file.errorString());
+    writeFileAtomically(listFile(), bytes);
 }

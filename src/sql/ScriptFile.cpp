@@ -1,9 +1,9 @@
 #include "sql/ScriptFile.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -148,17 +148,6 @@ ScriptText ScriptFile::read(const QString &path)
 void ScriptFile::write(const QString &path, const QString &text, ScriptFormat &format)
 {
     ScriptFormat wanted = format;
-    const QByteArray bytes = encode(text, wanted);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::createFailed(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        throw FileError(QStringLiteral("Cannot write file \"%1\". %2").arg(path, why));
-    }
-    if (!file.commit())
-        throw FileError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    writeFileAtomically(path, encode(text, wanted));
     format = wanted;
 }

@@ -342,8 +342,7 @@ int TSQLForm::OpenResultTab(const QString &sql)
         m_host.sortAsc() = asc;
     };
     hooks.colors = [this] {
-        const EditorHost::Colors c = m_host.colors();
-        return TExForm::Colors{c.needcolorize, c.first, c.last, c.selected};
+        return m_host.colors();
     };
     hooks.openSql = [this](const QString &sql) {
         m_host.SQLUpdate(sql, QString());

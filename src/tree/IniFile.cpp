@@ -1,7 +1,7 @@
 #include "tree/IniFile.h"
+#include "support/AtomicFile.h"
 #include "support/Errors.h"
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -68,17 +68,11 @@ void IniFile::setText(const QString &text)
 
 void IniFile::save(const QString &path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError::createFailed(path, file.errorString());
     QStringEncoder encoder(QStringConverter::System);
     QString text = m_lines.join('\n');
     if (!text.isEmpty())
         text += '\n';
-    const QByteArray bytes = encoder(text);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(
-            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()));
+    writeFileAtomically(path, encoder(text));
 }
 
 int IniFile::sectionLine(const QString &section) const
