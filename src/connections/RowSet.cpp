@@ -5,6 +5,43 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
+namespace {
+// The table model of a row set, for a table reference quoted by the caller. The driver looks
+// the table's columns and key up by that reference, which some drivers cannot do for every
+// quoted name (quote characters or dots inside it); the rows are then selected from the
+// reference as given, and edits name their row by all its columns.
+//
+// A reference holding a single quote or a backslash is never handed to the driver's lookup:
+// some drivers paste the name into a string literal of their own catalogue query. Such a table
+// opens, but its edits cannot be posted.
+class TableModel : public QSqlTableModel
+{
+public:
+    using QSqlTableModel::QSqlTableModel;
+
+    void setTable(const QString &reference) override
+    {
+        m_reference = reference;
+        const bool lookup
+            = !reference.contains(QLatin1Char('\'')) && !reference.contains(QLatin1Char('\\'));
+        QSqlTableModel::setTable(lookup ? reference : QString());
+        m_ownSelect = QSqlTableModel::record().isEmpty();
+    }
+
+protected:
+    QString selectStatement() const override
+    {
+        if (!m_ownSelect)
+            return QSqlTableModel::selectStatement();
+        return QStringLiteral("SELECT * FROM ") + m_reference;
+    }
+
+private:
+    QString m_reference;
+    bool m_ownSelect = false;
+};
+} // namespace
+
 DbRowSet::DbRowSet(DbConnection &connection, const QString &tableName)
     : DbAttached(connection)
     , m_tableName(tableName)
@@ -16,7 +53,7 @@ void DbRowSet::open()
 {
     close();
     DbConnection &connection = openConnection();
-    auto model = std::make_unique<QSqlTableModel>(nullptr, connection.database());
+    auto model = std::make_unique<TableModel>(nullptr, connection.database());
     model->setEditStrategy(QSqlTableModel::OnManualSubmit);
     model->setTable(m_tableName);
     if (!model->select())

@@ -23,7 +23,7 @@ public:
     explicit DbRowSet(DbConnection &connection, const QString &tableName = QString());
     ~DbRowSet() override;
 
-    // The table as the user names it ("table" or "schema.table"); quoted by the driver.
+    // The table as SQL names it, quoted by the caller (SqlNames): used as it is.
     void setTableName(const QString &name) { m_tableName = name; }
     const QString &tableName() const { return m_tableName; }
 

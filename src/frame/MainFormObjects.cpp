@@ -184,33 +184,40 @@ void TMainForm::buildObjectCommands()
         interaction().execDialog(*m_pwdForm);
     });
 
-    // Statements for the selected objects.
+    // Statements for the selected objects; names quoted for the connected database.
+    const auto driver = [this]() -> const QSqlDriver * {
+        DbConnection *connection = centerConnection();
+        return connection && connection->isOpen() ? connection->database().driver() : nullptr;
+    };
     for (const ObjectCommands::DropSpec &d : ObjectCommands::drops()) {
-        on(make(d.action, d.caption), [this, d] {
+        on(make(d.action, d.caption), [this, d, driver] {
             GenerateSQL(ObjectCommands::dropStatement(QString::fromLatin1(d.kindWord),
                                                       GetName(QString::fromLatin1(d.category)),
-                                                      QString::fromLatin1(d.clause)));
+                                                      QString::fromLatin1(d.clause),
+                                                      driver()));
         });
     }
     for (const ObjectCommands::AlterSpec &s : ObjectCommands::alters()) {
-        on(make(s.action, s.caption), [this, s] {
-            GenerateSQL(
-                ObjectCommands::alterStatement(s, GetName(QString::fromLatin1(s.category))));
+        on(make(s.action, s.caption), [this, s, driver] {
+            GenerateSQL(ObjectCommands::alterStatement(
+                s, GetName(QString::fromLatin1(s.category)), driver()));
         });
     }
-    on(make("DropTable", "Drop table"),
-       [this] { GenerateSQL(ObjectCommands::dropTableStatement(GetTableName())); });
-    on(make("DropType", "Drop type"), [this] {
+    on(make("DropTable", "Drop table"), [this, driver] {
+        GenerateSQL(ObjectCommands::dropTableStatement(GetTableName(), driver()));
+    });
+    on(make("DropType", "Drop type"), [this, driver] {
         const auto name = interaction().inputText(
             QStringLiteral("Drop type"), QStringLiteral("Enter type name"), QString());
         if (name)
-            GenerateSQL(ObjectCommands::dropTypeStatement(*name));
+            GenerateSQL(ObjectCommands::dropTypeStatement(*name, driver()));
     });
-    on(make("DropSchema", "Drop schema"), [this] {
+    on(make("DropSchema", "Drop schema"), [this, driver] {
         const auto name = interaction().inputText(
             QStringLiteral("Drop schema"), QStringLiteral("Enter schema name"), QString());
         if (name)
-            GenerateSQL(ObjectCommands::dropStatement(QStringLiteral("SCHEMA"), *name));
+            GenerateSQL(
+                ObjectCommands::dropStatement(QStringLiteral("SCHEMA"), *name, {}, driver()));
     });
     on(make("Compile", "Compile"), [this] { Compile(); });
     on(make("ViewSource", "View source"), [this] { ViewSource(QStringLiteral("Views")); });
@@ -505,7 +512,10 @@ void TMainForm::Compile()
                 category = rule;
         }
     }
-    GenerateSQL(ObjectCommands::compileStatement(category, GetName(category)));
+    DbConnection *connection = centerConnection();
+    const QSqlDriver *driver
+        = connection && connection->isOpen() ? connection->database().driver() : nullptr;
+    GenerateSQL(ObjectCommands::compileStatement(category, GetName(category), driver));
 }
 
 void TMainForm::ViewSource(const QString &category)

@@ -61,9 +61,6 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     hooks.SetRule = [this](const QString &rule, const QString &own, const QString &nme) {
         SetRule(rule, own, nme);
     };
-    hooks.GetName = [this](const QString &objType) {
-        return GetName(objType);
-    };
     hooks.currentProfile = [this] {
         return connectedProfile();
     };

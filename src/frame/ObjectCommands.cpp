@@ -1,4 +1,5 @@
 #include "frame/ObjectCommands.h"
+#include "connections/SqlNames.h"
 #include <QProcess>
 #include <QUrlQuery>
 
@@ -35,35 +36,37 @@ const std::vector<AlterSpec> &alters()
     return table;
 }
 
-QString quotedName(const QString &name)
+QString quotedName(const QString &name, const QSqlDriver *driver)
 {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
+    return SqlNames::quoteName(name, driver);
 }
 
-QString dropStatement(const QString &kindWord, const QString &name, const QString &clause)
+QString dropStatement(const QString &kindWord,
+                      const QString &name,
+                      const QString &clause,
+                      const QSqlDriver *driver)
 {
-    return QStringLiteral("DROP ") + kindWord + QLatin1Char(' ') + quotedName(name) + clause
+    return QStringLiteral("DROP ") + kindWord + QLatin1Char(' ') + quotedName(name, driver) + clause
            + QLatin1Char(';');
 }
 
-QString alterStatement(const AlterSpec &spec, const QString &name)
+QString alterStatement(const AlterSpec &spec, const QString &name, const QSqlDriver *driver)
 {
-    return QString::fromLatin1(spec.prefix) + quotedName(name) + QString::fromLatin1(spec.suffix);
+    return QString::fromLatin1(spec.prefix) + quotedName(name, driver)
+           + QString::fromLatin1(spec.suffix);
 }
 
-QString dropTableStatement(const QString &name)
+QString dropTableStatement(const QString &name, const QSqlDriver *driver)
 {
-    return QStringLiteral("DROP TABLE ") + name + QLatin1Char(';');
+    return QStringLiteral("DROP TABLE ") + quotedName(name, driver) + QLatin1Char(';');
 }
 
-QString dropTypeStatement(const QString &name)
+QString dropTypeStatement(const QString &name, const QSqlDriver *driver)
 {
-    return QStringLiteral("Drop type ") + name;
+    return QStringLiteral("Drop type ") + quotedName(name, driver);
 }
 
-QString compileStatement(const QString &category, const QString &name)
+QString compileStatement(const QString &category, const QString &name, const QSqlDriver *driver)
 {
     QString kind = QStringLiteral("PROCEDURE");
     if (category == QLatin1String("Functions"))
@@ -72,7 +75,7 @@ QString compileStatement(const QString &category, const QString &name)
         kind = QStringLiteral("PACKAGE");
     else if (category == QLatin1String("Package Bodys"))
         kind = QStringLiteral("PACKAGE BODY");
-    return QStringLiteral("ALTER ") + kind + QLatin1Char(' ') + quotedName(name)
+    return QStringLiteral("ALTER ") + kind + QLatin1Char(' ') + quotedName(name, driver)
            + QStringLiteral(" COMPILE;");
 }
 

@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+class QSqlDriver;
+
 // The statements and command lines behind the object commands of the main window: drops,
 // ALTER and SELECT statements for the object last selected in each tree category, the
 // version comparison of the update check, the launch lines of the external tools and the
@@ -33,19 +35,25 @@ struct AlterSpec
 };
 const std::vector<AlterSpec> &alters();
 
-// `name` between double quotes; a double quote inside the name is doubled so that the name
-// stays one quoted identifier.
-QString quotedName(const QString &name);
+// `name` ("name" or "owner.name") as SQL: each part between dots in the identifier quotes of
+// `driver` (double quotes without one), quote characters inside doubled, so that each part
+// stays one quoted identifier whatever it holds (see SqlNames).
+QString quotedName(const QString &name, const QSqlDriver *driver = nullptr);
 // "DROP " + kindWord + " " + quoted name + clause + ";".
-QString dropStatement(const QString &kindWord, const QString &name, const QString &clause = {});
-QString alterStatement(const AlterSpec &spec, const QString &name);
-// "DROP TABLE " + name + ";" with the name as it stands.
-QString dropTableStatement(const QString &name);
-// "Drop type " + name, as typed.
-QString dropTypeStatement(const QString &name);
-// ALTER PROCEDURE/FUNCTION/PACKAGE/PACKAGE BODY "name" COMPILE; by the rule name of the
+QString dropStatement(const QString &kindWord,
+                      const QString &name,
+                      const QString &clause = {},
+                      const QSqlDriver *driver = nullptr);
+QString
+alterStatement(const AlterSpec &spec, const QString &name, const QSqlDriver *driver = nullptr);
+// "DROP TABLE " + quoted name + ";".
+QString dropTableStatement(const QString &name, const QSqlDriver *driver = nullptr);
+// "Drop type " + quoted name.
+QString dropTypeStatement(const QString &name, const QSqlDriver *driver = nullptr);
+// ALTER PROCEDURE/FUNCTION/PACKAGE/PACKAGE BODY <quoted name> COMPILE; by the rule name of the
 // selected kind ("Procedures", "Functions", "Packages", "Package Bodys").
-QString compileStatement(const QString &category, const QString &name);
+QString
+compileStatement(const QString &category, const QString &name, const QSqlDriver *driver = nullptr);
 
 // The four parts of a version text, read as the update check reads them: three parts split
 // off at "." (0 for a part that is no number), the rest as the fourth (1 when no number), each

@@ -3,7 +3,6 @@
 #include "sql/BlobForm.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
-#include "sql/StatementKind.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -19,45 +18,77 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-// Rows measured when the columns are fitted to their contents.
-constexpr int kFitRows = 2000;
+namespace GridFit {
 
+void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
+{
+    QAbstractItemModel *model = grid.model();
+    if (!model || model->columnCount() == 0)
+        return;
+    // Longer texts are wider than MaxWidth in any font: measuring them whole would only cost.
+    constexpr int measuredChars = MaxWidth;
+    constexpr int margin = 6;
+    const QFontMetrics metrics(font);
+    const auto widthOf = [&](const QString &text) {
+        return metrics.horizontalAdvance(text.left(measuredChars)) + margin;
+    };
+    const int columns = model->columnCount();
+    QList<int> widths(columns);
+    for (int c = 0; c < columns; ++c)
+        widths[c] = widthOf(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+    if (!titlesOnly) {
+        const int rows = std::min(model->rowCount(), SampleRows);
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                if (widths[c] >= MaxWidth)
+                    continue;
+                const QVariant text = model->index(r, c).data(Qt::DisplayRole);
+                if (!text.isNull())
+                    widths[c] = std::max(widths[c], widthOf(text.toString()));
+            }
+        }
+    }
+    for (int &width : widths)
+        width = std::min(width, MaxWidth);
+    grid.setUpdatesEnabled(false);
+    // Narrow columns keep their fitted width: the header's minimum would widen them.
+    const int narrowest = *std::min_element(widths.cbegin(), widths.cend());
+    if (narrowest < grid.horizontalHeader()->minimumSectionSize())
+        grid.horizontalHeader()->setMinimumSectionSize(narrowest);
+    for (int c = 0; c < columns; ++c)
+        grid.setColumnWidth(c, widths.at(c));
+    grid.setUpdatesEnabled(true);
+}
+
+} // namespace GridFit
+
+namespace {
 QColor fromBgr(int bgr)
 {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-QPixmap markerIcon(ResultModel::Marker marker)
+// The icon painted instead of the text of a NULL cell.
+QPixmap nullIcon()
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    if (marker == ResultModel::Marker::Null) {
-        p.setPen(QPen(QColor(128, 128, 128), 1.6));
-        p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
-        p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
-    } else {
-        p.setPen(QColor(40, 70, 140));
-        p.setBrush(QColor(170, 195, 235));
-        p.drawRect(QRectF(2.5, 1.5, 11, 13));
-        p.drawLine(QPointF(5, 5.5), QPointF(11, 5.5));
-        p.drawLine(QPointF(5, 8.5), QPointF(11, 8.5));
-        p.drawLine(QPointF(5, 11.5), QPointF(9, 11.5));
-    }
+    p.setPen(QPen(QColor(128, 128, 128), 1.6));
+    p.drawEllipse(QRectF(3.5, 3.5, 9, 9));
+    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
     return pixmap;
 }
 
-// Paints the row colours and the NULL and BLOB markers of the result grid.
+// Paints the row colours and the NULL marker of the result grid.
 class ResultCellPainter : public QStyledItemDelegate
 {
 public:
     explicit ResultCellPainter(TExForm *form)
         : QStyledItemDelegate(form)
         , m_form(form)
-        , m_null(markerIcon(ResultModel::Marker::Null))
-        , m_blob(markerIcon(ResultModel::Marker::Blob))
+        , m_null(nullIcon())
     {}
 
     void paint(QPainter *painter,
@@ -85,14 +116,12 @@ public:
         }
         painter->fillRect(opt.rect, background);
         const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
-        painter->drawPixmap(
-            left, opt.rect.top(), marker == ResultModel::Marker::Null ? m_null : m_blob);
+        painter->drawPixmap(left, opt.rect.top(), m_null);
     }
 
 private:
     TExForm *m_form;
     QPixmap m_null;
-    QPixmap m_blob;
 };
 } // namespace
 
@@ -129,11 +158,9 @@ TExForm::TExForm(ProfileStore &profiles,
     QHeaderView *rows = m_grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    rows->setResizeContentsPrecision(kFitRows);
     QHeaderView *titles = m_grid->horizontalHeader();
     titles->setSectionsClickable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
-    titles->setResizeContentsPrecision(kFitRows);
     connect(titles, &QHeaderView::sectionClicked, this, &TExForm::TitleClick);
     connect(m_grid, &QTableView::doubleClicked, this, [this] { BlobBySender(); });
 
@@ -276,6 +303,17 @@ int TExForm::openQuery()
     return m_model->rowCount();
 }
 
+int TExForm::showRows(const QString &sql, ResultStore rows)
+{
+    m_model->setStore(std::move(rows));
+    setQueryText(sql);
+    m_open = true;
+    setWindowTitle(QStringLiteral("Result :: %1 rows").arg(m_model->rowCount()));
+    UpdateColors();
+    autoSize();
+    return m_model->rowCount();
+}
+
 bool TExForm::refresh()
 {
     try {
@@ -294,16 +332,18 @@ bool TExForm::refresh()
 
 void TExForm::TitleClick(int column)
 {
-    if (column < 0 || column >= m_model->columnCount() || !m_hooks.editorText)
+    if (column < 0 || column >= m_model->columnCount())
         return;
-    const QString text = m_hooks.editorText();
-    if (!IsSelectStatement(text))
-        return;
-    const bool ascending = !(m_hooks.sortAsc && m_hooks.sortAsc());
+    const Qt::SortOrder order
+        = m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder
+              ? Qt::DescendingOrder
+              : Qt::AscendingOrder;
+    m_model->sort(column, order);
+    QHeaderView *titles = m_grid->horizontalHeader();
+    titles->setSortIndicatorShown(true);
+    titles->setSortIndicator(column, order);
     if (m_hooks.setSortAsc)
-        m_hooks.setSortAsc(ascending);
-    load(text + QStringLiteral(" order by %1 %2").arg(column + 1).arg(ascending ? "asc" : "desc"));
-    autoSize();
+        m_hooks.setSortAsc(order == Qt::AscendingOrder);
 }
 
 void TExForm::BlobBySender()
@@ -340,7 +380,7 @@ void TExForm::zipFiles()
     if (m_hooks.zipFields)
         m_hooks.zipFields(*m_grid);
     else
-        m_grid->resizeColumnsToContents();
+        GridFit::fitColumns(*m_grid, m_grid->font());
 }
 
 void TExForm::copyText()

@@ -1,6 +1,7 @@
 #pragma once
 #include "connections/Database.h"
 #include "sql/GridColors.h"
+#include "sql/ResultStore.h"
 #include <QWidget>
 #include <functional>
 
@@ -9,6 +10,7 @@ class Interaction;
 class PlatformServices;
 class ProfileStore;
 class QAction;
+class QFont;
 class QTableView;
 class QTimer;
 class QToolBar;
@@ -16,26 +18,39 @@ class ResultModel;
 class ResultStore;
 class TBlobFrm;
 
+// Fitting grid columns to their values, for result and table windows alike.
+namespace GridFit {
+// Rows measured from the top of a grid, and the widest a fitted column gets, in pixels.
+constexpr int SampleRows = 200;
+constexpr int MaxWidth = 400;
+// Sets each column of `grid` to the width of the widest of its title and the display texts of
+// its first SampleRows rows (the title alone when `titlesOnly`), measured in `font`, plus a
+// margin of 6 pixels; never wider than MaxWidth. NULL cells are not measured. A grid without a
+// model or without columns is left as it is.
+void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly = false);
+} // namespace GridFit
+
 // The result window: the rows of one query, read-only, on a connection of its own. The SQL
 // editor makes one per query, docks it as a result tab and destroys it with the tab; the
 // window deletes itself when closed (a double click on its background), which removes the tab.
 //
 // The rows are read in one pass into a ResultStore behind a ResultModel, so a large result
 // opens quickly; the grid has uniform row heights and numbers its rows in the vertical header.
+// Numbers are right-aligned; a binary value shows as "(BLOB <n> bytes)" and a double click on
+// a BLOB or memo cell shows it in the BLOB viewer.
 //
-// Title click: the editor's whole text, when it is a query, is run again as
-// "<text> order by <column position> asc|desc", the direction following the shared sort flag,
-// toggled first. The position, not the title, names the clicked column: titles such as
-// "count(*)" or names with blanks would not. Errors of that statement propagate to the caller
-// (the application's error handler); the window then keeps its rows, statement and caption.
+// Title click: the rows the window holds are sorted in the program by the clicked column's
+// values (numbers as numbers, NULLs first when ascending); the first click on a column sorts
+// ascending, each further click on it reverses the order, and the header shows the sort arrow.
+// Nothing is sent to the database. The direction is also reported through setSortAsc.
 //
 // Refresh (now, or every "RRate" seconds while UpdateTimerEnable is on) reads the statement
-// again and swaps the new rows in; when that fails the automatic refresh is switched off and
-// nothing is shown to the user.
+// again and swaps the new rows in, keeping the sort; when that fails the automatic refresh is
+// switched off and nothing is shown to the user.
 //
 // Settings read: "RRate" (refresh seconds, 1..60000, default 5), "AutoSize" (fit the columns
-// after opening, refreshing and sorting, default on), "DisableColorHi" (paint cells plainly:
-// no NULL/BLOB icons, default off). Row colours come from the colors() hook.
+// after opening and refreshing, default on), "DisableColorHi" (paint cells plainly: no NULL
+// icons, default off). Row colours come from the colors() hook.
 class TExForm : public QWidget
 {
     Q_OBJECT
@@ -43,8 +58,10 @@ public:
     using Colors = GridColors;
     struct Hooks
     {
-        std::function<QString()> editorText; // whole text of the editor holding this tab
-        std::function<bool()> sortAsc;       // the shared sort direction flag
+        // Not read: sorting no longer runs the editor's text. Kept for the editor's hook set.
+        std::function<QString()> editorText;
+        std::function<bool()> sortAsc;
+        // Told the direction of each title-click sort (the shared sort direction flag).
         std::function<void(bool)> setSortAsc;
         std::function<Colors()> colors;
         std::function<void(const QString &sql)> openSql; // a new SQL editor with the text
@@ -73,10 +90,13 @@ public:
     // Opens the connection when needed, reads the rows and sets the caption
     // "Result :: %d rows". Answers the row count; DatabaseError on failure (nothing changes).
     int openQuery();
+    // Shows rows a statement returned when it ran elsewhere (the editor's own connection), as
+    // openQuery() would have; `sql` becomes the statement.
+    int showRows(const QString &sql, ResultStore rows);
     bool isQueryOpen() const { return m_open; }
     // Reads the statement again; false, with the automatic refresh switched off, on failure.
     bool refresh();
-    // Re-sorts by the column at `column` (from 0) as a title click does; see above.
+    // Sorts by the column at `column` (from 0) as a title click does; see above.
     void TitleClick(int column);
     // Shows the selected cell of a BLOB field in the BLOB viewer, modally.
     void BlobBySender();

@@ -9,7 +9,17 @@ void ResultModel::setStore(ResultStore store)
 {
     beginResetModel();
     m_store = std::move(store);
+    m_order.clear();
+    if (m_sortColumn >= 0 && m_sortColumn < m_store.columnCount())
+        m_order = m_store.sortedRows(m_sortColumn, m_sortOrder == Qt::AscendingOrder);
+    else
+        m_sortColumn = -1;
     endResetModel();
+}
+
+QString ResultModel::blobText(qint64 size)
+{
+    return QStringLiteral("(BLOB %1 bytes)").arg(size);
 }
 
 bool ResultModel::isBlobField(int column) const
@@ -29,6 +39,41 @@ bool ResultModel::showsBlobMarker(int column) const
     return FieldKinds::isBinary(info.kind) || info.storage == ResultStore::Storage::Bytes;
 }
 
+void ResultModel::sort(int column, Qt::SortOrder order)
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<int> rowsBefore;
+    rowsBefore.reserve(size_t(before.size()));
+    for (const QModelIndex &index : before)
+        rowsBefore.push_back(storeRow(index.row()));
+
+    if (column >= 0 && column < m_store.columnCount()) {
+        m_order = m_store.sortedRows(column, order == Qt::AscendingOrder);
+        m_sortColumn = column;
+        m_sortOrder = order;
+    } else {
+        m_order.clear();
+        m_sortColumn = -1;
+        m_sortOrder = Qt::AscendingOrder;
+    }
+
+    if (!before.isEmpty()) {
+        std::vector<int> position(m_order.size());
+        for (size_t i = 0; i < m_order.size(); ++i)
+            position[size_t(m_order[i])] = int(i);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            const int stored = rowsBefore[size_t(i)];
+            after.append(
+                index(m_order.empty() ? stored : position[size_t(stored)], before.at(i).column()));
+        }
+        changePersistentIndexList(before, after);
+    }
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 int ResultModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_store.rowCount();
@@ -39,19 +84,34 @@ int ResultModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_store.columnCount();
 }
 
+bool ResultModel::isNumberCell(int row, int column) const
+{
+    const ResultStore::Column &info = m_store.column(column);
+    if (info.storage == ResultStore::Storage::Integer || info.storage == ResultStore::Storage::Real)
+        return true;
+    // Exact numbers read as text (NUMERIC, DECIMAL), and the numbers of a numeric column that
+    // also holds texts.
+    if (info.storage != ResultStore::Storage::Text || !FieldKinds::isNumeric(info.kind)
+        || m_store.isNull(row, column))
+        return false;
+    bool number = false;
+    m_store.text(row, column).toDouble(&number);
+    return number;
+}
+
 QVariant ResultModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_store.rowCount()
         || index.column() >= m_store.columnCount())
         return {};
-    const int row = index.row();
+    const int row = storeRow(index.row());
     const int c = index.column();
     switch (role) {
     case Qt::DisplayRole: {
         if (m_store.isNull(row, c))
             return QString();
         if (showsBlobMarker(c))
-            return QStringLiteral("(BLOB)");
+            return blobText(m_store.byteSize(row, c));
         const QString text = m_store.text(row, c);
         return text.size() > DisplayLimit ? text.left(DisplayLimit) : text;
     }
@@ -60,17 +120,12 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
     case NullRole:
         return m_store.isNull(row, c);
     case MarkerRole:
-        if (m_store.isNull(row, c))
-            return int(Marker::Null);
-        return int(showsBlobMarker(c) ? Marker::Blob : Marker::None);
+        return int(m_store.isNull(row, c) ? Marker::Null : Marker::None);
     case BytesRole:
         return m_store.bytes(row, c);
-    case Qt::TextAlignmentRole: {
-        const ResultStore::Storage storage = m_store.column(c).storage;
-        if (storage == ResultStore::Storage::Integer || storage == ResultStore::Storage::Real)
-            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-    }
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(Qt::AlignVCenter
+                                   | (isNumberCell(row, c) ? Qt::AlignRight : Qt::AlignLeft));
     default:
         return {};
     }

@@ -1,25 +1,32 @@
 #pragma once
 #include "sql/ResultStore.h"
 #include <QAbstractTableModel>
+#include <vector>
 
 // A read-only table over one query result. The rows stay in the ResultStore, column by column;
 // the model only answers what a view asks for, so a result of a million rows costs no more
 // than its store and a view over it opens at once (give the view uniform row heights).
 //
+// sort() orders the rows the model holds, in the program, by one column's values (see
+// ResultStore::sortedRows); model rows are then positions in that order and storeRow() maps
+// them back. The order survives setStore() while the column exists.
+//
 // Roles:
-//   Qt::DisplayRole   the cell's text as a grid shows it: empty for NULL, "(BLOB)" for a value
-//                     held as bytes, other texts cut at DisplayLimit characters
-//   Qt::EditRole      the cell's whole text (what "Copy text" copies)
-//   NullRole          bool, the cell is NULL
-//   MarkerRole        Marker: the icon a grid paints over the cell instead of its text
-//   BytesRole         QByteArray, the cell's value as bytes (what the BLOB viewer shows)
-// Horizontal header: the column names; vertical header: the record number, counted from 1.
+//   Qt::DisplayRole        the cell's text as a grid shows it: empty for NULL,
+//                          "(BLOB <n> bytes)" for a value held as bytes, other texts cut at
+//                          DisplayLimit characters
+//   Qt::EditRole           the cell's whole text (what "Copy text" copies)
+//   Qt::TextAlignmentRole  numbers right-aligned, everything else left-aligned
+//   NullRole               bool, the cell is NULL
+//   MarkerRole             Marker: the icon a grid paints instead of the cell's text
+//   BytesRole              QByteArray, the cell's value as bytes (what the BLOB viewer shows)
+// Horizontal header: the column names; vertical header: the row's position, counted from 1.
 class ResultModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     enum Role { NullRole = Qt::UserRole + 1, MarkerRole, BytesRole };
-    enum class Marker { None = 0, Null = 1, Blob = 2 };
+    enum class Marker { None = 0, Null = 1 };
     static constexpr int DisplayLimit = 4096;
 
     explicit ResultModel(QObject *parent = nullptr);
@@ -28,13 +35,26 @@ public:
     void setStore(ResultStore store);
     const ResultStore &store() const { return m_store; }
 
+    // The text a grid shows for a binary value of `size` bytes: "(BLOB <size> bytes)".
+    static QString blobText(qint64 size);
+
     // A BLOB field for the viewer: a large object (binary or character) or a field whose values
     // are bytes.
     bool isBlobField(int column) const;
-    // The fields whose non-NULL cells show the BLOB marker: binary large objects, variable and
-    // fixed length binary fields, and any column the database answered with bytes. Character
-    // large objects (memo, CLOB, SQLite TEXT) keep their text.
+    // The fields whose non-NULL cells show as "(BLOB <n> bytes)": binary large objects, variable
+    // and fixed length binary fields, and any column the database answered with bytes.
+    // Character large objects (memo, CLOB, SQLite TEXT) keep their text.
     bool showsBlobMarker(int column) const;
+
+    // Orders the rows by `column` (NULLs first when ascending, a stable sort); a column out of
+    // range gives back the order the rows were read in. Persistent indexes (a view's current
+    // cell and selection) stay on their rows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The column the rows are ordered by, -1 for the order they were read in.
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // The store's row shown at model row `row`.
+    int storeRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -44,5 +64,10 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
+    bool isNumberCell(int row, int column) const;
+
     ResultStore m_store;
+    std::vector<int> m_order; // store rows in display order; empty for the order read
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

@@ -1,4 +1,5 @@
 #include "sql/ResultStore.h"
+#include "connections/FieldKinds.h"
 #include "support/Errors.h"
 
 #include <QDateTime>
@@ -323,12 +324,50 @@ QByteArray ResultStore::bytes(int row, int c) const
     return text(row, c).toUtf8();
 }
 
+qint64 ResultStore::byteSize(int row, int c) const
+{
+    if (isNull(row, c))
+        return 0;
+    const ColumnData &col = m_columns[size_t(c)];
+    if (col.info.storage == Storage::Text || col.info.storage == Storage::Bytes) {
+        const quint32 end = col.ends[size_t(row)];
+        const quint32 begin = row == 0 ? 0 : col.ends[size_t(row) - 1];
+        return qint64(end - begin);
+    }
+    return text(row, c).toUtf8().size();
+}
+
 std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
 {
     std::vector<int> order(static_cast<size_t>(m_rows));
     for (int i = 0; i < m_rows; ++i)
         order[size_t(i)] = i;
     const ColumnData &col = m_columns[size_t(c)];
+
+    // A numeric column turned into text by a value that is no number keeps ordering its numbers
+    // as numbers, before the texts. Numbers are read once, not at each comparison.
+    std::vector<double> numbers;
+    std::vector<bool> isNumber;
+    const bool numericText
+        = col.info.storage == Storage::Text && FieldKinds::isNumeric(col.info.kind);
+    if (numericText) {
+        numbers.resize(size_t(m_rows));
+        isNumber.resize(size_t(m_rows));
+        for (int r = 0; r < m_rows; ++r) {
+            if (isNull(r, c))
+                continue;
+            bool ok = false;
+            numbers[size_t(r)] = cellBytes(col, r).toDouble(&ok);
+            isNumber[size_t(r)] = ok;
+        }
+    }
+    // UTF-8 bytes compare in code point order.
+    const auto bytesLess = [&](int a, int b) {
+        const QByteArray x = cellBytes(col, a), y = cellBytes(col, b);
+        const int n = int(std::min(x.size(), y.size()));
+        const int cmp = n == 0 ? 0 : std::memcmp(x.constData(), y.constData(), size_t(n));
+        return cmp < 0 || (cmp == 0 && x.size() < y.size());
+    };
     auto less = [&](int a, int b) {
         const bool na = isNull(a, c), nb = isNull(b, c);
         if (na || nb)
@@ -339,12 +378,16 @@ std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
         case Storage::Real:
             return realOf(col.numbers[size_t(a)]) < realOf(col.numbers[size_t(b)]);
         case Storage::Text:
-            return QString::compare(QString::fromUtf8(cellBytes(col, a)),
-                                    QString::fromUtf8(cellBytes(col, b)),
-                                    Qt::CaseSensitive)
-                   < 0;
+            if (numericText) {
+                const bool xa = isNumber[size_t(a)], xb = isNumber[size_t(b)];
+                if (xa && xb)
+                    return numbers[size_t(a)] < numbers[size_t(b)];
+                if (xa || xb)
+                    return xa;
+            }
+            return bytesLess(a, b);
         case Storage::Bytes:
-            return cellBytes(col, a) < cellBytes(col, b);
+            return bytesLess(a, b);
         }
         return false;
     };

@@ -51,8 +51,12 @@ public:
     // The text shown in a grid cell: empty for NULL, numbers in the C locale's shortest form.
     QString text(int row, int c) const;
     QByteArray bytes(int row, int c) const;
+    // The size of bytes(row, c), without copying the value.
+    qint64 byteSize(int row, int c) const;
 
     // Row numbers in the order of column `c` (NULLs first when ascending); a stable sort.
+    // Numbers compare as numbers, texts and bytes by their bytes (texts in code point order);
+    // in a numeric column that also holds texts the numbers come before the texts.
     std::vector<int> sortedRows(int c, bool ascending) const;
 
     // Bytes held, for measurement.

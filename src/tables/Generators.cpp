@@ -1,10 +1,11 @@
 #include "tables/Generators.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
+#include "connections/FieldKinds.h"
+#include "connections/SqlNames.h"
 #include "support/Cfg.h"
-#include "tables/TypeMapping.h"
-#include <QRegularExpression>
-#include <QSqlDriver>
+#include <QLocale>
+#include <cmath>
 
 namespace TableScripts {
 
@@ -19,9 +20,31 @@ QString valueLiteral(const DbField &field)
 {
     if (field.isNull())
         return QStringLiteral("NULL");
-    if (TypeMapping::isNumericKind(field.kind()))
-        return field.text();
-    return quoteString(field.text());
+    const QVariant &value = field.value();
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return value.toString();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        if (!std::isfinite(number))
+            return quoteString(field.text());
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    default:
+        return quoteString(field.text());
+    }
 }
 
 void OneFieldInfo(const DbField &fld, QString &result, bool lst)
@@ -31,69 +54,95 @@ void OneFieldInfo(const DbField &fld, QString &result, bool lst)
         result += QLatin1Char(',');
 }
 
-QString fieldList(const QStringList &labels)
+QString fieldList(const QStringList &columns, const QSqlDriver *driver)
 {
     QString list;
-    for (int i = 0; i < labels.size(); ++i) {
+    for (int i = 0; i < columns.size(); ++i) {
         if (i > 0)
             list += QLatin1Char(',');
-        list += QLatin1Char(' ') + labels.at(i);
+        list += QLatin1Char(' ') + SqlNames::quotePart(columns.at(i), driver);
     }
     return list;
 }
 
-QString selectScript(const QString &table, const QStringList &labels, bool selectStar)
+QString selectScript(const QString &table,
+                     const QStringList &columns,
+                     bool selectStar,
+                     const QSqlDriver *driver)
 {
-    const QString fields = selectStar || labels.isEmpty() ? QStringLiteral("*") : fieldList(labels);
-    return QStringLiteral("Select %1 from %2;").arg(fields, table);
+    const QString fields
+        = selectStar || columns.isEmpty() ? QStringLiteral("*") : fieldList(columns, driver);
+    return QStringLiteral("Select %1 from %2;").arg(fields, quotedTableName(table, driver));
 }
 
-QString insertScript(const QString &table, const QStringList &labels, const QList<DbField> &row)
+QString insertScript(const QString &table,
+                     const QStringList &columns,
+                     const QList<DbField> &row,
+                     const QSqlDriver *driver)
 {
     QString values;
     for (int i = 0; i < row.size(); ++i)
         OneFieldInfo(row.at(i), values, i + 1 < row.size());
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(table, fieldList(labels), values);
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+        .arg(quotedTableName(table, driver), fieldList(columns, driver), values);
 }
 
-QString updateScript(const QString &table, const DbField *field)
+namespace {
+bool isKey(const DbField &field, const QStringList &keyColumns)
 {
-    const QString name = field ? field->name() : QString();
+    if (!keyColumns.isEmpty())
+        return keyColumns.contains(field.name(), Qt::CaseInsensitive);
+    return !FieldKinds::isBinary(field.kind()) && field.value().typeId() != QMetaType::QByteArray;
+}
+} // namespace
+
+QString
+rowCondition(const QList<DbField> &row, const QStringList &keyColumns, const QSqlDriver *driver)
+{
+    QStringList terms;
+    for (const DbField &field : row) {
+        if (!isKey(field, keyColumns))
+            continue;
+        const QString name = SqlNames::quotePart(field.name(), driver);
+        if (field.isNull())
+            terms << name + QStringLiteral(" IS NULL");
+        else
+            terms << name + QStringLiteral(" = ") + valueLiteral(field);
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+QString updateScript(const QString &table,
+                     const DbField *field,
+                     const QList<DbField> &row,
+                     const QStringList &keyColumns,
+                     const QSqlDriver *driver)
+{
+    const QString name = field ? SqlNames::quotePart(field->name(), driver) : QString();
     const QString value = field ? valueLiteral(*field) : QString();
-    return QStringLiteral("UPDATE %1 SET %2 = %3;").arg(table, name, value);
+    return QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4;")
+        .arg(quotedTableName(table, driver), name, value, rowCondition(row, keyColumns, driver));
 }
 
-QString deleteScript(const QString &table)
+QString deleteScript(const QString &table,
+                     const QList<DbField> &row,
+                     const QStringList &keyColumns,
+                     const QSqlDriver *driver)
 {
-    return QStringLiteral("Delete from %1;").arg(table);
-}
-
-bool isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression plain(
-        QStringLiteral("^[A-Za-z_][A-Za-z0-9_$]*(\\.[A-Za-z_][A-Za-z0-9_$]*)*$"));
-    return plain.match(name).hasMatch();
+    return QStringLiteral("Delete from %1 WHERE %2;")
+        .arg(quotedTableName(table, driver), rowCondition(row, keyColumns, driver));
 }
 
 QString quotedTableName(const QString &name, const QSqlDriver *driver)
 {
-    if (name.isEmpty() || !driver || isPlainIdentifier(name)
-        || driver->isIdentifierEscaped(name, QSqlDriver::TableName))
-        return name;
-    return driver->escapeIdentifier(name, QSqlDriver::TableName);
+    return SqlNames::quoteName(name, driver);
 }
 
-QString tableReference(const QString &table,
-                       const QString &schema,
-                       bool quoteNames,
-                       const QSqlDriver *driver)
+QString tableReference(const QString &table, const QString &schema, const QSqlDriver *driver)
 {
-    const auto part = [&](const QString &name) {
-        return quoteNames ? quotedTableName(name, driver) : name;
-    };
     if (schema.isEmpty())
-        return part(table);
-    return part(schema) + QLatin1Char('.') + part(table);
+        return quotedTableName(table, driver);
+    return quotedTableName(schema + QLatin1Char('.') + table, driver);
 }
 
 int rowLimit(Cfg &cfg)

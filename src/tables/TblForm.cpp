@@ -1,6 +1,8 @@
 #include "tables/TblForm.h"
+#include "connections/FieldKinds.h"
 #include "connections/ProfileStore.h"
 #include "sql/BlobForm.h"
+#include "sql/ResultModel.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -57,6 +59,66 @@ public:
 private:
     std::function<TExForm::Colors()> m_colors;
 };
+
+bool isNumberValue(const QVariant &value, FieldKind kind)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    case QMetaType::QString: {
+        // Exact numbers some drivers hand over as text.
+        bool number = false;
+        if (FieldKinds::isNumeric(kind))
+            value.toString().toDouble(&number);
+        return number;
+    }
+    default:
+        return false;
+    }
+}
+
+// The grid's view of the row set: sorted on the client, numbers right-aligned, a binary value
+// shown as "(BLOB <n> bytes)" (editing still sees the value itself).
+class TableGridModel : public QSortFilterProxyModel
+{
+public:
+    TableGridModel(const DbRowSet &rowSet, QObject *parent)
+        : QSortFilterProxyModel(parent)
+        , m_rowSet(rowSet)
+    {}
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
+            return QSortFilterProxyModel::data(index, role);
+        const QVariant value = QSortFilterProxyModel::data(index, Qt::EditRole);
+        const int column = index.column();
+        const FieldKind kind = m_rowSet.isOpen() && column >= 0 && column < m_rowSet.fieldCount()
+                                   ? m_rowSet.columns().at(column).kind
+                                   : FieldKind::Unknown;
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(
+                Qt::AlignVCenter | (isNumberValue(value, kind) ? Qt::AlignRight : Qt::AlignLeft));
+        if (!value.isNull()
+            && (value.typeId() == QMetaType::QByteArray || FieldKinds::isBinary(kind))) {
+            const qsizetype size = value.typeId() == QMetaType::QByteArray
+                                       ? value.toByteArray().size()
+                                       : value.toString().toUtf8().size();
+            return ResultModel::blobText(size);
+        }
+        return QSortFilterProxyModel::data(index, role);
+    }
+
+private:
+    const DbRowSet &m_rowSet;
+};
 } // namespace
 
 TTblForm::TTblForm(ProfileStore &profiles,
@@ -75,7 +137,7 @@ TTblForm::TTblForm(ProfileStore &profiles,
     , m_connectLst(new QComboBox(this))
     , m_tabName(new QComboBox(this))
     , m_grid(new QTableView(this))
-    , m_sort(new QSortFilterProxyModel(this))
+    , m_sort(new TableGridModel(m_rowSet, this))
     , m_toolbar(new QToolBar(this))
 {
     setObjectName(QStringLiteral("TTblForm"));

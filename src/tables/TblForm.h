@@ -12,6 +12,7 @@ class PlatformServices;
 class ProfileStore;
 class QAction;
 class QComboBox;
+class QSqlDriver;
 class QSortFilterProxyModel;
 class QTableView;
 class QToolBar;
@@ -27,18 +28,27 @@ struct TableColumnElement
 // The table window: the rows of one table in an editable grid, on a connection of its own
 // chosen from the stored profiles, with a record navigator and generators of SQL for the table.
 //
+// The table is named as the user knows it ("table" or "schema.table"); every statement the
+// window runs or generates writes it quoted with SqlNames, so a name holding quotes, blanks or
+// SQL stays one name.
+//
 // Edits in the grid are buffered in the row set and written by the navigator's "Post" (or
 // "Refresh"), or when the user moves the grid to another row. A post the database refuses
 // throws (or, for a row change in the grid, goes to the showError hook) and keeps the buffered
 // edits, so nothing typed is lost.
 //
 // Sorting is done on the client, over the rows read: the grid shows a sort proxy over the row
-// set's model. Grid rows are proxy rows; the row set's current row follows the grid.
+// set's model. Grid rows are proxy rows; the row set's current row follows the grid. The grid
+// right-aligns numbers and shows a binary value as "(BLOB <n> bytes)"; a double click on a
+// BLOB or memo cell shows its value in the BLOB viewer.
+//
+// The generators write statements for this window's table and, for "update" and "delete", the
+// grid's current row: a WHERE clause on the table's primary key (every column but the binary
+// ones when the table has none).
 //
 // Settings read: "RecLimit" (no row count before opening when set, default on), "RecLimit5"
 // (the row limit), "AutoSize" (fit the columns after opening, default on), "QGSelect" (the
-// select generator writes "*", default off), "InsertOwnerName" (quote table names that need it
-// with the driver's identifier quoting, default off).
+// select generator writes "*", default off).
 class TTblForm : public QWidget
 {
     Q_OBJECT
@@ -49,12 +59,11 @@ public:
         std::function<void(const QString &sql, const QString &profile)> SQLUpdate;
         // Stores owner and name as the current object of a rule ("Tables").
         std::function<void(const QString &rule, const QString &own, const QString &nme)> SetRule;
-        // The owner-qualified name of the object last chosen for a rule ("Tables").
-        std::function<QString(const QString &objType)> GetName;
         // The connection center's current profile name.
         std::function<QString()> currentProfile;
         std::function<void(const QString &text)> SetStatus;
-        // Whether the table's row count exceeds the row limit (the main window's MaxLimitRec).
+        // Whether the table's row count exceeds the row limit (the main window's MaxLimitRec);
+        // given the name as the user knows it ("table" or "schema.table"), unquoted.
         std::function<bool(const QString &tableName)> MaxLimitRec;
         // Replaces the table-column elements of code completion.
         std::function<void(const QList<TableColumnElement> &columns)> setTableColumns;
@@ -82,9 +91,9 @@ public:
              QWidget *parent = nullptr);
     ~TTblForm() override;
 
-    // Opens `tablename` (in `schema` when not empty). Answers false when the user declined the
-    // row-limit question (nothing changed); DatabaseError when opening fails (the row set is
-    // closed, TabName shows the new name, the caption the previous one).
+    // Opens `tablename` ("table" or "schema.table"; in `schema` when not empty). Answers false
+    // when the user declined the row-limit question (nothing changed); DatabaseError when opening
+    // fails (the row set is closed, TabName shows the new name, the caption the previous one).
     bool OpenTable(const QString &tablename, const QString &schema = QString());
     // Connects Selected to the profile chosen in ConnectLst, unless it already uses it.
     void UpdateConnection();
@@ -100,6 +109,8 @@ public:
     void SelectFromTable(int tag);
     // The text a generator makes (what SelectFromTable hands on).
     QString generateScript(int tag) const;
+    // The open table as the user knows it ("table" or "schema.table"); empty before the first.
+    const QString &tableName() const { return m_table; }
     void SortAscExecute();
     void SortTableDescExecute();
     void AlterTableExecute();
@@ -143,8 +154,9 @@ private:
     void sortBy(Qt::SortOrder order);
     void blobBySender();
     void updateCompletion();
-    QString tableForScripts() const;
-    QStringList gridLabels() const;
+    QList<DbField> currentRowFields() const;
+    QStringList keyColumns() const;
+    const QSqlDriver *driver() const;
 
     ProfileStore &m_profiles;
     Cfg &m_cfg;
@@ -158,5 +170,6 @@ private:
     QTableView *m_grid;
     QSortFilterProxyModel *m_sort;
     QToolBar *m_toolbar;
+    QString m_table;
     bool m_syncing = false;
 };

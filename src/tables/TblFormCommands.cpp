@@ -1,3 +1,4 @@
+#include "connections/FieldKinds.h"
 #include "sql/BlobForm.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QSortFilterProxyModel>
+#include <QSqlIndex>
 #include <QSqlTableModel>
 #include <QTableView>
 
@@ -15,13 +17,11 @@ bool TTblForm::OpenTable(const QString &tablename, const QString &schema)
 {
     if (!m_connection.isOpen())
         m_connection.open();
-    const QString name
-        = TableScripts::tableReference(tablename,
-                                       schema,
-                                       m_cfg.GetBool(QStringLiteral("InsertOwnerName"), false),
-                                       m_connection.database().driver());
+    const QString table = schema.isEmpty() ? tablename : schema + QLatin1Char('.') + tablename;
+    const QString reference
+        = TableScripts::tableReference(tablename, schema, m_connection.database().driver());
     if (!m_cfg.GetBool(QStringLiteral("RecLimit"), true) && m_hooks.MaxLimitRec
-        && m_hooks.MaxLimitRec(name)) {
+        && m_hooks.MaxLimitRec(table)) {
         const QString question
             = QStringLiteral("Table have a lot of records! Record limit is %1. Open table?")
                   .arg(TableScripts::rowLimit(m_cfg));
@@ -30,11 +30,13 @@ bool TTblForm::OpenTable(const QString &tablename, const QString &schema)
     }
     m_sort->setSourceModel(nullptr);
     m_rowSet.close();
-    m_rowSet.setTableName(name);
-    m_tabName->setEditText(name);
+    m_table.clear();
+    m_rowSet.setTableName(reference);
+    m_tabName->setEditText(table);
     m_rowSet.open();
+    m_table = table;
     attachModel();
-    setWindowTitle(QStringLiteral("Table :: ") + name);
+    setWindowTitle(QStringLiteral("Table :: ") + table);
     updateCompletion();
     syncToGrid();
     if (m_cfg.GetBool(QStringLiteral("AutoSize"), true) && m_hooks.zipFields)
@@ -74,48 +76,57 @@ void TTblForm::CountRecExecute()
         m_hooks.SetStatus(QStringLiteral("Record count : ") + QString::number(count));
 }
 
-QString TTblForm::tableForScripts() const
+const QSqlDriver *TTblForm::driver() const
 {
-    return m_hooks.GetName ? m_hooks.GetName(QStringLiteral("Tables")) : m_rowSet.tableName();
+    return m_connection.isOpen() ? m_connection.database().driver() : nullptr;
 }
 
-QStringList TTblForm::gridLabels() const
+QList<DbField> TTblForm::currentRowFields() const
 {
-    QStringList labels;
-    for (int c = 0; c < m_sort->columnCount(); ++c)
-        labels << m_sort->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    return labels;
+    QList<DbField> row;
+    if (!m_rowSet.isOpen() || m_rowSet.currentRow() < 0)
+        return row;
+    try {
+        for (int i = 0; i < m_rowSet.fieldCount(); ++i)
+            row.append(m_rowSet.field(i));
+    } catch (const AppError &) {
+        // An unreadable row gives no values: the generators leave its condition empty.
+        row.clear();
+    }
+    return row;
+}
+
+QStringList TTblForm::keyColumns() const
+{
+    QStringList keys;
+    if (!m_rowSet.isOpen())
+        return keys;
+    const QSqlIndex primary = m_rowSet.model()->primaryKey();
+    for (int i = 0; i < primary.count(); ++i)
+        keys << primary.fieldName(i);
+    return keys;
 }
 
 QString TTblForm::generateScript(int tag) const
 {
-    const QString table = tableForScripts();
+    const QString &table = m_table;
+    const QStringList columns = m_rowSet.fieldNames();
     switch (tag) {
     case TableScripts::Select:
         return TableScripts::selectScript(
-            table, gridLabels(), m_cfg.GetBool(QStringLiteral("QGSelect"), false));
-    case TableScripts::Insert: {
-        QList<DbField> row;
-        if (m_rowSet.isOpen() && m_rowSet.currentRow() >= 0) {
-            for (int i = 0; i < m_rowSet.fieldCount(); ++i)
-                row.append(m_rowSet.field(i));
-        }
-        return TableScripts::insertScript(table, gridLabels(), row);
-    }
+            table, columns, m_cfg.GetBool(QStringLiteral("QGSelect"), false), driver());
+    case TableScripts::Insert:
+        return TableScripts::insertScript(table, columns, currentRowFields(), driver());
     case TableScripts::Update: {
+        const QList<DbField> row = currentRowFields();
         const int column = m_grid->currentIndex().column();
-        try {
-            if (column >= 0) {
-                const DbField field = m_rowSet.field(column);
-                return TableScripts::updateScript(table, &field);
-            }
-        } catch (const AppError &) {
-            // An unreadable field gives an empty name and value.
-        }
-        return TableScripts::updateScript(table, nullptr);
+        if (column >= 0 && column < row.size())
+            return TableScripts::updateScript(table, &row.at(column), row, keyColumns(), driver());
+        // Without a readable field the name and value are empty.
+        return TableScripts::updateScript(table, nullptr, row, keyColumns(), driver());
     }
     default:
-        return TableScripts::deleteScript(table);
+        return TableScripts::deleteScript(table, currentRowFields(), keyColumns(), driver());
     }
 }
 
@@ -216,12 +227,16 @@ void TTblForm::gridRowChanged(int row, int previous)
 void TTblForm::blobBySender()
 {
     const QModelIndex cell = m_grid->currentIndex();
-    if (!cell.isValid() || !m_hooks.blobViewer)
+    if (!cell.isValid() || !m_hooks.blobViewer || !m_rowSet.isOpen())
         return;
     const QVariant value = cell.data(Qt::EditRole);
-    if (value.typeId() != QMetaType::QByteArray)
+    const int column = cell.column();
+    const FieldKind kind
+        = column < m_rowSet.fieldCount() ? m_rowSet.columns().at(column).kind : FieldKind::Unknown;
+    const bool bytes = value.typeId() == QMetaType::QByteArray;
+    if (!bytes && !FieldKinds::isLargeObject(kind) && !FieldKinds::isBinary(kind))
         return;
-    m_hooks.blobViewer->setBuffer(value.toByteArray());
+    m_hooks.blobViewer->setBuffer(bytes ? value.toByteArray() : value.toString().toUtf8());
     m_interaction.execDialog(*m_hooks.blobViewer);
 }
 

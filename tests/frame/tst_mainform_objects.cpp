@@ -1,6 +1,7 @@
 #include "MainWindowWorld.h"
 #include "TestServers.h"
 #include "connections/Database.h"
+#include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
 #include "frame/MainForm.h"
 #include "sql/HistoryForm.h"
@@ -8,6 +9,7 @@
 #include "tables/CodeForms.h"
 #include "tables/GrantForm.h"
 #include "tables/ObjectForms.h"
+#include "tables/TblForm.h"
 #include "tables/UserForms.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/InfoForm.h"
@@ -150,10 +152,10 @@ private slots:
                                    << "Roles"
                                    << "R"
                                    << "DROP ROLE \"R\";";
-        QTest::newRow("drop table, unquoted") << "DropTable"
-                                              << "Tables"
-                                              << "ORDERS"
-                                              << "DROP TABLE ORDERS;";
+        QTest::newRow("drop table") << "DropTable"
+                                    << "Tables"
+                                    << "ORDERS"
+                                    << "DROP TABLE \"ORDERS\";";
         QTest::newRow("lock") << "LockUser"
                               << "Users"
                               << "SCOTT"
@@ -238,7 +240,7 @@ private slots:
         const int before = w.pages();
         w.env.interaction.queue(QString("T"));
         w.trigger("DropType");
-        QCOMPARE(w.currentText(), QString("Drop type T"));
+        QCOMPARE(w.currentText(), QString("Drop type \"T\""));
         QCOMPARE(w.env.interaction.prompts().back().title, QString("Drop type"));
         QCOMPARE(w.env.interaction.prompts().back().text, QString("Enter type name"));
         w.env.interaction.queue(QString("S"));
@@ -442,6 +444,56 @@ private slots:
         QVERIFY2(w.currentText().startsWith("CREATE OR REPLACE VIEW public.dbe_src_view AS"),
                  qPrintable(w.currentText()));
         QVERIFY(w.currentText().contains("42"));
+    }
+
+    // A table whose name reads like SQL, chosen in the tree: "Show table" opens that table and
+    // "Drop table" writes a statement that drops it and nothing else.
+    void hostileTableNameOnPostgres()
+    {
+        DBE_REQUIRE_SERVER(pg, Postgres);
+        const QString cs = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;"
+                                          "Initial Catalog=%3;User ID=%4;Password=%5;")
+                               .arg(pg->host)
+                               .arg(pg->port)
+                               .arg(pg->database, pg->user, pg->password);
+        const QString created = "\"\"\"x\"\"; drop table y; --\"\"\"";
+        DbConnection db(cs);
+        db.open();
+        db.execute("drop table if exists y");
+        db.execute("drop table if exists " + created);
+        db.execute("create table y(n integer)");
+        db.execute("create table " + created + "(id integer primary key, name text)");
+        db.execute("insert into " + created + " values (1, 'one')");
+        const auto tables = [&] {
+            DbQuery q(db,
+                      "select count(*) from pg_tables where schemaname = 'public' "
+                      "and tablename in ('y', '\"x\"; drop table y; --\"')");
+            q.open();
+            return q.value(0).toInt();
+        };
+        World w(
+            [&](TestEnv &env) { MainWindowWorld::addProfile(env, "PG", cs, "PostgreSQL.scm"); });
+        w.form->connectionCenter()->OpenConnection("PG");
+        w.select("Tables", "public.\"x\"; drop table y; --\"");
+        w.form->SetRule("Tables", "", "public.\"x\"; drop table y; --\"");
+        w.trigger("ShowTable");
+        auto *table = qobject_cast<TTblForm *>(w.form->PageBin->currentWidget());
+        QVERIFY(table);
+        QCOMPARE(table->ADOTable().recordCount(), 1);
+        QCOMPARE(tables(), 2);
+        table->ADOTable().close();
+
+        w.trigger("DropTable");
+        QCOMPARE(w.currentText(), "DROP TABLE \"public\"." + created + ";");
+        db.execute(w.currentText());
+        DbQuery left(db,
+                     "select tablename from pg_tables where schemaname = 'public' "
+                     "and tablename in ('y', '\"x\"; drop table y; --\"')");
+        left.open();
+        QCOMPARE(left.value(0).toString(), QStringLiteral("y"));
+        QVERIFY(!left.next());
+        left.close();
+        db.execute("drop table y");
     }
 
     void sqlPlusLoginStaysOffTheCommandLine_data()

@@ -1,4 +1,6 @@
 #include "frame/ObjectCommands.h"
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -78,13 +80,46 @@ private slots:
         // A double quote inside a name cannot end the quoted identifier.
         QCOMPARE(dropStatement("View", "a\"; DROP TABLE x; --"),
                  QString("DROP View \"a\"\"; DROP TABLE x; --\";"));
-        QCOMPARE(dropTableStatement("ORDERS"), QString("DROP TABLE ORDERS;"));
-        QCOMPARE(dropTypeStatement("T"), QString("Drop type T"));
+        QCOMPARE(dropTableStatement("ORDERS"), QString("DROP TABLE \"ORDERS\";"));
+        QCOMPARE(dropTableStatement("\"x\"; drop table y; --\""),
+                 QString("DROP TABLE \"\"\"x\"\"; drop table y; --\"\"\";"));
+        QCOMPARE(dropTableStatement("S.T"), QString("DROP TABLE \"S\".\"T\";"));
+        QCOMPARE(dropTypeStatement("T"), QString("Drop type \"T\""));
         QCOMPARE(compileStatement("Procedures", "P"), QString("ALTER PROCEDURE \"P\" COMPILE;"));
         QCOMPARE(compileStatement("Functions", "F"), QString("ALTER FUNCTION \"F\" COMPILE;"));
         QCOMPARE(compileStatement("Packages", "K"), QString("ALTER PACKAGE \"K\" COMPILE;"));
         QCOMPARE(compileStatement("Package Bodys", "B"),
                  QString("ALTER PACKAGE BODY \"B\" COMPILE;"));
+    }
+
+    // Names are quoted for the database they go to: each part of an owner-qualified name, quote
+    // characters inside doubled, whatever the name looks like.
+    void quotedNames_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("statement");
+        QTest::newRow("owner and name") << "QSQLITE"
+                                        << "SCOTT.EMP"
+                                        << "DROP View \"SCOTT\".\"EMP\";";
+        QTest::newRow("already looks quoted") << "QPSQL"
+                                              << "\"V\""
+                                              << "DROP View \"\"\"V\"\"\";";
+        QTest::newRow("mysql") << "QMYSQL"
+                               << "shop.v`1"
+                               << "DROP View `shop`.`v``1`;";
+    }
+    void quotedNames()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, name);
+        if (!QSqlDatabase::isDriverAvailable(driver))
+            QSKIP("Qt SQL driver not installed");
+        {
+            const QSqlDatabase db = QSqlDatabase::addDatabase(driver, "names");
+            QTEST(dropStatement("View", name, {}, db.driver()), "statement");
+        }
+        QSqlDatabase::removeDatabase("names");
     }
 
     void commandSplitting_data()

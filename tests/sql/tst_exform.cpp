@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -334,99 +335,87 @@ private slots:
 
     void titleClickSorts_data()
     {
-        QTest::addColumn<bool>("flagBefore");
-        QTest::addColumn<QStringList>("first");
-        QTest::newRow("flag clear: ascending first")
-            << false << QStringList({"apple", "banana", "cherry"});
-        QTest::newRow("flag set: descending first")
-            << true << QStringList({"cherry", "banana", "apple"});
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("clicks");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("numbers as numbers") << 0 << 1 << QStringList({"1", "2", "3", "10"});
+        QTest::newRow("second click reverses") << 0 << 2 << QStringList({"10", "3", "2", "1"});
+        QTest::newRow("third click ascends again") << 0 << 3 << QStringList({"1", "2", "3", "10"});
+        QTest::newRow("texts") << 1 << 1 << QStringList({"apple", "banana", "cherry", "date"});
+        QTest::newRow("NULLs first") << 2 << 1 << QStringList({"", "long note", "x", "y"});
+        QTest::newRow("NULLs last descending")
+            << 2 << 2 << QStringList({"y", "x", "long note", ""});
     }
     void titleClickSorts()
     {
-        QFETCH(bool, flagBefore);
-        QFETCH(QStringList, first);
+        QFETCH(int, column);
+        QFETCH(int, clicks);
+        QFETCH(QStringList, order);
         World w;
-        w.sortAsc = flagBefore;
         w.env.cfg->SetBool(QStringLiteral("AutoSize"), false);
-        auto a = w.opened_();
-        auto b = w.opened_();
-        a->resize(500, 300);
-        a->show();
-        QVERIFY(QTest::qWaitForWindowExposed(a.get()));
-        QHeaderView *titles = a->SelfGrid()->horizontalHeader();
-        QTest::mouseClick(titles->viewport(),
-                          Qt::LeftButton,
-                          {},
-                          QPoint(titles->sectionViewportPosition(1) + 4, titles->height() / 2));
-        QCOMPARE(w.sortAsc, !flagBefore);
-        QCOMPARE(column(*a, 1), first);
-        QCOMPARE(a->queryText(),
-                 kSelect
-                     + (flagBefore ? QStringLiteral(" order by 2 desc")
-                                   : QStringLiteral(" order by 2 asc")));
-        QCOMPARE(a->windowTitle(), QStringLiteral("Result :: 3 rows"));
-
-        // The other window toggles the same flag, so it sorts the other way.
-        b->TitleClick(1);
-        QCOMPARE(w.sortAsc, flagBefore);
-        QStringList reversed = first;
-        std::reverse(reversed.begin(), reversed.end());
-        QCOMPARE(column(*b, 1), reversed);
-        QCOMPARE(column(*a, 1), first);
+        w.run(QStringLiteral("insert into t values (10, 'date', 'y', null)"));
+        // A statement ending in its delimiter and a comment sorts all the same.
+        auto form = w.opened_(kSelect + QStringLiteral(";\n-- all of t\n"));
+        auto other = w.opened_();
+        // The rows are sorted where they are: a sort that read the table again would lose them.
+        w.run(QStringLiteral("delete from t"));
+        form->resize(500, 300);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QHeaderView *titles = form->SelfGrid()->horizontalHeader();
+        selectCell(*form, 0, 1);
+        const QString currentName = form->SelfGrid()->currentIndex().data().toString();
+        for (int i = 0; i < clicks; ++i)
+            QTest::mouseClick(
+                titles->viewport(),
+                Qt::LeftButton,
+                {},
+                QPoint(titles->sectionViewportPosition(column) + 4, titles->height() / 2));
+        QCOMPARE(::column(*form, column), order);
+        const bool ascending = clicks % 2 == 1;
+        QVERIFY(titles->isSortIndicatorShown());
+        QCOMPARE(titles->sortIndicatorSection(), column);
+        QCOMPARE(titles->sortIndicatorOrder(),
+                 ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        QCOMPARE(w.sortAsc, ascending);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Result :: 4 rows"));
+        // The current cell stays on its record; the other window keeps its order.
+        QCOMPARE(form->SelfGrid()->currentIndex().data().toString(), currentName);
+        QCOMPARE(::column(*other, 0), QStringList({"1", "2", "3", "10"}));
+        QVERIFY(w.opened.isEmpty());
     }
 
-    void titleClickOnNonQueryDoesNothing_data()
-    {
-        QTest::addColumn<QString>("editorText");
-        QTest::newRow("update") << "update t set name = 'x'";
-        QTest::newRow("create view") << "create view v as select * from t";
-        QTest::newRow("empty editor") << "";
-    }
-    void titleClickOnNonQueryDoesNothing()
+    void sortSurvivesRefresh()
     {
         World w;
-        QFETCH(QString, editorText);
-        w.editorText = editorText;
         auto form = w.opened_();
         form->TitleClick(1);
-        QVERIFY(w.sortAsc);
-        QCOMPARE(form->queryText(), kSelect);
-        QCOMPARE(column(*form, 1), QStringList({"cherry", "apple", "banana"}));
+        form->TitleClick(1);
+        QCOMPARE(column(*form, 1), QStringList({"cherry", "banana", "apple"}));
+        w.run(QStringLiteral("insert into t values (4, 'date', null, null)"));
+        form->command(QStringLiteral("UpdateTimer"))->trigger();
+        QCOMPARE(column(*form, 1), QStringList({"date", "cherry", "banana", "apple"}));
+        QCOMPARE(form->SelfGrid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
 
-    void titleClickErrorPropagates()
+    void openingFitsColumnsToValues()
     {
         World w;
-        w.editorText = kSelect + QStringLiteral(" order by id");
-        auto form = w.opened_();
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, form->TitleClick(0));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Result :: 3 rows"));
-        QCOMPARE(form->model()->rowCount(), 3);
-        QCOMPARE(form->queryText(), kSelect);
-    }
-
-    void sortFitsColumnsWhenAutoSizing_data()
-    {
-        QTest::addColumn<bool>("autoSize");
-        QTest::newRow("on") << true;
-        QTest::newRow("off") << false;
-    }
-    void sortFitsColumnsWhenAutoSizing()
-    {
-        QFETCH(bool, autoSize);
-        World w;
-        w.env.cfg->SetBool(QStringLiteral("AutoSize"), autoSize);
-        int fitted = 0;
-        TExForm::Hooks h = w.hooks();
-        h.zipFields = [&](QTableView &) {
-            ++fitted;
-        };
-        auto form = w.form(h);
-        form->setQueryText(kSelect);
-        form->openQuery();
-        fitted = 0;
-        form->TitleClick(0);
-        QCOMPARE(fitted, autoSize ? 1 : 0);
+        const QString wide(300, QLatin1Char('w'));
+        w.run(QStringLiteral("update t set note = '%1' where id = 3").arg(wide));
+        auto form = w.opened_(QStringLiteral("select id, name, note as n from t"));
+        const QFontMetrics metrics(form->SelfGrid()->font());
+        QTableView *grid = form->SelfGrid();
+        // Narrow values: the title or the widest value of the sample.
+        QCOMPARE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("id")) + 6);
+        int names = 0;
+        for (const char *name : {"name", "cherry", "apple", "banana"})
+            names = std::max(names, metrics.horizontalAdvance(QLatin1String(name)));
+        QCOMPARE(grid->columnWidth(1), names + 6);
+        // A wide value: no wider than the maximum.
+        QCOMPARE(grid->columnWidth(2),
+                 std::min(GridFit::MaxWidth, metrics.horizontalAdvance(wide) + 6));
+        QCOMPARE(grid->columnWidth(2), GridFit::MaxWidth);
     }
 
     void zipFilesFitsColumns()
@@ -438,8 +427,10 @@ private slots:
         form->SelfGrid()->setColumnWidth(1, 10);
         form->command(QStringLiteral("ZipFiles"))->trigger();
         const QFontMetrics metrics(form->SelfGrid()->font());
-        QVERIFY(form->SelfGrid()->columnWidth(1)
-                >= metrics.horizontalAdvance(QStringLiteral("a rather long name for a column")));
+        QCOMPARE(form->SelfGrid()->columnWidth(1),
+                 metrics.horizontalAdvance(QStringLiteral("a rather long name for a column")) + 6);
+        QCOMPARE(form->SelfGrid()->columnWidth(3),
+                 metrics.horizontalAdvance(QStringLiteral("(BLOB 2 bytes)")) + 6);
     }
 
     void blobOfNullCell()
@@ -664,9 +655,8 @@ private slots:
         QTest::addColumn<bool>("icon");
         QTest::newRow("null text, markers") << 1 << 2 << false << true;
         QTest::newRow("null text, plain") << 1 << 2 << true << false;
-        QTest::newRow("blob, markers") << 0 << 3 << false << true;
         QTest::newRow("null blob, markers") << 1 << 3 << false << true;
-        QTest::newRow("text, markers") << 0 << 1 << false << false;
+        QTest::newRow("text, markers") << 0 << 0 << false << false;
     }
     void markers()
     {
@@ -683,6 +673,28 @@ private slots:
             empty.fill(Qt::white);
             QCOMPARE(image, empty);
         }
+    }
+
+    // A BLOB cell is painted as its text, "(BLOB <n> bytes)", as any text cell is.
+    void blobCellShowsItsSize()
+    {
+        World w;
+        auto form = w.opened_();
+        const QModelIndex cell = form->model()->index(0, 3);
+        QCOMPARE(cell.data().toString(), QStringLiteral("(BLOB 2 bytes)"));
+        QImage expected(100, 20, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        {
+            QStyleOptionViewItem option;
+            option.rect = expected.rect();
+            option.state = QStyle::State_Enabled;
+            option.palette.setColor(QPalette::Base, Qt::white);
+            option.font = form->SelfGrid()->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            QPainter painter(&expected);
+            QStyledItemDelegate().paint(&painter, option, cell);
+        }
+        QCOMPARE(paintCell(*form, 0, 3), expected);
     }
 
     void rowColours_data()

@@ -40,6 +40,39 @@ class TestResultModel : public QObject
         return s;
     }
 
+    // A store of the kinds sorting and alignment tell apart: an integer, a real, a text, an
+    // exact number read as text, an integer column that also holds a text, and bytes.
+    static ResultStore kinds()
+    {
+        ResultStore s;
+        s.addColumn(QStringLiteral("i"), FieldKind::Integer);
+        s.addColumn(QStringLiteral("r"), FieldKind::Float);
+        s.addColumn(QStringLiteral("s"), FieldKind::String);
+        s.addColumn(QStringLiteral("d"), FieldKind::BCD);
+        s.addColumn(QStringLiteral("m"), FieldKind::Integer);
+        s.addColumn(QStringLiteral("b"), FieldKind::Blob);
+        const QList<QVariantList> rows = {
+            {10, 2.5, "b", "10.50", 9, QByteArray("bb")},
+            {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+            {9, -1.0, "B", "9.2", "n/a", QByteArray("a")},
+            {100, 2.25, "a", "100", 10, QByteArray("b")},
+        };
+        for (const QVariantList &row : rows) {
+            s.beginRow();
+            for (int c = 0; c < row.size(); ++c)
+                s.putVariant(c, row.at(c));
+        }
+        return s;
+    }
+
+    static QStringList shown(const ResultModel &model, int column)
+    {
+        QStringList texts;
+        for (int r = 0; r < model.rowCount(); ++r)
+            texts << model.index(r, column).data(Qt::EditRole).toString();
+        return texts;
+    }
+
 private slots:
     void shape()
     {
@@ -70,17 +103,17 @@ private slots:
                               << QByteArray("alpha");
         QTest::newRow("memo keeps its text")
             << 0 << 2 << "a long note" << false << int(Marker::None) << QByteArray("a long note");
-        QTest::newRow("blob") << 0 << 3 << "(BLOB)" << false << int(Marker::Blob)
+        QTest::newRow("blob") << 0 << 3 << "(BLOB 3 bytes)" << false << int(Marker::None)
                               << QByteArray("\x00\x01\x02", 3);
         QTest::newRow("var bytes")
-            << 0 << 4 << "(BLOB)" << false << int(Marker::Blob) << QByteArray("\xFF");
+            << 0 << 4 << "(BLOB 1 bytes)" << false << int(Marker::None) << QByteArray("\xFF");
         QTest::newRow("null text") << 1 << 1 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("null memo") << 1 << 2 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("null blob") << 1 << 3 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("empty text is no null")
             << 2 << 1 << "" << false << int(Marker::None) << QByteArray();
         QTest::newRow("empty blob is no null")
-            << 2 << 3 << "(BLOB)" << false << int(Marker::Blob) << QByteArray();
+            << 2 << 3 << "(BLOB 0 bytes)" << false << int(Marker::None) << QByteArray();
     }
     void cells()
     {
@@ -137,6 +170,81 @@ private slots:
         QVERIFY(!model.index(0, 0).isValid());
     }
 
+    void sorting_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("integers as numbers") << 0 << true << QStringList{"", "9", "10", "100"};
+        QTest::newRow("integers descending, NULL last")
+            << 0 << false << QStringList{"100", "10", "9", ""};
+        QTest::newRow("reals") << 1 << true << QStringList{"", "-1", "2.25", "2.5"};
+        QTest::newRow("texts by code point") << 2 << true << QStringList{"", "B", "a", "b"};
+        QTest::newRow("exact numbers read as text")
+            << 3 << true << QStringList{"", "9.2", "10.50", "100"};
+        QTest::newRow("numbers before texts") << 4 << true << QStringList{"", "9", "10", "n/a"};
+        QTest::newRow("numbers before texts, descending")
+            << 4 << false << QStringList{"n/a", "10", "9", ""};
+        QTest::newRow("bytes") << 5 << true << QStringList{"", "a", "b", "bb"};
+    }
+    void sorting()
+    {
+        QFETCH(int, column);
+        QFETCH(bool, ascending);
+        ResultModel model;
+        model.setStore(kinds());
+        model.sort(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+        QCOMPARE(model.sortColumn(), column);
+        QTEST(shown(model, column), "order");
+        QCOMPARE(model.headerData(0, Qt::Vertical).toInt(), 1);
+    }
+
+    void sortKeepsRowsTogether()
+    {
+        ResultModel model;
+        model.setStore(kinds());
+        model.sort(0, Qt::DescendingOrder);
+        QCOMPARE(shown(model, 2), QStringList({"a", "b", "B", ""}));
+        QCOMPARE(model.storeRow(0), 3);
+        // A persistent index (a view's current cell) stays on its row.
+        const QPersistentModelIndex current = model.index(2, 2);
+        QCOMPARE(current.data(Qt::EditRole).toString(), QStringLiteral("B"));
+        model.sort(2, Qt::AscendingOrder);
+        QCOMPARE(current.row(), 1);
+        QCOMPARE(current.data(Qt::EditRole).toString(), QStringLiteral("B"));
+        // A new store keeps the order by the same column; -1 gives the order read back.
+        model.setStore(kinds());
+        QCOMPARE(shown(model, 2), QStringList({"", "B", "a", "b"}));
+        model.sort(-1);
+        QCOMPARE(model.sortColumn(), -1);
+        QCOMPARE(shown(model, 0), QStringList({"10", "", "9", "100"}));
+    }
+
+    void alignment_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<bool>("right");
+        QTest::newRow("integer") << 0 << 0 << true;
+        QTest::newRow("real") << 0 << 1 << true;
+        QTest::newRow("text") << 0 << 2 << false;
+        QTest::newRow("exact number read as text") << 0 << 3 << true;
+        QTest::newRow("number in a column with texts") << 0 << 4 << true;
+        QTest::newRow("text in a numeric column") << 2 << 4 << false;
+        QTest::newRow("bytes") << 0 << 5 << false;
+    }
+    void alignment()
+    {
+        QFETCH(int, row);
+        QFETCH(int, column);
+        ResultModel model;
+        model.setStore(kinds());
+        const auto alignment
+            = model.index(row, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        QTEST(bool(alignment & Qt::AlignRight), "right");
+        QVERIFY(alignment & Qt::AlignVCenter);
+    }
+
     // The store as the SQLite reader fills it: declared types decide the markers, and a value
     // answered as bytes in an undeclared column shows as a BLOB too.
     void fromSqlite()
@@ -152,7 +260,7 @@ private slots:
             db, QStringLiteral("select id, note, data, x'CAFE' as lit from t order by id")));
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("one"));
-        QCOMPARE(model.index(0, 2).data(ResultModel::MarkerRole).toInt(), int(Marker::Blob));
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("(BLOB 2 bytes)"));
         QCOMPARE(model.index(0, 2).data(ResultModel::BytesRole).toByteArray(),
                  QByteArray("\x01\x02"));
         QCOMPARE(model.index(1, 1).data(ResultModel::MarkerRole).toInt(), int(Marker::Null));

@@ -3,7 +3,10 @@
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
+#include "sql/BlobForm.h"
+#include "sql/ExForm.h"
 #include "support/Errors.h"
+#include "tables/Generators.h"
 #include "tables/HideForm.h"
 #include "tables/TblForm.h"
 #include "tables/TypeMapping.h"
@@ -37,7 +40,10 @@ struct World
     QList<TableColumnElement> columns;
     QStringList limitChecks;
     bool overLimit = false;
-    QString lastTable = QStringLiteral("T");
+    // When set, the row-limit check counts the rows on the window's own connection.
+    bool realCount = false;
+    TTblForm *counting = nullptr;
+    TBlobFrm viewer{env.interaction, env.platform};
 
     World()
     {
@@ -65,20 +71,21 @@ struct World
         h.SetRule = [this](const QString &r, const QString &o, const QString &n) {
             rules << r + "|" + o + "|" + n;
         };
-        h.GetName = [this](const QString &) {
-            return lastTable;
-        };
         h.currentProfile = [] {
             return QStringLiteral("Center");
         };
         h.MaxLimitRec = [this](const QString &name) {
             limitChecks << name;
+            if (realCount)
+                return TableScripts::tableRowCount(counting->Selected(), name) > 1000;
             return overLimit;
         };
+        h.blobViewer = &viewer;
         h.setTableColumns = [this](const QList<TableColumnElement> &c) {
             columns = c;
         };
         auto f = std::make_unique<TTblForm>(profiles, *env.cfg, env.interaction, env.platform, h);
+        counting = f.get();
         if (!profile.isEmpty()) {
             f->selectProfile(profile);
             f->UpdateConnection();
@@ -111,6 +118,17 @@ int rowOf(const TTblForm &form, int id)
     const QAbstractItemModel *m = form.DGrid()->model();
     for (int r = 0; r < m->rowCount(); ++r) {
         if (m->index(r, 0).data().toInt() == id)
+            return r;
+    }
+    return -1;
+}
+
+// The grid row whose column `column` shows `value`.
+int rowOfColumn(const TTblForm &form, int column, int value)
+{
+    const QAbstractItemModel *m = form.DGrid()->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        if (m->index(r, column).data().toInt() == value)
             return r;
     }
     return -1;
@@ -170,27 +188,102 @@ private slots:
 
     void quotedNames_data()
     {
-        QTest::addColumn<bool>("quoteNames");
-        QTest::addColumn<QString>("opened");
-        QTest::newRow("option set") << true << "\"order lines\"";
-        QTest::newRow("option cleared") << false << "order lines";
+        QTest::addColumn<bool>("ownerOption");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reference");
+        QTest::addColumn<QStringList>("firstColumn");
+        const QStringList lines{"5"};
+        QTest::newRow("blank, option set") << true << "order lines"
+                                           << "\"order lines\"" << lines;
+        QTest::newRow("blank, option cleared") << false << "order lines"
+                                               << "\"order lines\"" << lines;
+        QTest::newRow("plain name quoted too") << false << "t"
+                                               << "\"t\"" << QStringList{"1", "2", "3"};
+        QTest::newRow("schema and table") << false << "main.order lines"
+                                          << "\"main\".\"order lines\"" << lines;
     }
     void quotedNames()
     {
-        QFETCH(bool, quoteNames);
-        QFETCH(QString, opened);
+        QFETCH(bool, ownerOption);
+        QFETCH(QString, name);
+        QFETCH(QString, reference);
         World w;
-        w.env.cfg->SetBool("InsertOwnerName", quoteNames);
+        w.env.cfg->SetBool("InsertOwnerName", ownerOption);
         w.env.cfg->SetBool("RecLimit", false);
+        w.realCount = true;
         auto form = w.form();
         run(form->Selected().connectionString(), "create table \"order lines\"(n integer)");
         run(form->Selected().connectionString(), "insert into \"order lines\" values (5)");
-        QVERIFY(form->OpenTable("order lines"));
-        QCOMPARE(w.limitChecks, QStringList({opened}));
-        QCOMPARE(form->windowTitle(), "Table :: " + opened);
-        QCOMPARE(gridColumn(*form, 0), QStringList({"5"}));
-        QVERIFY(form->OpenTable("\"order lines\""));
-        QCOMPARE(form->windowTitle(), QStringLiteral("Table :: \"order lines\""));
+        QVERIFY(form->OpenTable(name));
+        QCOMPARE(w.limitChecks, QStringList({name}));
+        QCOMPARE(form->ADOTable().tableName(), reference);
+        QCOMPARE(form->windowTitle(), "Table :: " + name);
+        QCOMPARE(form->TabName()->currentText(), name);
+        QTEST(gridColumn(*form, 0), "firstColumn");
+    }
+
+    // A name that starts and ends with a double quote names a table with quotes in its name;
+    // nothing in it runs as SQL: not when opening, counting, generating or running what was
+    // generated.
+    void hostileTableName_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+    void hostileTableName()
+    {
+        QFETCH(bool, postgres);
+        World w;
+        QString cs = "Provider=SQLite;Data Source=" + w.dbFile + ";";
+        if (postgres) {
+            DBE_REQUIRE_SERVER(pg, Postgres);
+            cs = pgConnectionString(*pg);
+            w.addProfile("pg", cs);
+        }
+        const QString hostile = "\"x\"; drop table y; --\"";
+        const QString created = "\"\"\"x\"\"; drop table y; --\"\"\"";
+        DbConnection admin(cs);
+        admin.open();
+        admin.execute("drop table if exists y");
+        admin.execute("drop table if exists " + created);
+        admin.execute("drop table if exists x");
+        admin.execute("create table y(n integer)");
+        admin.execute("insert into y values (1)");
+        admin.execute("create table x(n integer)");
+        admin.execute("create table " + created + "(id integer primary key, name varchar(20))");
+        admin.execute("insert into " + created + " values (1, 'one'), (2, 'two')");
+
+        w.env.cfg->SetBool("RecLimit", false);
+        w.realCount = true;
+        auto form = w.form(postgres ? "pg" : "Shop");
+        QVERIFY(form->OpenTable(hostile));
+        QCOMPARE(w.limitChecks, QStringList({hostile}));
+        QCOMPARE(form->windowTitle(), "Table :: " + hostile);
+        QCOMPARE(gridColumn(*form, 1), QStringList({"one", "two"}));
+        const auto count = [&](const QString &table) {
+            DbQuery q(admin, "select count(*) from " + table);
+            q.open();
+            return q.value(0).toInt();
+        };
+        QCOMPARE(count("y"), 1);
+
+        // Generated statements name the same table; run, they change its row and nothing else.
+        form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(rowOf(*form, 2), 1));
+        form->command("genUpdate")->trigger();
+        form->command("getDelete")->trigger();
+        QCOMPARE(w.sqlUpdates.size(), 2);
+        // The driver finds no key under such a name: the row is named by all its values.
+        QCOMPARE(w.sqlUpdates.at(0).first,
+                 "UPDATE " + created
+                     + " SET \"name\" = 'two' WHERE \"id\" = 2 AND \"name\" = 'two';");
+        QCOMPARE(admin.execute(w.sqlUpdates.at(1).first), 1);
+        QCOMPARE(count(created), 1);
+        QCOMPARE(count("y"), 1);
+        form->ADOTable().close();
+        admin.execute("drop table " + created);
+        admin.execute("drop table y");
+        admin.execute("drop table x");
     }
 
     void missingTableThrows()
@@ -227,7 +320,8 @@ private slots:
         QCOMPARE(w.env.interaction.prompts().front().text,
                  QStringLiteral("Table have a lot of records! Record limit is 5000. Open table?"));
         QCOMPARE(form->windowTitle(), answer ? QStringLiteral("Table :: u") : "Table :: t");
-        QCOMPARE(form->ADOTable().tableName(), answer ? QStringLiteral("u") : "t");
+        QCOMPARE(form->ADOTable().tableName(), answer ? QStringLiteral("\"u\"") : "\"t\"");
+        QCOMPARE(form->tableName(), answer ? QStringLiteral("u") : "t");
     }
 
     void editedRowIsPosted_data()
@@ -356,16 +450,22 @@ private slots:
         QTest::addColumn<int>("tag");
         QTest::addColumn<bool>("selectStar");
         QTest::addColumn<QString>("text");
-        QTest::newRow("select") << 1 << 0 << 0 << false << "Select  id, name, price from T;";
-        QTest::newRow("select star") << 1 << 0 << 0 << true << "Select * from T;";
+        QTest::newRow("select") << 1 << 0 << 0 << false
+                                << "Select  \"id\", \"name\", \"price\" from \"t\";";
+        QTest::newRow("select star") << 1 << 0 << 0 << true << "Select * from \"t\";";
         QTest::newRow("insert nulls")
-            << 2 << 0 << 1 << false << "INSERT INTO T ( id, name, price) VALUES (2,NULL,NULL);";
+            << 2 << 0 << 1 << false
+            << "INSERT INTO \"t\" ( \"id\", \"name\", \"price\") VALUES (2,NULL,NULL);";
         QTest::newRow("insert quote")
-            << 3 << 0 << 1 << true << "INSERT INTO T ( id, name, price) VALUES (3,'O''Brien',7);";
-        QTest::newRow("update number") << 1 << 2 << 2 << false << "UPDATE T SET price = 1.5;";
-        QTest::newRow("update quote") << 3 << 1 << 2 << false << "UPDATE T SET name = 'O''Brien';";
-        QTest::newRow("update null") << 2 << 1 << 2 << false << "UPDATE T SET name = NULL;";
-        QTest::newRow("delete") << 3 << 1 << 3 << false << "Delete from T;";
+            << 3 << 0 << 1 << true
+            << "INSERT INTO \"t\" ( \"id\", \"name\", \"price\") VALUES (3,'O''Brien',7);";
+        QTest::newRow("update number")
+            << 1 << 2 << 2 << false << "UPDATE \"t\" SET \"price\" = 1.5 WHERE \"id\" = 1;";
+        QTest::newRow("update quote")
+            << 3 << 1 << 2 << false << "UPDATE \"t\" SET \"name\" = 'O''Brien' WHERE \"id\" = 3;";
+        QTest::newRow("update null")
+            << 2 << 1 << 2 << false << "UPDATE \"t\" SET \"name\" = NULL WHERE \"id\" = 2;";
+        QTest::newRow("delete") << 3 << 1 << 3 << false << "Delete from \"t\" WHERE \"id\" = 3;";
     }
     void generators()
     {
@@ -376,14 +476,88 @@ private slots:
         QFETCH(QString, text);
         World w;
         w.env.cfg->SetBool("QGSelect", selectStar);
+        // Another window opened another table last: each window writes its own table.
         auto form = w.form();
+        auto other = w.form();
         form->OpenTable("t");
+        run(other->Selected().connectionString(), "create table u(k text)");
+        other->OpenTable("u");
         form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(rowOf(*form, id), column));
         const QStringList names{"genSelect", "genInsert", "genUpdate", "getDelete"};
         form->command(names.at(tag))->trigger();
         QCOMPARE(w.sqlUpdates.size(), 1);
         QCOMPARE(w.sqlUpdates.at(0).first, text);
         QCOMPARE(w.sqlUpdates.at(0).second, QStringLiteral("Center"));
+    }
+
+    // The generated "update" and "delete", run as they stand, change exactly the grid's current
+    // row: by its primary key, or by all its values when the table has none (NULLs included).
+    void generatedRowScriptsAffectTheCurrentRow_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<bool>("withKey");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("id");
+        for (bool postgres : {false, true}) {
+            for (bool withKey : {true, false}) {
+                for (const char *command : {"genUpdate", "getDelete"}) {
+                    for (int id : {2, 3}) {
+                        QTest::addRow("%s, %s, %s, row %d",
+                                      postgres ? "postgres" : "sqlite",
+                                      withKey ? "key" : "no key",
+                                      command,
+                                      id)
+                            << postgres << withKey << QString(command) << id;
+                    }
+                }
+            }
+        }
+    }
+    void generatedRowScriptsAffectTheCurrentRow()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(bool, withKey);
+        QFETCH(QString, command);
+        QFETCH(int, id);
+        World w;
+        QString cs = "Provider=SQLite;Data Source=" + w.dbFile + ";";
+        if (postgres) {
+            DBE_REQUIRE_SERVER(pg, Postgres);
+            cs = pgConnectionString(*pg);
+            w.addProfile("pg", cs);
+        }
+        DbConnection db(cs);
+        db.open();
+        db.execute("drop table if exists rows_t");
+        // Rows 2 and 3 differ in one column only, row 4 is row 3 but for its NULL; the key is the
+        // second column, so a condition on the first one alone would hit two rows.
+        db.execute(withKey ? "create table rows_t(code varchar(10), id integer primary key, "
+                             "amount double precision, note varchar(20))"
+                           : "create table rows_t(code varchar(10), id integer, "
+                             "amount double precision, note varchar(20))");
+        db.execute("insert into rows_t values ('a', 1, 0.1, 'x'), ('b', 2, 2.5, NULL), "
+                   "('b', 3, 2.5, 'it''s'), ('b', 4, 2.5, NULL)");
+        auto form = w.form(postgres ? "pg" : "Shop");
+        form->OpenTable("rows_t");
+        const int noteColumn = 3;
+        form->DGrid()->setCurrentIndex(
+            form->DGrid()->model()->index(rowOfColumn(*form, 1, id), noteColumn));
+        form->command(command)->trigger();
+        QCOMPARE(w.sqlUpdates.size(), 1);
+        const QString text = w.sqlUpdates.at(0).first;
+        QCOMPARE(text.contains("\"id\" = " + QString::number(id)), true);
+        form->ADOTable().close();
+
+        QCOMPARE(db.execute(text), 1);
+        DbQuery left(db, "select count(*) from rows_t");
+        left.open();
+        QCOMPARE(left.value(0).toInt(), command == "getDelete" ? 3 : 4);
+        left.close();
+        DbQuery gone(db, QString("select count(*) from rows_t where id = %1").arg(id));
+        gone.open();
+        QCOMPARE(gone.value(0).toInt(), command == "getDelete" ? 0 : 1);
+        gone.close();
+        db.execute("drop table rows_t");
     }
 
     void sortsOnTheClient()
@@ -402,7 +576,8 @@ private slots:
         // The grid's current row and the row set's stay one row.
         form->DGrid()->setCurrentIndex(form->DGrid()->model()->index(0, 1));
         form->command("genUpdate")->trigger();
-        QCOMPARE(w.sqlUpdates.last().first, QStringLiteral("UPDATE T SET name = 'O''Brien';"));
+        QCOMPARE(w.sqlUpdates.last().first,
+                 QStringLiteral("UPDATE \"t\" SET \"name\" = 'O''Brien' WHERE \"id\" = 3;"));
         form->SortAscExecute();
         QCOMPARE(gridColumn(*form, 1), QStringList({"", "O'Brien", "a"}));
         QCOMPARE(form->ADOTable().recordCount(), 3);
@@ -481,36 +656,41 @@ private slots:
 
     void zipFields_data()
     {
-        QTest::addColumn<int>("rows");
-        QTest::addColumn<QString>("limit");
+        QTest::addColumn<int>("longRow");
+        QTest::addColumn<int>("longChars");
         QTest::addColumn<bool>("titlesOnly");
         QTest::addColumn<bool>("measured");
-        QTest::newRow("measures rows") << 10 << "11" << false << true;
-        QTest::newRow("at the row limit") << 10 << "10" << false << false;
-        QTest::newRow("titles only") << 10 << "10000" << true << false;
+        QTest::newRow("measures the first rows") << 3 << 60 << false << true;
+        QTest::newRow("last row of the sample") << GridFit::SampleRows - 1 << 60 << false << true;
+        QTest::newRow("past the sample") << GridFit::SampleRows << 60 << false << false;
+        QTest::newRow("titles only") << 3 << 60 << true << false;
+        QTest::newRow("bounded width") << 3 << 5000 << false << true;
     }
     void zipFields()
     {
-        QFETCH(int, rows);
-        QFETCH(QString, limit);
+        QFETCH(int, longRow);
+        QFETCH(int, longChars);
         QFETCH(bool, titlesOnly);
         QFETCH(bool, measured);
         TestEnv env;
-        env.cfg->SetString("RecLimit5", limit);
         env.cfg->SetBool("SizeOnlyFields", titlesOnly);
+        const int rows = GridFit::SampleRows + 50;
         QStandardItemModel model(rows, 2);
         model.setHorizontalHeaderLabels({"Name", "N"});
+        const QString longText(longChars, QChar('w'));
         for (int r = 0; r < rows; ++r)
-            model.setItem(r, 0, new QStandardItem(QString(r == 3 ? 60 : 2, QChar('w'))));
+            model.setItem(r, 0, new QStandardItem(r == longRow ? longText : QString(2, 'w')));
         QTableView grid;
         grid.setModel(&model);
         const QFont font = grid.font();
         ZipDataFields(grid, *env.cfg, font);
         const QFontMetrics fm(font);
         QCOMPARE(grid.columnWidth(1), fm.horizontalAdvance("N") + 6);
-        QCOMPARE(grid.columnWidth(0),
-                 measured ? fm.horizontalAdvance(QString(60, QChar('w'))) + 6
-                          : fm.horizontalAdvance("Name") + 6);
+        const int expected = measured
+                                 ? std::min(fm.horizontalAdvance(longText) + 6, GridFit::MaxWidth)
+                                 : fm.horizontalAdvance("Name") + 6;
+        QCOMPARE(grid.columnWidth(0), expected);
+        QVERIFY(grid.columnWidth(0) <= GridFit::MaxWidth);
 
         // A grid without columns is left as it is.
         QTableView empty;
@@ -519,6 +699,57 @@ private slots:
         empty.setModel(&none);
         ZipDataFields(empty, *env.cfg, font);
         QCOMPARE(empty.horizontalHeader()->count(), 0);
+    }
+
+    // How the grid shows values: numbers right-aligned by their value, binary values by their
+    // size; a double click on a BLOB or memo cell shows the value in the BLOB viewer.
+    void gridCells_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("right");
+        QTest::addColumn<QByteArray>("viewed"); // null: the viewer does not open
+        QTest::newRow("integer") << 0 << "1" << true << QByteArray();
+        QTest::newRow("real") << 1 << "2.5" << true << QByteArray();
+        QTest::newRow("varchar") << 2 << "abc" << false << QByteArray();
+        QTest::newRow("blob") << 3 << "(BLOB 3 bytes)" << false << QByteArray("\x00\xFF\x01", 3);
+        QTest::newRow("memo") << 4 << "long note" << false << QByteArray("long note");
+        QTest::newRow("text in an integer column") << 5 << "n/a" << false << QByteArray();
+        QTest::newRow("number in an integer column") << 6 << "42" << true << QByteArray();
+    }
+    void gridCells()
+    {
+        QFETCH(int, column);
+        World w;
+        run("Provider=SQLite;Data Source=" + w.dbFile + ";",
+            "create table cells(i integer, r real, s varchar(10), b blob, m text, "
+            "x integer, y integer)");
+        run("Provider=SQLite;Data Source=" + w.dbFile + ";",
+            "insert into cells values (1, 2.5, 'abc', x'00FF01', 'long note', 'n/a', 42)");
+        auto form = w.form();
+        form->resize(900, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->OpenTable("cells");
+        const QModelIndex cell = form->DGrid()->model()->index(0, column);
+        QTEST(cell.data(Qt::DisplayRole).toString(), "display");
+        const auto alignment = cell.data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        QTEST(bool(alignment & Qt::AlignRight), "right");
+
+        QByteArray seen;
+        bool opened = false;
+        w.env.interaction.queueDialog([&](QDialog &dialog) {
+            opened = true;
+            seen = static_cast<TBlobFrm &>(dialog).buffer();
+            return int(QDialog::Accepted);
+        });
+        QTableView *grid = form->DGrid();
+        const QPoint at = grid->visualRect(cell).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
+        QFETCH(QByteArray, viewed);
+        QCOMPARE(opened, !viewed.isNull());
+        if (opened)
+            QCOMPARE(seen, viewed);
     }
 };
 
