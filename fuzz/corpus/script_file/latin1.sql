@@ -1,0 +1,2 @@
+select 'été';
+select 2;

@@ -1,0 +1,5 @@
+GO
+select 1
+GO
+  
+/* unclosed comment ; select 2
