@@ -5,11 +5,18 @@
 //   dbeditor-cli [--store FILE] [--data-dir DIR] profiles add NAME --connection STRING
 //                [--schema FILE]
 //   dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection STRING)
-//                [--delimiter TEXT] [--each] [--yes] (FILE | -)
+//                [--password-file FILE | --ask-password] [--delimiter TEXT] [--each] [--yes]
+//                (FILE | -)
+//   dbeditor-cli --version | --help | -h
 //
-// Standard output carries the entries and rows (UTF-8); messages go to standard error.
-// Exit status: 0 every statement succeeded, 1 a statement failed (or the text was refused as
-// empty), 2 usage, store, profile or connection errors.
+// A password never has to stand in the argument list, where other users can read it: it comes
+// from --password-file, from the environment (DBE_PASSWORD) or from a prompt on the terminal,
+// and replaces the password of the profile or connection string.
+//
+// Standard output carries the entries and rows as tab-separated lines (UTF-8); messages go to
+// standard error. Exit status: 0 every statement succeeded, 1 a statement failed or was
+// refused (empty text, a dangerous or unrecognised statement without --yes), 2 usage, store,
+// profile or connection errors.
 #include "connections/ConnectionString.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
@@ -36,6 +43,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,7 +56,29 @@ const char *const kUsage
       "[--schema FILE]\n"
       "       dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection "
       "STRING)\n"
-      "                    [--delimiter TEXT] [--each] [--yes] (FILE | -)\n";
+      "                    [--password-file FILE | --ask-password] [--delimiter TEXT] [--each]\n"
+      "                    [--yes] (FILE | -)\n"
+      "       dbeditor-cli --version | --help | -h\n";
+
+const char *const kHelp
+    = "\n"
+      "exec runs the statements of FILE (or standard input) the way the editor's Execute does;\n"
+      "with --each, the way Execute each does. Statements end at the delimiter (default \";\"),\n"
+      "which counts only outside literals, comments and routine bodies; the text after the last\n"
+      "delimiter runs too. Dangerous statements (DELETE or UPDATE without WHERE, DROP, ALTER,\n"
+      "TRUNCATE) and unrecognised single statements run only with --yes.\n"
+      "\n"
+      "The password of the connection comes from --password-file FILE (its first line), from\n"
+      "the environment variable DBE_PASSWORD, or, with --ask-password, from a prompt on the\n"
+      "terminal; any of these replaces the password of the profile or connection string.\n"
+      "\n"
+      "Output, one line each, fields separated by TAB: per statement its history entry (start,\n"
+      "end, duration, statement, kind, result), and after a statement that returned rows a line\n"
+      "of column names and one line per row. In every field TAB, CR, LF and backslash are written\n"
+      "as \\t \\r \\n \\\\; NULL is \\N; a binary value is \\x followed by its bytes in hex.\n"
+      "\n"
+      "Exit status: 0 all statements succeeded; 1 a statement failed or was refused; 2 usage,\n"
+      "store, profile, file or connection errors.\n";
 
 // A failure that ends the program with exit status 2 after its message; `usage` adds the
 // usage text.
@@ -183,6 +214,8 @@ struct ExecRequest
     bool each = false;
     bool yes = false;
     QString input;
+    QString passwordFile;
+    bool askPassword = false;
 };
 
 ExecRequest parseExec(Arguments &args)
@@ -203,6 +236,10 @@ ExecRequest parseExec(Arguments &args)
             r.each = true;
         } else if (a == QLatin1String("--yes")) {
             r.yes = true;
+        } else if (a == QLatin1String("--password-file")) {
+            r.passwordFile = args.value(a);
+        } else if (a == QLatin1String("--ask-password")) {
+            r.askPassword = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         } else if (hasInput) {
@@ -216,7 +253,58 @@ ExecRequest parseExec(Arguments &args)
         throw UsageError{QStringLiteral("exec needs either --profile NAME or --connection STRING")};
     if (!hasInput)
         throw UsageError{QStringLiteral("exec needs a file name or \"-\" for standard input")};
+    if (r.askPassword && !r.passwordFile.isEmpty())
+        throw UsageError{QStringLiteral("--password-file and --ask-password exclude each other")};
+    if (r.askPassword && r.input == QLatin1String("-"))
+        throw UsageError{QStringLiteral("--ask-password reads the terminal; give the SQL as a file")};
     return r;
+}
+
+// Reads a password from the terminal without echoing it; nullopt without a terminal.
+std::optional<QString> promptPassword()
+{
+    if (!isatty(STDIN_FILENO))
+        return std::nullopt;
+    std::fputs("Password: ", stderr);
+    std::fflush(stderr);
+    termios before{};
+    const bool quiet = tcgetattr(STDIN_FILENO, &before) == 0;
+    if (quiet) {
+        termios silent = before;
+        silent.c_lflag &= ~tcflag_t(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    std::string line;
+    for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+        line += char(c);
+    if (quiet)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &before);
+    std::fputs("\n", stderr);
+    return QString::fromUtf8(line.data(), qsizetype(line.size()));
+}
+
+// The password given outside the argument list, if any (see the file's comment).
+std::optional<QString> givenPassword(const ExecRequest &request)
+{
+    if (!request.passwordFile.isEmpty()) {
+        QFile file(request.passwordFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw setupError(QStringLiteral("Cannot open the password file \"%1\". %2")
+                                 .arg(request.passwordFile, file.errorString()));
+        QByteArray line = file.readLine(64 * 1024);
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        return QString::fromUtf8(line);
+    }
+    if (request.askPassword) {
+        const auto typed = promptPassword();
+        if (!typed)
+            throw setupError(QStringLiteral("--ask-password needs a terminal"));
+        return typed;
+    }
+    if (qEnvironmentVariableIsSet("DBE_PASSWORD"))
+        return qEnvironmentVariable("DBE_PASSWORD");
+    return std::nullopt;
 }
 
 // The SQL text of a file or of standard input: UTF-8, or UTF-16 with its byte-order mark.
@@ -320,8 +408,8 @@ public:
         flushIfFull();
     }
 
-    // A header line of the field names, then one line per row, values as the grid shows them;
-    // NULL prints as an empty value.
+    // A header line of the field names, then one line per row, values as the grid shows them,
+    // escaped (see kHelp).
     void rows(const ResultStore &store)
     {
         const int columns = store.columnCount();
@@ -337,8 +425,10 @@ public:
             for (int c = 0; c < columns; ++c) {
                 if (c > 0)
                     m_buffer += '\t';
-                if (store.isNull(r, c))
+                if (store.isNull(r, c)) {
+                    m_buffer += "\\N";
                     continue;
+                }
                 switch (store.column(c).storage) {
                 case ResultStore::Storage::Integer: {
                     const auto done = std::to_chars(
@@ -349,10 +439,15 @@ public:
                 case ResultStore::Storage::Real:
                     appendReal(m_buffer, store.value(r, c).toDouble());
                     break;
-                case ResultStore::Storage::Text:
+                case ResultStore::Storage::Text: {
+                    const QByteArray bytes = store.bytes(r, c);
+                    appendEscaped(bytes.constData(), size_t(bytes.size()));
+                    break;
+                }
                 case ResultStore::Storage::Bytes: {
                     const QByteArray bytes = store.bytes(r, c);
-                    m_buffer.append(bytes.constData(), size_t(bytes.size()));
+                    m_buffer += "\\x";
+                    m_buffer += bytes.toHex().toStdString();
                     break;
                 }
                 }
@@ -375,7 +470,23 @@ private:
     void append(const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        m_buffer.append(utf8.constData(), size_t(utf8.size()));
+        appendEscaped(utf8.constData(), size_t(utf8.size()));
+    }
+    // TAB, CR, LF and backslash as \t \r \n \\, so that every value stays one field of one line.
+    void appendEscaped(const char *p, size_t n)
+    {
+        const char *const end = p + n;
+        while (p < end) {
+            const char *q = p;
+            while (q < end && *q != '\t' && *q != '\r' && *q != '\n' && *q != '\\')
+                ++q;
+            m_buffer.append(p, size_t(q - p));
+            if (q == end)
+                break;
+            m_buffer += '\\';
+            m_buffer += *q == '\t' ? 't' : *q == '\r' ? 'r' : *q == '\n' ? 'n' : '\\';
+            p = q + 1;
+        }
     }
     void flushIfFull()
     {
@@ -400,6 +511,11 @@ int execCommand(Arguments &args, const Paths &paths)
             throw setupError(QStringLiteral("Profile \"%1\" has no stored connection string")
                                  .arg(request.profile));
     }
+    if (const auto password = givenPassword(request)) {
+        ConnectionString parsed = ConnectionString::parse(connectionString);
+        parsed.set(QStringLiteral("Password"), *password);
+        connectionString = parsed.toString();
+    }
     const QString display = ConnectionString::parse(connectionString).toDisplayString();
     const QString text = readText(request.input);
 
@@ -423,7 +539,7 @@ int execCommand(Arguments &args, const Paths &paths)
         message(t);
         refused = true;
     };
-    hooks.askYesNo = [&](const QString &t) {
+    hooks.askYesNo = [&](const QString &t, bool) {
         message(
             t + (request.yes ? QStringLiteral(" Yes") : QStringLiteral(" No (--yes answers Yes)")));
         return request.yes;
@@ -435,6 +551,9 @@ int execCommand(Arguments &args, const Paths &paths)
         pending.reset();
         pending = LoadResult(connection, sql);
         return pending->rowCount();
+    };
+    hooks.showRows = [&](const QString &, ResultStore rows) {
+        pending = std::move(rows);
     };
     hooks.record
         = [&](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
@@ -455,9 +574,9 @@ int execCommand(Arguments &args, const Paths &paths)
     if (request.each)
         runner.ExecEach(text, options);
     else
-        runner.Execute(text, text, options);
+        runner.Execute(text, options);
     printer.flush();
-    if (runner.errorCount() > 0 || refused)
+    if (runner.errorCount() > 0 || runner.refusedCount() > 0 || refused)
         return ExitFailed;
     return ExitOk;
 }
@@ -465,8 +584,11 @@ int execCommand(Arguments &args, const Paths &paths)
 Paths pathsFor(Arguments &args)
 {
     Paths paths = Paths::standard();
-    while (!args.atEnd() && args.peek().startsWith(QLatin1String("--"))) {
-        const QString option = args.take();
+    while (!args.atEnd()
+           && (args.peek().startsWith(QLatin1String("--")) || args.peek() == QLatin1String("-h"))) {
+        QString option = args.take();
+        if (option == QLatin1String("-h"))
+            option = QStringLiteral("--help");
         if (option == QLatin1String("--store")) {
             const QFileInfo store(args.value(option));
             paths.storeFile = store.absoluteFilePath();
@@ -481,6 +603,10 @@ Paths pathsFor(Arguments &args)
             paths.dataDir = dir;
         } else if (option == QLatin1String("--help")) {
             std::fputs(kUsage, stdout);
+            std::fputs(kHelp, stdout);
+            std::exit(ExitOk);
+        } else if (option == QLatin1String("--version")) {
+            std::printf("dbeditor-cli %s\n", DBE_VERSION);
             std::exit(ExitOk);
         } else {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(option)};

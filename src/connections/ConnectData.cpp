@@ -530,8 +530,7 @@ void TConnectData::done(int result)
 {
     QDialog::done(result);
     if (ProfileStore::isValidName(ConnectName)) {
-        m_store.recordAccess(ConnectName);
-        Date3->setText(m_store.now());
+        Date3->setText(m_store.recordAccess(ConnectName));
     }
 }
 
@@ -549,7 +548,26 @@ void TConnectData::save()
     p.authentication = authIndex();
     p.schema = SchemaSelector->currentIndex() >= 0 ? SchemaSelector->currentText() : QString();
     p.description = Desc->toPlainText();
+    // A driver named by a file path is loaded into the program: the user confirms that file.
+    const QString driverPath = OdbcDriverPaths::ofConnectionString(p.connectionString);
+    if (!driverPath.isEmpty()) {
+        const QString before = m_store.profileExists(p.name)
+                                   ? m_store.readProfile(p.name).allowedDriverPath
+                                   : QString();
+        if (before == driverPath
+            || m_interaction.confirm(
+                QStringLiteral("Warning"),
+                QStringLiteral("The ODBC driver of this connection is a file:\n%1\n\nIt is not "
+                               "a driver registered with the driver manager. A driver file runs "
+                               "with your rights; use it only if you trust where it came from.\n\n"
+                               "Load this file as the driver of \"%2\"?")
+                    .arg(driverPath, p.name),
+                true))
+            p.allowedDriverPath = driverPath;
+    }
     m_store.saveProfile(p);
+    if (!p.allowedDriverPath.isEmpty())
+        OdbcDriverPaths::allow(p.allowedDriverPath);
     Date2->setText(m_store.now());
 }
 

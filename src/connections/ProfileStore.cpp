@@ -1,4 +1,6 @@
 #include "connections/ProfileStore.h"
+#include <algorithm>
+#include "connections/Providers.h"
 #include "connections/ConnectionFile.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/Scramble.h"
@@ -19,6 +21,7 @@ const QString kProvider = QStringLiteral("provider");
 const QString kCustom = QStringLiteral("custom");
 const QString kUdl = QStringLiteral("udl");
 const QString kSchema = QStringLiteral("schema");
+const QString kAllowedDriver = QStringLiteral("AllowedDriverPath");
 const QString kAuth = QStringLiteral("wa");
 const QString kDescription = QStringLiteral("description");
 const QString kCreated = QStringLiteral("created");
@@ -39,9 +42,21 @@ QString ProfileStore::profileKey(const QString &name)
     return kRoot + name;
 }
 
+namespace {
+// Characters a name cannot hold: they would address other store keys, or break the lines and
+// sections of the files the name is written to.
+bool hasControlCharacter(const QString &name)
+{
+    return std::any_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control;
+    });
+}
+} // namespace
+
 bool ProfileStore::isValidName(const QString &name)
 {
-    return !name.isEmpty() && !name.contains('\\');
+    return !name.isEmpty() && !name.contains('\\') && !name.contains('[') && !name.contains(']')
+           && !hasControlCharacter(name);
 }
 
 void ProfileStore::checkName(const QString &name)
@@ -50,6 +65,11 @@ void ProfileStore::checkName(const QString &name)
         throw AppError(QStringLiteral("A connection name cannot be empty"));
     if (name.contains('\\'))
         throw AppError(QStringLiteral("A connection name cannot contain \"\\\""));
+    if (name.contains('[') || name.contains(']'))
+        throw AppError(QStringLiteral("A connection name cannot contain \"[\" or \"]\""));
+    if (hasControlCharacter(name))
+        throw AppError(
+            QStringLiteral("A connection name cannot contain line breaks or other control characters"));
 }
 
 ProfileKind ProfileStore::kindOf(const QString &providerText, bool custom)
@@ -141,6 +161,7 @@ ConnectionProfile ProfileStore::readProfile(const QString &name) const
     p.authentication = ok ? auth : 0;
     p.description
         = m_store.readString(key, kDescription).value_or(name + QStringLiteral(" connection"));
+    p.allowedDriverPath = m_store.readString(key, kAllowedDriver).value_or(QString());
     const QString stamp = now();
     p.created = m_store.readString(key, kCreated).value_or(stamp);
     p.accessed = m_store.readString(key, kAccessed).value_or(stamp);
@@ -152,7 +173,18 @@ QString ProfileStore::storedConnectionString(const QString &name) const
 {
     if (!isValidName(name))
         return QString();
-    return readSecret(dbKey(name), kUdl);
+    const QString text = readSecret(dbKey(name), kUdl);
+    allowConfirmedDriver(name, text);
+    return text;
+}
+
+void ProfileStore::allowConfirmedDriver(const QString &name, const QString &connectionString) const
+{
+    const QString path = OdbcDriverPaths::ofConnectionString(connectionString);
+    if (path.isEmpty())
+        return;
+    if (m_store.readString(dbKey(name), kAllowedDriver).value_or(QString()) == path)
+        OdbcDriverPaths::allow(path);
 }
 
 void ProfileStore::saveProfile(const ConnectionProfile &p)
@@ -170,6 +202,7 @@ void ProfileStore::saveProfile(const ConnectionProfile &p)
         m_store.writeString(key, kAuth, QString::number(p.authentication));
         writeScrambled(key, kSchema, p.schema);
         m_store.writeString(key, kDescription, p.description);
+        m_store.writeString(key, kAllowedDriver, p.allowedDriverPath);
         m_store.writeString(key, kModified, now());
     });
 }
@@ -194,7 +227,7 @@ void ProfileStore::saveFromWizard(const ConnectionProfile &p)
     });
 }
 
-void ProfileStore::recordAccess(const QString &name)
+QString ProfileStore::recordAccess(const QString &name)
 {
     checkName(name);
     const QString key = dbKey(name);
@@ -204,6 +237,7 @@ void ProfileStore::recordAccess(const QString &name)
         if (m_store.readString(key, kCreated).value_or(QString()).isEmpty())
             m_store.writeString(key, kCreated, stamp);
     });
+    return stamp;
 }
 
 bool ProfileStore::profileExists(const QString &name) const
@@ -298,8 +332,10 @@ QString ProfileStore::lastOpened() const
 QString ProfileStore::effectiveConnectionString(const QString &name) const
 {
     const ConnectionProfile p = readProfile(name);
-    if (p.custom)
+    if (p.custom) {
+        allowConfirmedDriver(name, p.connectionString);
         return p.connectionString;
+    }
     return BuildConnectionString(
         p.userName, p.password, p.database, p.authentication, ExtractProviderId(p.provider));
 }

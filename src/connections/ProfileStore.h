@@ -28,6 +28,9 @@ struct ConnectionProfile
     // 0 login and password, 1 system authentication, 2 without authentication.
     int authentication = 0;
     QString description;
+    // An ODBC driver named by a file path that the user confirmed for this profile; the
+    // profile's connections may load that file (OdbcDriverPaths). Never set by an import.
+    QString allowedDriverPath;
     // Date and time texts: the user's short date format, a blank, the long time format.
     QString created;
     QString accessed;
@@ -108,7 +111,8 @@ public:
 
     // Run whenever the profile dialog closes: "accessed" becomes now, and "created" too when it
     // is missing or empty. Creates the profile when it is missing.
-    void recordAccess(const QString &name);
+    // Answers the time stamp written.
+    QString recordAccess(const QString &name);
 
     bool profileExists(const QString &name) const;
 
@@ -146,6 +150,8 @@ public:
     quint8 mask() const { return m_mask; }
 
 private:
+    // Allows the ODBC driver file the string names when the user confirmed it for `name`.
+    void allowConfirmedDriver(const QString &name, const QString &connectionString) const;
     QString dbKey(const QString &name) const;
     QString readScrambled(const QString &key, const QString &value) const;
     QString readSecret(const QString &key, const QString &value) const;

@@ -1,4 +1,6 @@
 #include "connections/Providers.h"
+#include <QMutex>
+#include <QSet>
 #include "support/Errors.h"
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -144,12 +146,94 @@ void odbcSettings(DriverSettings &s, const ConnectionString &cs, const ConnectOp
     const QString dsn = cs.value(QStringLiteral("Data Source")).trimmed();
     const QString full = cs.value(QStringLiteral("Extended Properties")).trimmed();
     s.databaseName = full.isEmpty() ? dsn : odbcConnectText(full, dsn);
+    const QString path = OdbcDriverPaths::ofOdbcText(s.databaseName);
+    if (!path.isEmpty() && !OdbcDriverPaths::isAllowed(path))
+        throw DatabaseError(
+            QStringLiteral("The ODBC driver \"%1\" is a file, not a driver registered with the "
+                           "driver manager, and is not loaded: a file named in a connection "
+                           "string runs with your rights. Confirm it in the profile's properties "
+                           "(Save asks) to use it.")
+                .arg(path));
     if (options.connectionTimeout > 0)
         appendOption(s.connectOptions,
                      QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(options.connectionTimeout));
 }
 
+QSet<QString> &allowedDriverPaths()
+{
+    static QSet<QString> paths;
+    return paths;
+}
+
+QMutex &allowedDriverPathsLock()
+{
+    static QMutex lock;
+    return lock;
+}
+
 } // namespace
+
+QString OdbcDriverPaths::ofOdbcText(const QString &odbcText)
+{
+    // Pairs separated by ";", a value possibly in braces (which may hold ";").
+    const qsizetype n = odbcText.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype eq = odbcText.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        const QString key = odbcText.mid(i, eq - i).trimmed();
+        qsizetype j = eq + 1;
+        while (j < n && odbcText[j].isSpace())
+            ++j;
+        QString value;
+        if (j < n && odbcText[j] == u'{') {
+            const qsizetype close = odbcText.indexOf(u'}', j + 1);
+            value = odbcText.mid(j + 1, (close < 0 ? n : close) - j - 1);
+            j = close < 0 ? n : close + 1;
+            const qsizetype semi = odbcText.indexOf(u';', j);
+            j = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = odbcText.indexOf(u';', j);
+            value = odbcText.mid(j, (semi < 0 ? n : semi) - j);
+            j = semi < 0 ? n : semi + 1;
+        }
+        if (key.compare(QLatin1String("DRIVER"), Qt::CaseInsensitive) == 0) {
+            value = value.trimmed();
+            if (value.contains(u'/') || value.contains(u'\\'))
+                return value;
+            return QString();
+        }
+        i = j;
+    }
+    return QString();
+}
+
+QString OdbcDriverPaths::ofConnectionString(const QString &connectionString)
+{
+    try {
+        const ConnectionString cs = ConnectionString::parse(connectionString);
+        const ProviderInfo *provider = ProviderRegistry::find(cs.value(QStringLiteral("Provider")));
+        if (!provider || provider->driver != QLatin1String("QODBC"))
+            return QString();
+        const QString full = cs.value(QStringLiteral("Extended Properties")).trimmed();
+        return ofOdbcText(full.isEmpty() ? cs.value(QStringLiteral("Data Source")) : full);
+    } catch (const AppError &) {
+        return QString();
+    }
+}
+
+void OdbcDriverPaths::allow(const QString &path)
+{
+    QMutexLocker locker(&allowedDriverPathsLock());
+    allowedDriverPaths().insert(path);
+}
+
+bool OdbcDriverPaths::isAllowed(const QString &path)
+{
+    QMutexLocker locker(&allowedDriverPathsLock());
+    return allowedDriverPaths().contains(path);
+}
 
 const QList<ProviderInfo> &ProviderRegistry::all()
 {

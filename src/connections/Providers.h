@@ -88,6 +88,22 @@ DriverSettings settingsFor(const ConnectionString &cs, const ConnectOptions &opt
 
 } // namespace ProviderRegistry
 
+// ODBC drivers named by a file path (DRIVER=/some/lib.so) instead of a driver registered with
+// the driver manager: such a file is loaded into the program, so it is refused unless the user
+// confirmed that very path for a profile (ProfileStore keeps the confirmation and allows it
+// when the profile's connection string is read).
+namespace OdbcDriverPaths {
+// The path an ODBC connect text ("DRIVER={/x/y.so};DATABASE=...") names as its driver; empty
+// when its driver is a registered name or it names none.
+QString ofOdbcText(const QString &odbcText);
+// The same for an OLE DB string of the ODBC provider (its Extended Properties or Data Source);
+// empty for other providers.
+QString ofConnectionString(const QString &connectionString);
+// Lets connections of this run load `path` as a driver.
+void allow(const QString &path);
+bool isAllowed(const QString &path);
+} // namespace OdbcDriverPaths
+
 // One installed provider: identifier and description.
 struct OleDbProviderEntry
 {

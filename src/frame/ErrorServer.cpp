@@ -1,4 +1,5 @@
 #include "frame/ErrorServer.h"
+#include "support/TrustedFiles.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -125,13 +126,11 @@ QStringList ErrorServer::libraryFileNames()
 
 QString ErrorServer::libraryPath() const
 {
-    const QDir folder(m_libraryFolder.isEmpty() ? QDir::currentPath() : m_libraryFolder);
-    for (const QString &name : libraryFileNames()) {
-        const QFileInfo info(folder.filePath(name));
-        if (info.exists() && info.isFile())
-            return info.absoluteFilePath();
-    }
-    return QString();
+    // Never the working folder: a library planted there would run with the user's rights.
+    const QString folder = m_libraryFolder.isEmpty() && QCoreApplication::instance()
+                               ? QCoreApplication::applicationDirPath()
+                               : m_libraryFolder;
+    return trustedLibrary(folder, libraryFileNames());
 }
 
 void ErrorServer::ShowDialog(const QString &error, const QString &eclass, const QString &syserror)

@@ -73,8 +73,8 @@ public:
     QString logFile() const { return LogFile; }
     bool showed() const { return Showed; }
 
-    // The folder searched for the optional library; empty means the current folder at the
-    // time of the report.
+    // The folder searched for the optional library; empty means the program's own folder.
+    // A library that other users could have changed is never loaded (isTrustedFile).
     void setLibraryFolder(const QString &folder) { m_libraryFolder = folder; }
     QString libraryFolder() const { return m_libraryFolder; }
     // The library file that would be used now, or an empty string when there is none.

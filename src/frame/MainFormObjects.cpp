@@ -31,6 +31,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include "support/TrustedFiles.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
@@ -697,8 +698,17 @@ void TMainForm::CheckUpdate()
 void TMainForm::About()
 {
     const QString own = QStringLiteral(DBE_VERSION);
-    QLibrary library(QDir(GetAppDir()).filePath(QStringLiteral("about")));
-    if (library.load()) {
+#if defined(Q_OS_WIN)
+    const QStringList names{QStringLiteral("about.dll")};
+#elif defined(Q_OS_MACOS)
+    const QStringList names{QStringLiteral("libabout.dylib"), QStringLiteral("about.dylib")};
+#else
+    const QStringList names{QStringLiteral("libabout.so"), QStringLiteral("about.so")};
+#endif
+    // Only from the program's folder, and only a file no other user can change.
+    const QString path = trustedLibrary(GetAppDir(), names);
+    QLibrary library(path);
+    if (!path.isEmpty() && library.load()) {
         using ShowAboutFunction = void (*)(const char *, const char *);
         const auto show = reinterpret_cast<ShowAboutFunction>(library.resolve("ShowAbout"));
         if (show) {

@@ -4,6 +4,7 @@
 #include "connections/ProfileStore.h"
 #include "connections/SampleDatabase.h"
 #include "frame/MainForm.h"
+#include "connections/SqlNames.h"
 #include "sql/CompletionElements.h"
 #include "sql/SqlForm.h"
 #include "support/Cfg.h"
@@ -95,8 +96,16 @@ void TMainForm::createConnectionCenter()
     host.SQLUpdate = [this](const QString &sql, const QString &profile) {
         SQLUpdate(sql, profile);
     };
+    // The tree's queries run: their macros give escaped values and quoted names.
     host.PrepareScript = [this](const QString &text) {
-        return m_info ? m_info->PrepareScript(text) : text;
+        if (!m_info)
+            return text;
+        const QSqlDriver *driver = m_center && m_center->Selected.isOpen()
+                                       ? m_center->Selected.database().driver()
+                                       : nullptr;
+        return m_info->PrepareSqlScript(text, [driver](const QString &name) {
+            return SqlNames::quotePart(name, driver);
+        });
     };
     host.statementFor = [](int code, const QString &text) {
         return Ddl::statementFor(code, text);

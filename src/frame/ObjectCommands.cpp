@@ -1,4 +1,5 @@
 #include "frame/ObjectCommands.h"
+#include "support/Errors.h"
 #include "connections/SqlNames.h"
 #include <QProcess>
 #include <QUrlQuery>
@@ -146,6 +147,11 @@ QString sqlPlusLoginScript(const QString &user,
                            bool simple,
                            const QString &script)
 {
+    // The password stands between double quotes; one inside it would end it early and the rest
+    // would be read as more of the command. Oracle passwords cannot hold one anyway.
+    if (password.contains(QLatin1Char('"')))
+        throw AppError(QStringLiteral("The password holds a double quote, which SQL*Plus cannot "
+                                      "take in a login script"));
     QString text = QStringLiteral("CONNECT ") + oneLine(user) + QLatin1Char('/') + QLatin1Char('"')
                    + oneLine(password) + QLatin1Char('"');
     if (!simple)

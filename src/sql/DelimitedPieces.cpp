@@ -77,16 +77,3 @@ bool GetPiece(const QString &text,
     piece = result;
     return true;
 }
-
-QStringList SplitScript(const QString &text, const QString &delimiter)
-{
-    // One pass; the same pieces as GetPiece(text, 0 .. count - 1, delimiter, false).
-    QStringList statements;
-    qsizetype start = 0;
-    for (qsizetype at = nextDelimiter(text, delimiter, 0); at >= 0;
-         at = nextDelimiter(text, delimiter, start)) {
-        statements.append(text.mid(start, at - start));
-        start = at + delimiter.size();
-    }
-    return statements;
-}

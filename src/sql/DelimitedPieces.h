@@ -27,7 +27,3 @@ bool GetPiece(const QString &text,
               const QString &delimiter,
               bool dropSingleCharacter,
               QString &piece);
-
-// The statements of a script: pieces 0 to CountDelimiters - 1, untrimmed. The text after the
-// last delimiter is not a statement and is not returned; a text without delimiter gives none.
-QStringList SplitScript(const QString &text, const QString &delimiter);

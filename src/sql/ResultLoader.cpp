@@ -5,6 +5,10 @@
 #include "support/Errors.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
 #include <sqlite3.h>
 
 namespace {
@@ -103,4 +107,55 @@ LoadResult(DbConnection &connection, const QString &sql, const std::function<boo
             break;
     }
     return store;
+}
+
+bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &rows, qint64 &affected)
+{
+    if (!connection.isOpen())
+        connection.open();
+    affected = -1;
+    if (sqlite3 *db = sqliteHandle(connection)) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr)
+            != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
+        if (!stmt)
+            return false; // nothing but blanks and comments
+        const bool returnsRows = sqlite3_column_count(stmt) > 0;
+        if (returnsRows) {
+            sqlite3_finalize(stmt);
+            rows = loadSqlite(db, sql, {});
+            return true;
+        }
+        const int rc = sqlite3_step(stmt);
+        const QString error = rc == SQLITE_DONE || rc == SQLITE_ROW
+                                  ? QString()
+                                  : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        if (!error.isEmpty())
+            throw DatabaseError(error);
+        affected = sqlite3_changes64(db);
+        return false;
+    }
+    QSqlQuery query(connection.database());
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        throw DatabaseError(sqlErrorText(query.lastError()));
+    if (!query.isSelect()) {
+        affected = query.numRowsAffected();
+        return false;
+    }
+    ResultStore store;
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    for (int c = 0; c < columns; ++c)
+        store.addColumn(record.fieldName(c), FieldKinds::kindOfMetaType(record.field(c).metaType()));
+    while (query.next()) {
+        store.beginRow();
+        for (int c = 0; c < columns; ++c)
+            store.putVariant(c, query.value(c));
+    }
+    rows = std::move(store);
+    return true;
 }

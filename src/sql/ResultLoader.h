@@ -13,3 +13,9 @@ class DbConnection;
 ResultStore LoadResult(DbConnection &connection,
                        const QString &sql,
                        const std::function<bool(int rows)> &progress = {});
+
+// Runs one statement of any kind once. When it returns rows they are read into `rows` and the
+// answer is true; otherwise `affected` holds the rows it changed as the database reports them
+// (-1 when it does not) and the answer is false. Throws DatabaseError with the database's
+// message.
+bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &rows, qint64 &affected);

@@ -52,9 +52,26 @@ QString withLineEnd(const QString &text, const QString &lineEnd)
 
 QByteArray encodeWith(QStringConverter::Encoding encoding, const QString &text, bool bom)
 {
-    QStringEncoder encoder(
-        encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
-    return encoder.encode(text);
+    // The mark is written even for an empty text: a file that held only its mark keeps it.
+    QByteArray out;
+    if (bom) {
+        switch (encoding) {
+        case QStringConverter::Utf8:
+            out = QByteArray("\xEF\xBB\xBF");
+            break;
+        case QStringConverter::Utf16LE:
+            out = QByteArray("\xFF\xFE");
+            break;
+        case QStringConverter::Utf16BE:
+            out = QByteArray("\xFE\xFF");
+            break;
+        default:
+            break;
+        }
+    }
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Default);
+    out += encoder.encode(text);
+    return out;
 }
 } // namespace
 
@@ -67,15 +84,22 @@ ScriptText ScriptFile::decode(const QByteArray &bytes)
 {
     ScriptText out;
     QByteArrayView view(bytes);
+    // With a mark, the text is lossy when encoding it again would not give the bytes back.
+    const auto marked = [&](QStringConverter::Encoding encoding, qsizetype mark) {
+        const QByteArrayView body = view.sliced(mark);
+        bool failed = false;
+        out.text = decodeWith(encoding, body, &failed);
+        out.format.lossy = failed || encodeWith(encoding, out.text, false) != body;
+    };
     if (view.startsWith("\xEF\xBB\xBF")) {
         out.format.encoding = Encoding::Utf8Bom;
-        out.text = decodeWith(QStringConverter::Utf8, view.sliced(3), nullptr);
+        marked(QStringConverter::Utf8, 3);
     } else if (view.startsWith("\xFF\xFE")) {
         out.format.encoding = Encoding::Utf16LE;
-        out.text = decodeWith(QStringConverter::Utf16LE, view.sliced(2), nullptr);
+        marked(QStringConverter::Utf16LE, 2);
     } else if (view.startsWith("\xFE\xFF")) {
         out.format.encoding = Encoding::Utf16BE;
-        out.text = decodeWith(QStringConverter::Utf16BE, view.sliced(2), nullptr);
+        marked(QStringConverter::Utf16BE, 2);
     } else {
         bool failed = false;
         out.text = decodeWith(QStringConverter::Utf8, view, &failed);
@@ -149,5 +173,6 @@ void ScriptFile::write(const QString &path, const QString &text, ScriptFormat &f
 {
     ScriptFormat wanted = format;
     writeFileAtomically(path, encode(text, wanted));
+    wanted.lossy = false;
     format = wanted;
 }

@@ -15,6 +15,9 @@ struct ScriptFormat
     };
     Encoding encoding = Encoding::Utf8;
     QString lineEnd = QStringLiteral("\r\n");
+    // The file held bytes that its byte-order mark's encoding cannot read; they show as the
+    // replacement character, and writing the text would not give them back.
+    bool lossy = false;
 
     bool operator==(const ScriptFormat &) const = default;
 };

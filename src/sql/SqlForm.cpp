@@ -4,12 +4,14 @@
 #include "sql/EditorHost.h"
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
+#include "sql/RunReport.h"
 #include "sql/SqlText.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -68,6 +70,11 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
     m_profiles->setMinimumContentsLength(18);
     m_profiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_profiles, &QComboBox::currentIndexChanged, this, &TSQLForm::UpdateSQLEditorCaption);
+    // The caret status follows every move of the caret, typed or clicked.
+    connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this] {
+        if (isVisible())
+            m_host.SetStatus(caretStatus());
+    });
 
     m_grids->setObjectName(QStringLiteral("Grids"));
     m_grids->setTabPosition(QTabWidget::South);
@@ -289,8 +296,8 @@ SqlRunner::Hooks TSQLForm::runHooks()
     h.errorBox = [this](const QString &text) {
         m_host.interaction().error(text);
     };
-    h.askYesNo = [this](const QString &text) {
-        return m_host.interaction().confirm(QStringLiteral("Warning"), text);
+    h.askYesNo = [this](const QString &text, bool defaultNo) {
+        return m_host.interaction().confirm(QStringLiteral("Warning"), text, defaultNo);
     };
     h.information = [this](const QString &text) {
         m_host.interaction().information(text);
@@ -302,16 +309,88 @@ SqlRunner::Hooks TSQLForm::runHooks()
         = [this](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
               m_host.AddToHistory(sql, start, rows, error);
           };
+    h.showRows = [this](const QString &sql, ResultStore rows) {
+        showResultRows(sql, std::move(rows));
+    };
     h.clearStatus = [this] {
         m_host.SetStatus(QString());
     };
+    h.finished = [this](const std::vector<SqlRunner::Outcome> &outcomes) {
+        showOutcomes(outcomes);
+    };
     return h;
+}
+
+TRunReport *TSQLForm::runReport() const
+{
+    return m_report.data();
+}
+
+bool TSQLForm::hasSelection() const
+{
+    // The component's own flag lags behind typing that replaced a selection.
+    return m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONEMPTY) == 0;
+}
+
+qsizetype TSQLForm::characterOffset(long bytePosition) const
+{
+    return qsizetype(m_editor->SendScintilla(QsciScintilla::SCI_COUNTCODEUNITS, 0L, bytePosition));
+}
+
+void TSQLForm::selectCharacters(qsizetype start, qsizetype end)
+{
+    const long from = m_editor->SendScintilla(
+        QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(start));
+    const long to
+        = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(end));
+    m_editor->SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
+    m_editor->SendScintilla(QsciScintilla::SCI_SCROLLCARET);
 }
 
 void TSQLForm::SmartExecExecute()
 {
     SyncConnection();
-    m_runner.Execute(GetText(), m_editor->text(), runOptions());
+    if (!hasSelection()) {
+        m_runner.Execute(m_editor->text(), runOptions());
+        return;
+    }
+    const long from = m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
+    const int line = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from)) + 1;
+    m_runner.Execute(m_editor->selectedText(), runOptions(), characterOffset(from), line);
+}
+
+void TSQLForm::showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes)
+{
+    if (!m_report) {
+        m_report = new TRunReport(m_grids);
+        connect(m_report, &TRunReport::statementChosen, this, [this](qsizetype from, qsizetype to) {
+            selectCharacters(from, to);
+            m_editor->setFocus();
+        });
+    }
+    if (m_grids->indexOf(m_report) < 0)
+        m_grids->insertTab(0, m_report, m_report->windowTitle());
+    m_report->show(outcomes);
+    const auto failed = std::find_if(outcomes.begin(), outcomes.end(), [](const auto &o) {
+        return !o.error.isEmpty();
+    });
+    if (failed != outcomes.end()) {
+        selectCharacters(failed->start, failed->end);
+        m_grids->setCurrentWidget(m_report);
+    }
+    m_host.SetStatus(TRunReport::summary(outcomes));
+}
+
+int TSQLForm::showResultRows(const QString &sql, ResultStore rows)
+{
+    TExForm *result = newResultWindow();
+    result->setprovider(GetDBName());
+    m_grids->addTab(
+        result, style()->standardIcon(QStyle::SP_FileDialogListView), result->windowTitle());
+    SelectLast(m_grids, -1);
+    const int count = result->showRows(sql, std::move(rows));
+    m_grids->setTabText(m_grids->indexOf(result), result->windowTitle());
+    return count;
 }
 
 void TSQLForm::ExecEachExecute()
@@ -329,7 +408,7 @@ qint64 TSQLForm::ExecQuery(const QString &sql)
     return m_runner.ExecQuery(sql);
 }
 
-int TSQLForm::OpenResultTab(const QString &sql)
+TExForm *TSQLForm::newResultWindow()
 {
     TExForm::Hooks hooks;
     hooks.editorText = [this] {
@@ -357,12 +436,17 @@ int TSQLForm::OpenResultTab(const QString &sql)
     hooks.fieldForm = [this](QTableView &grid) {
         m_host.GenerateFields(grid);
     };
-    auto *result = new TExForm(m_host.profiles(),
-                               m_host.cfg(),
-                               m_host.interaction(),
-                               m_host.platform(),
-                               std::move(hooks),
-                               m_grids);
+    return new TExForm(m_host.profiles(),
+                       m_host.cfg(),
+                       m_host.interaction(),
+                       m_host.platform(),
+                       std::move(hooks),
+                       m_grids);
+}
+
+int TSQLForm::OpenResultTab(const QString &sql)
+{
+    TExForm *result = newResultWindow();
     try {
         result->setprovider(GetDBName());
         result->setQueryText(sql);
@@ -383,12 +467,12 @@ int TSQLForm::OpenResultTab(const QString &sql)
 
 QString TSQLForm::GetText() const
 {
-    return m_editor->hasSelectedText() ? m_editor->selectedText() : m_editor->text();
+    return hasSelection() ? m_editor->selectedText() : m_editor->text();
 }
 
 void TSQLForm::SetText(const QString &newText)
 {
-    if (m_editor->hasSelectedText())
+    if (hasSelection())
         m_editor->replaceSelectedText(newText);
     else
         m_editor->setText(newText);
@@ -534,15 +618,23 @@ bool TSQLForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // The caret status follows every key and click; the component reports caret moves only
+    // when it repaints.
+    if ((watched == m_editor && event->type() == QEvent::KeyPress)
+        || (watched == m_editor->viewport() && event->type() == QEvent::MouseButtonRelease))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible())
+                    m_host.SetStatus(caretStatus());
+            },
+            Qt::QueuedConnection);
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             && key->modifiers() == Qt::NoModifier) {
             if (m_host.cfg().GetBool(QStringLiteral("EnterExec"), false))
                 SmartExecExecute();
-            // The key reaches the text too; the status shows the caret after it.
-            QMetaObject::invokeMethod(
-                this, [this] { m_host.SetStatus(caretStatus()); }, Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);

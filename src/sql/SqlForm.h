@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "sql/ScriptFile.h"
 #include "sql/SqlRunner.h"
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 
@@ -15,6 +16,7 @@ class QsciScintilla;
 class RecentFiles;
 class TExForm;
 class TNotify;
+class TRunReport;
 
 // An SQL editor page: the text, the choice of connection profile with the editor's own
 // connection, and the result tabs of the queries it ran. Execute (F5) and Execute each
@@ -38,6 +40,8 @@ public:
     void SyncConnection();
 
     void RunSQL(const QString &cmd);
+    // The "Messages" page of the last run; null before the first.
+    TRunReport *runReport() const;
     qint64 ExecQuery(const QString &sql);
     QString GetText() const;
     void SetText(const QString &newText);
@@ -108,13 +112,22 @@ private:
     SqlRunner::Options runOptions();
     SqlRunner::Hooks runHooks();
     int OpenResultTab(const QString &sql);
+    TExForm *newResultWindow();
+    int showResultRows(const QString &sql, ResultStore rows);
+    void showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes);
+    bool hasSelection() const;
+    // Characters of the text (UTF-16 units) before the component's byte position.
+    qsizetype characterOffset(long bytePosition) const;
+    void selectCharacters(qsizetype start, qsizetype end);
     void commentBlock();
     void commentLine();
     void openSelected();
     void buildFileCommands();
     void rebuildLastFiles();
     void LoadFile(const QString &path);
-    void writeScript(const QString &path);
+    // Writes the text to `path`; false when the user declined (a lossy file) and nothing was
+    // written.
+    bool writeScript(const QString &path);
     // Switches the notifier back on for the script's file, if it has one.
     void notifyOn();
     void fileChanged();
@@ -133,6 +146,7 @@ private:
     FileHost m_fileHost;
     TNotify *m_notify;
     QMenu *m_lastFiles;
+    QPointer<TRunReport> m_report;
     int m_zoom = 100;
     int m_baseFontSize = 10;
 };

@@ -222,10 +222,20 @@ void TSQLForm::ReloadFile()
     LoadFileTOSQLEditor(m_fileName);
 }
 
-void TSQLForm::writeScript(const QString &path)
+bool TSQLForm::writeScript(const QString &path)
 {
+    if (m_format.lossy
+        && !m_host.interaction().confirm(
+            QStringLiteral("Warning"),
+            QStringLiteral("\"%1\" holds bytes that are not valid text in its encoding; they "
+                           "are shown as \uFFFD. Saving writes that character in their place, "
+                           "and the original bytes are lost. Save anyway?")
+                .arg(QFileInfo(path).fileName()),
+            true))
+        return false;
     ScriptFile::write(path, m_editor->text(), m_format);
     m_editor->setModified(false);
+    return true;
 }
 
 void TSQLForm::Save()
@@ -261,7 +271,11 @@ void TSQLForm::SaveAs()
         // The editor's own write is not an outside change.
         m_notify->setActive(false);
         try {
-            writeScript(name);
+            if (!writeScript(name)) {
+                notifyOn();
+                UpdateSQLEditorCaption();
+                return;
+            }
         } catch (...) {
             try {
                 notifyOn();

@@ -1,14 +1,45 @@
 #include "sql/SqlRunner.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
-#include "sql/SqlText.h"
+#include "sql/ResultLoader.h"
 #include "support/Errors.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+// The question of a script holding dangerous statements lists at most this many of them.
+constexpr int kListedDangers = 10;
+constexpr int kListedLength = 80;
+
+QString firstLineOf(const QString &sql)
+{
+    QString line = sql.section(u'\n', 0, 0).trimmed();
+    if (line.size() > kListedLength)
+        line = line.left(kListedLength - 3) + QStringLiteral("...");
+    return line;
+}
+
+} // namespace
 
 SqlRunner::SqlRunner(DbConnection &connection, Hooks hooks, std::function<QDateTime()> clock)
     : m_connection(connection)
     , m_hooks(std::move(hooks))
     , m_clock(std::move(clock))
 {}
+
+SqlDialect SqlRunner::dialectOf(const DbConnection &connection)
+{
+    const QString driver = connection.driverName();
+    SqlDialect d;
+    d.backslashEscapes = driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB");
+    return d;
+}
+
+QString SqlRunner::effectiveDelimiter(const Options &options)
+{
+    return options.delimiter.isEmpty() ? QStringLiteral(";") : options.delimiter;
+}
 
 bool SqlRunner::connected()
 {
@@ -19,32 +50,45 @@ bool SqlRunner::connected()
     return false;
 }
 
-void SqlRunner::Execute(const QString &text, const QString &wholeText, const Options &options)
+bool SqlRunner::ask(const QString &text, bool defaultNo)
+{
+    if (m_hooks.askYesNo && m_hooks.askYesNo(text, defaultNo))
+        return true;
+    ++m_refused;
+    return false;
+}
+
+void SqlRunner::refuse(const QString &errorText)
+{
+    ++m_refused;
+    if (m_hooks.errorBox)
+        m_hooks.errorBox(errorText);
+}
+
+void SqlRunner::Execute(const QString &text, const Options &options, qsizetype offset, int firstLine)
 {
     if (!connected())
         return;
     if (m_hooks.clearStatus)
         m_hooks.clearStatus();
-    const QString sql = RemoveComments(text);
-    if (IsEmptySQL(sql)) {
-        if (m_hooks.errorBox)
-            m_hooks.errorBox(QStringLiteral("Empty SQL command!"));
+    const std::vector<SqlStatement> statements
+        = splitStatements(text, effectiveDelimiter(options), dialectOf(m_connection));
+    if (statements.empty() || (statements.size() == 1 && IsEmptySQL(statements.front().text))) {
+        refuse(QStringLiteral("Empty SQL command!"));
         return;
     }
-    if (!IsKnownSQL(sql)
-        && !(m_hooks.askYesNo
-             && m_hooks.askYesNo(QStringLiteral("SQL command is not recognized ! Execute?"))))
-        return;
-    if (IsScript(sql, options.delimiter)) {
-        ExecEach(wholeText, options);
-        return;
+    if (statements.size() == 1) {
+        const SqlStatement &only = statements.front();
+        const SqlShape shape = shapeOf(only.text, dialectOf(m_connection));
+        if (!IsKnownSQL(only.text, shape)
+            && !ask(QStringLiteral("SQL command is not recognized ! Execute?"), false))
+            return;
+        if (IsDangerousSQL(shape) && options.confirmDanger
+            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+                    true))
+            return;
     }
-    if (IsDangerousSQL(sql) && options.confirmDanger
-        && !(m_hooks.askYesNo
-             && m_hooks.askYesNo(
-                 QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"))))
-        return;
-    RunSQL(sql, options);
+    runStatements(statements, options, offset, firstLine);
 }
 
 void SqlRunner::ExecEach(const QString &wholeText, const Options &options)
@@ -53,10 +97,57 @@ void SqlRunner::ExecEach(const QString &wholeText, const Options &options)
         return;
     if (!connected())
         return;
-    const QString delimiter = options.delimiter.isEmpty() ? QStringLiteral(";") : options.delimiter;
-    const QStringList statements = SplitScript(wholeText, delimiter);
-    for (const QString &statement : statements)
-        RunSQL(RemoveBlockComments(statement), options);
+    const std::vector<SqlStatement> statements
+        = splitStatements(wholeText, effectiveDelimiter(options), dialectOf(m_connection));
+    if (statements.empty())
+        return;
+    if (statements.size() == 1) {
+        const SqlShape shape = shapeOf(statements.front().text, dialectOf(m_connection));
+        if (IsDangerousSQL(shape) && options.confirmDanger
+            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+                    true))
+            return;
+    }
+    runStatements(statements, options, 0, 1);
+}
+
+void SqlRunner::runStatements(const std::vector<SqlStatement> &statements,
+                              const Options &options,
+                              qsizetype offset,
+                              int firstLine)
+{
+    if (statements.size() > 1 && options.confirmDanger) {
+        QStringList dangers;
+        int count = 0;
+        for (const SqlStatement &s : statements) {
+            if (!IsDangerousSQL(shapeOf(s.text, dialectOf(m_connection))))
+                continue;
+            if (++count <= kListedDangers)
+                dangers << QStringLiteral("Line %1: %2")
+                               .arg(firstLine + s.line - 1)
+                               .arg(firstLineOf(s.text));
+        }
+        if (count > kListedDangers)
+            dangers << QStringLiteral("... and %1 more").arg(count - kListedDangers);
+        if (count > 0
+            && !ask(QStringLiteral("This script holds %1 \"DELETE\", \"DROP\" or \"ALTER\" "
+                                   "command(s)! Execute the script?\n\n%2")
+                        .arg(count)
+                        .arg(dangers.join(u'\n')),
+                    true))
+            return;
+    }
+    std::vector<Outcome> outcomes;
+    outcomes.reserve(statements.size());
+    for (const SqlStatement &s : statements) {
+        Outcome o = RunSQL(s.text, options);
+        o.start = offset + s.start;
+        o.end = offset + s.end;
+        o.line = firstLine + s.line - 1;
+        outcomes.push_back(std::move(o));
+    }
+    if (m_hooks.finished)
+        m_hooks.finished(outcomes);
 }
 
 qint64 SqlRunner::ExecQuery(const QString &sql)
@@ -65,32 +156,54 @@ qint64 SqlRunner::ExecQuery(const QString &sql)
     return query.execute();
 }
 
-void SqlRunner::RunSQL(const QString &cmd, const Options &options)
+SqlRunner::Outcome SqlRunner::RunSQL(const QString &cmd, const Options &options)
 {
-    qint64 rows = -1;
+    Outcome outcome;
+    outcome.sql = cmd;
+    const SqlShape shape = shapeOf(cmd, dialectOf(m_connection));
+    GetStatementKind(cmd, shape, outcome.kind);
     const QDateTime start = m_clock();
-    QString error;
+    QElapsedTimer timer;
+    timer.start();
     try {
-        if (IsSelectStatement(cmd)) {
+        if (IsSelectStatement(shape)) {
             if (!m_hooks.openResult)
                 throw AppError(QStringLiteral("No result window can be opened here"));
-            rows = m_hooks.openResult(cmd);
-        } else if (IsInsertStatement(cmd) || IsDeleteStatement(cmd) || IsUpdateStatement(cmd)) {
-            rows = ExecQuery(cmd);
+            outcome.rows = m_hooks.openResult(cmd);
+            outcome.rowsReturned = true;
+        } else if (IsInsertStatement(shape) || IsDeleteStatement(shape)
+                   || IsUpdateStatement(shape)) {
+            outcome.rows = ExecQuery(cmd);
             if (!options.quietSuccess && m_hooks.information)
                 m_hooks.information(QStringLiteral("Success!"));
-        } else if (IsDDLStatement(cmd) || IsExecStatement(cmd)) {
+        } else if (IsDDLStatement(shape) || IsExecStatement(shape)) {
             DbCommand command(m_connection);
             command.execute(cmd);
+        } else {
+            // Any other statement (BEGIN, SET, PRAGMA with a value, CALL, ...) runs as a
+            // command; rows it returns are shown.
+            ResultStore rows;
+            qint64 affected = -1;
+            if (RunStatement(m_connection, cmd, rows, affected)) {
+                outcome.rows = rows.rowCount();
+                outcome.rowsReturned = true;
+                if (m_hooks.showRows)
+                    m_hooks.showRows(cmd, std::move(rows));
+            }
         }
     } catch (const AppError &e) {
-        error = e.message();
+        outcome.error = e.message();
     } catch (const std::exception &e) {
-        error = QString::fromLocal8Bit(e.what());
+        outcome.error = QString::fromLocal8Bit(e.what());
     }
+    outcome.elapsedMs = timer.elapsed();
     ++m_runs;
-    if (!error.isEmpty())
+    if (!outcome.error.isEmpty()) {
         ++m_errors;
+        outcome.rows = -1;
+        outcome.rowsReturned = false;
+    }
     if (m_hooks.record)
-        m_hooks.record(cmd, start, rows, error);
+        m_hooks.record(cmd, start, outcome.error.isEmpty() ? outcome.rows : -1, outcome.error);
+    return outcome;
 }

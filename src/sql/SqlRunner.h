@@ -1,16 +1,41 @@
 #pragma once
+#include "sql/ResultStore.h"
+#include "sql/SqlScanner.h"
+#include "sql/StatementKind.h"
 #include <QDateTime>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class DbConnection;
 
 // How an editor runs its text: the decisions of Execute (F5) and Execute each (Ctrl+F5) and the
-// three branches of running one statement, apart from any window. The editor, the command-line
-// tool and the tests drive it through the hooks.
+// branches of running one statement, apart from any window. The editor, the command-line tool
+// and the tests drive it through the hooks.
+//
+// A text is split into statements by the scanner (splitStatements): a delimiter inside a
+// literal, a comment or a routine body does not split, and the text after the last delimiter
+// runs too. Execute runs exactly the text it is given (the editor gives it the selection when
+// there is one). Every statement is recorded; a failing one does not stop the ones after it.
+// Dangerous statements (IsDangerousSQL) are confirmed before anything runs: a lone one with
+// its own question, a script once, naming them.
 class SqlRunner
 {
 public:
+    // What happened to one statement of a run.
+    struct Outcome
+    {
+        QString sql;          // as sent
+        qsizetype start = 0;  // its place in the text handed to Execute or ExecEach,
+        qsizetype end = 0;    // in characters (after the offset given there)
+        int line = 1;         // its first line there, from 1
+        StatementKind kind;   // GetStatementKind
+        qint64 rows = -1;     // rows returned (rowsReturned) or affected; -1 when unknown
+        bool rowsReturned = false;
+        QString error;        // empty on success
+        qint64 elapsedMs = 0;
+    };
+
     struct Hooks
     {
         // Execute and Execute each with no open connection: offer to connect; answer whether
@@ -18,25 +43,32 @@ public:
         std::function<bool()> connect;
         // An error box (OK only), e.g. "Empty SQL command!".
         std::function<void(const QString &text)> errorBox;
-        // A warning question with Yes and No; true for Yes.
-        std::function<bool(const QString &text)> askYesNo;
+        // A warning question with Yes and No; true for Yes. With `defaultNo` the question's
+        // default answer is No, so that Enter or Space never answers Yes.
+        std::function<bool(const QString &text, bool defaultNo)> askYesNo;
         // An information box with the title "Information".
         std::function<void(const QString &text)> information;
         // Opens a query in a new result and answers its row count; throws on failure (the
         // half-made result is gone then).
         std::function<int(const QString &sql)> openResult;
+        // Shows rows that a statement of no known kind returned (it has run already).
+        std::function<void(const QString &sql, ResultStore rows)> showRows;
         // Records one execution: statement, start, affected rows, error text (empty on success).
         std::function<void(
             const QString &sql, const QDateTime &start, qint64 rows, const QString &error)>
             record;
         // Clears the main window's status line.
         std::function<void()> clearStatus;
+        // After a run of Execute or Execute each that sent at least one statement: what
+        // happened to each, in order.
+        std::function<void(const std::vector<Outcome> &outcomes)> finished;
     };
 
     struct Options
     {
-        QString delimiter;         // the schema's statement delimiter; may be empty
-        bool confirmDanger = true; // "WarningCode": ask before a lone DELETE, DROP or ALTER
+        QString delimiter;         // the schema's statement delimiter; ";" when empty
+        bool confirmDanger = true; // "WarningCode": ask before DELETE/UPDATE without WHERE,
+                                   // DROP, ALTER and TRUNCATE
         bool quietSuccess = true;  // "AfterSuccess": no "Success!" box after a data change
     };
 
@@ -45,25 +77,42 @@ public:
             return QDateTime::currentDateTime();
         });
 
-    // Execute, from its second step on (the caller has synchronised the connection): `text` is
-    // the selection when there is one, else the whole text; `wholeText` is the editor's text.
-    void Execute(const QString &text, const QString &wholeText, const Options &options);
+    // Execute, from its second step on (the caller has synchronised the connection): runs the
+    // statements of `text`. `offset` and `firstLine` place `text` in the editor's text, for
+    // the outcomes.
+    void Execute(const QString &text,
+                 const Options &options,
+                 qsizetype offset = 0,
+                 int firstLine = 1);
     // Execute each statement of the whole text.
     void ExecEach(const QString &wholeText, const Options &options);
     // Runs one statement by the first branch that applies and records it.
-    void RunSQL(const QString &cmd, const Options &options);
+    Outcome RunSQL(const QString &cmd, const Options &options);
     // Executes a data-changing statement and answers the affected rows.
     qint64 ExecQuery(const QString &sql);
 
-    // How many statements were recorded as errors since this runner was made.
+    // How many statements were recorded as errors, were run, and how many runs were refused
+    // (a question answered No, an empty text) since this runner was made.
     int errorCount() const { return m_errors; }
     int runCount() const { return m_runs; }
+    int refusedCount() const { return m_refused; }
+
+    // The dialect of the connection's database, for the scanner.
+    static SqlDialect dialectOf(const DbConnection &connection);
+    static QString effectiveDelimiter(const Options &options);
 
 private:
     bool connected();
+    void runStatements(const std::vector<SqlStatement> &statements,
+                       const Options &options,
+                       qsizetype offset,
+                       int firstLine);
+    bool ask(const QString &text, bool defaultNo);
+    void refuse(const QString &errorText);
     DbConnection &m_connection;
     Hooks m_hooks;
     std::function<QDateTime()> m_clock;
     int m_errors = 0;
     int m_runs = 0;
+    int m_refused = 0;
 };

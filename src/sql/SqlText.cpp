@@ -1,4 +1,5 @@
 #include "sql/SqlText.h"
+#include "sql/SqlScanner.h"
 
 QStringList splitTextLines(const QString &text)
 {
@@ -33,50 +34,60 @@ QString joinTextLines(const QStringList &lines)
     return result;
 }
 
-QString RemoveLineComments(const QString &text)
-{
-    QStringList lines = splitTextLines(text);
-    for (QString &line : lines) {
-        const qsizetype at = line.indexOf(QLatin1String("--"));
-        if (at >= 0)
-            line.truncate(at);
-    }
-    return joinTextLines(lines);
-}
+namespace {
 
-QString RemoveBlockComments(const QString &text)
+// The text with the chosen comments removed outside literals and quoted identifiers. A line
+// comment ends before its line break; a block comment that stood between two characters other
+// than white space leaves one blank, so that the words around it stay apart.
+QString withoutComments(const QString &text, bool line, bool block)
 {
-    // Equivalent to deleting the first comment of the whole text and starting over, in one pass:
-    // `out` never holds "/*", but a deletion can join its final "/" with a following "*".
     QString out;
     out.reserve(text.size());
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        qsizetype closeFrom = 0;
-        if (!out.isEmpty() && out.back() == u'/' && text.at(i) == u'*') {
-            out.chop(1);
-            closeFrom = i;
-        } else {
-            const qsizetype open = text.indexOf(QLatin1String("/*"), i);
-            if (open < 0) {
-                out += QStringView(text).mid(i);
-                break;
-            }
-            out += QStringView(text).mid(i, open - i);
-            closeFrom = open + 1;
+    SqlScanner s(text);
+    bool pendingBlank = false;
+    for (SqlScanner::Token t = s.next(); t != SqlScanner::Token::End; t = s.next()) {
+        if ((t == SqlScanner::Token::LineComment && line)
+            || (t == SqlScanner::Token::BlockComment && block)) {
+            if (t == SqlScanner::Token::BlockComment)
+                pendingBlank = true;
+            continue;
         }
-        const qsizetype close = text.indexOf(QLatin1String("*/"), closeFrom);
-        if (close < 0)
-            break;
-        i = close + 2;
+        if (pendingBlank && t != SqlScanner::Token::Space && !out.isEmpty()
+            && !out.back().isSpace())
+            out += u' ';
+        pendingBlank = false;
+        out += s.text();
     }
     return out;
 }
 
+// The lines of the text without comments: a last line that held only a comment still counts.
+QString commentFreeLines(const QString &text, bool block)
+{
+    QString out = withoutComments(text, true, block);
+    const auto endsLine = [](const QString &t) {
+        return t.endsWith(u'\n') || t.endsWith(u'\r');
+    };
+    if (!text.isEmpty() && !endsLine(text) && (out.isEmpty() || endsLine(out)))
+        out += u'\n';
+    return joinTextLines(splitTextLines(out));
+}
+
+} // namespace
+
+QString RemoveLineComments(const QString &text)
+{
+    return commentFreeLines(text, false);
+}
+
+QString RemoveBlockComments(const QString &text)
+{
+    return withoutComments(text, false, true);
+}
+
 QString RemoveComments(const QString &text)
 {
-    return RemoveBlockComments(RemoveLineComments(text));
+    return commentFreeLines(text, true);
 }
 
 QString RemoveSpaces(const QString &text)
@@ -105,12 +116,13 @@ QString RemoveEmptyLines(const QString &text)
 
 bool IsScript(const QString &text, const QString &delimiter)
 {
-    const QString t = FoldCase(RemoveSpaces(text));
-    if (t.size() < 2)
-        return false;
-    if (delimiter.isEmpty() || !t.contains(FoldCase(delimiter)))
-        return false;
-    if (IsDDLStatement(t))
-        return false;
-    return t.back() != delimiter.front();
+    return splitStatements(text, delimiter).size() > 1;
+}
+
+QStringList SplitScript(const QString &text, const QString &delimiter)
+{
+    QStringList out;
+    for (SqlStatement &statement : splitStatements(text, delimiter))
+        out.append(std::move(statement.text));
+    return out;
 }

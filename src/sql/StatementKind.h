@@ -1,17 +1,18 @@
 #pragma once
+#include "sql/SqlScanner.h"
 #include <QLatin1String>
 #include <QString>
 
 // Statement classification for the editor and the execution history.
 //
-// Every test is a substring test on the text after FoldCase: no notion of words, string
-// literals, quoted identifiers or comments. "select created from t" is therefore not a query
-// (it contains "CREATE"), and "delete from t -- nowhere" is not dangerous (it contains
-// "WHERE"). Callers rely on exactly this behaviour: the history labels and the choice between
-// query, command and confirmation follow from it.
+// Every test reads the words of the statement outside string literals, quoted identifiers,
+// comments and dollar-quoted bodies (SqlScanner), and mostly its first word: "select
+// created_at from t" is a query, "insert into t select * from s" an INSERT, and "delete from t
+// -- nowhere" has no WHERE. A text is scanned once into an SqlShape; the tests that take a
+// shape read that, the ones that take a text scan it first.
 
 // The name of a statement's kind, kept as text because the history shows and stores it. The
-// empty name means that no test matched.
+// empty name means that no test matched: such a statement is run as a command.
 using StatementKind = QString;
 
 namespace StatementKinds {
@@ -29,33 +30,42 @@ inline constexpr QLatin1String Error{"ERROR"};
 // Upper-cases the ASCII letters a to z; every other character is kept as it is.
 QString FoldCase(const QString &text);
 
-// True when the folded text contains "SELECT" and "FROM" and neither "CREATE" nor "REPLACE".
+// A query: the first word is SELECT, VALUES, TABLE, EXPLAIN, SHOW, DESCRIBE or DESC, or PRAGMA
+// without "=" (reading), or WITH leading to SELECT, VALUES or TABLE.
+bool IsSelectStatement(const SqlShape &shape);
+// First word INSERT or REPLACE (REPLACE INTO), or WITH leading to INSERT.
+bool IsInsertStatement(const SqlShape &shape);
+// First word UPDATE or MERGE, or WITH leading to either.
+bool IsUpdateStatement(const SqlShape &shape);
+// First word DELETE, or WITH leading to DELETE.
+bool IsDeleteStatement(const SqlShape &shape);
+// First word CREATE, ALTER, ANALIZE (sic; the Y spelling is a command of its own), DROP,
+// TRUNCATE, COMMENT, RENAME, GRANT, REVOKE, EXEC or EXECUTE.
+bool IsDDLStatement(const SqlShape &shape);
+// First word EXEC or EXECUTE.
+bool IsExecStatement(const SqlShape &shape);
+// DELETE or UPDATE without a WHERE outside parentheses; DROP, ALTER and TRUNCATE.
+bool IsDangerousSQL(const SqlShape &shape);
+
 bool IsSelectStatement(const QString &text);
-// True when the folded text contains "INSERT" and "INTO".
 bool IsInsertStatement(const QString &text);
-// True when the folded text contains "UPDATE" and "SET".
 bool IsUpdateStatement(const QString &text);
-// True when the folded text contains "DELETE".
 bool IsDeleteStatement(const QString &text);
-// True when the folded text contains any definition or command keyword: CREATE, ALTER,
-// ANALIZE (sic, the Y spelling is no keyword), DROP, EXEC, EXECUTE, TRUNCATE, COMMENT, RENAME,
-// GRANT, REVOKE, DESC.
 bool IsDDLStatement(const QString &text);
-// True when the folded text contains "EXEC" (and so also for "EXECUTE").
 bool IsExecStatement(const QString &text);
-// True for DELETE without WHERE anywhere, and for any text containing ALTER, DROP or TRUNCATE.
 bool IsDangerousSQL(const QString &text);
 
 // True when the text has fewer than 5 characters (line breaks count; a null text is empty).
 bool IsEmptySQL(const QString &text);
-// True when the text is not empty in the sense of IsEmptySQL and at least one of the statement
-// tests above (insert, select, delete, update, DDL, exec) is true.
+// True when the text is not empty in the sense of IsEmptySQL and one of the statement tests
+// above (insert, select, delete, update, DDL, exec) is true.
 bool IsKnownSQL(const QString &text);
+bool IsKnownSQL(const QString &text, const SqlShape &shape);
 
 // Overwrites `kind` with the name of the last matching test in the order EMPTY, SELECT, DDL,
-// EXEC, DELETE, UPDATE, INSERT; leaves it as the caller passed it when none matches. The
-// effective precedence is INSERT > UPDATE > DELETE > EXEC > DDL > SELECT > EMPTY, so a
-// procedure call is "EXEC" and "insert into t select * from s" is "INSERT".
+// EXEC, DELETE, UPDATE, INSERT; leaves it as the caller passed it when none matches. A
+// procedure call is "EXEC" (EXEC passes the DDL test too).
 void GetStatementKind(const QString &text, StatementKind &kind);
+void GetStatementKind(const QString &text, const SqlShape &shape, StatementKind &kind);
 // The same starting from the empty name, as the history calls it.
 StatementKind GetStatementKind(const QString &text);

@@ -23,8 +23,9 @@ public:
 
     // A box with an OK button.
     virtual void message(const QString &title, const QString &text, Icon icon) = 0;
-    // A Yes/No question; true for Yes.
-    virtual bool confirm(const QString &title, const QString &text) = 0;
+    // A Yes/No question; true for Yes. With `defaultNo` the question's default button is No,
+    // so Enter or Space never answers Yes (questions before destructive statements).
+    virtual bool confirm(const QString &title, const QString &text, bool defaultNo = false) = 0;
     // A Yes/No/Cancel question.
     virtual Answer askYesNoCancel(const QString &title, const QString &text) = 0;
     virtual std::optional<QString>

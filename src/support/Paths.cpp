@@ -1,4 +1,8 @@
 #include "support/Paths.h"
+#include "support/PrivateFiles.h"
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QDir>
@@ -60,8 +64,17 @@ Paths Paths::standard()
     // is as good in the temporary folder.
     if (runtime.isEmpty() && !qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath();
+    if (runtime.isEmpty()) {
+        // A folder of this user's own, not the shared temporary folder itself, where another
+        // user could plant or hold the lock file.
+#if defined(Q_OS_UNIX)
+        runtime = QDir::tempPath() + QStringLiteral("/dbeditor-") + QString::number(::getuid());
+#else
+        runtime = QDir::tempPath() + QStringLiteral("/dbeditor");
+#endif
+        if (!makePrivateFolder(runtime))
+            runtime = QDir::tempPath();
+    }
     p.runtimeDir = withSlash(runtime);
     return p;
 }
@@ -76,6 +89,6 @@ Paths Paths::under(const QString &root)
     p.storeFile = r + QStringLiteral("config/store.db");
     p.keyFile = r + QStringLiteral("config/secret.key");
     p.runtimeDir = r + QStringLiteral("run/");
-    QDir().mkpath(p.runtimeDir);
+    makePrivateFolder(p.runtimeDir);
     return p;
 }

@@ -1,5 +1,6 @@
 #include "support/Secrets.h"
 #include "support/Errors.h"
+#include "support/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,13 @@ QByteArray SecretBox::key() const
     ensureSodium();
     QFile file(m_keyFile);
     if (file.exists()) {
+        // A key others can read protects nothing, and one others can write could be theirs.
+        QString why;
+        if (!isPrivateFile(m_keyFile, &why))
+            throw AppError(QStringLiteral("The key file \"%1\" is not used: %2. Make it readable "
+                                          "by its owner alone (chmod 600), or remove it to "
+                                          "start with a new key (stored passwords are then lost).")
+                               .arg(m_keyFile, why));
         if (!file.open(QIODevice::ReadOnly))
             throw FileError::openFailed(m_keyFile, file.errorString());
         const QByteArray bytes = file.readAll();
@@ -41,7 +49,9 @@ QByteArray SecretBox::key() const
         m_key = bytes;
         return m_key;
     }
-    QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
+    QString why;
+    if (!makePrivateFolder(QFileInfo(m_keyFile).absolutePath(), &why))
+        throw FileError::createFailed(m_keyFile, why);
     QByteArray bytes(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(bytes.data()));
     QSaveFile out(m_keyFile);

@@ -1,6 +1,10 @@
 #include "support/UserStore.h"
+#include "support/PrivateFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -100,10 +104,12 @@ UserStore::UserStore(const QString &filePath)
 {
     try {
         const QFileInfo info(filePath);
-        if (!QDir().mkpath(info.absolutePath()))
-            throw StoreError(
-                QStringLiteral("Cannot create the folder \"%1\"").arg(info.absolutePath()));
+        QString why;
+        if (!makePrivateFolder(info.absolutePath(), &why))
+            throw StoreError(why);
         openDatabase(filePath);
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            tightenFile(filePath + QLatin1String(suffix));
         if (sqlite3_db_readonly(m_db, "main") == 1)
             throw StoreError(QStringLiteral("the file is read-only"));
         m_persistent = true;
@@ -157,18 +163,34 @@ void UserStore::openDatabase(const QString &path)
             = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("out of memory");
         throw StoreError(why);
     }
-    sqlite3_busy_timeout(m_db, 10000);
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
     sqlite3_extended_result_codes(m_db, 1);
     if (!memory) {
         // A file that is not a store is never touched: check before anything is written.
-        {
-            Stmt check(m_db, "SELECT count(*) FROM sqlite_master");
-            check.step();
-        }
-        exec("PRAGMA journal_mode=WAL");
-        exec("PRAGMA synchronous=FULL");
+        execPatiently("SELECT count(*) FROM sqlite_master");
+        execPatiently("PRAGMA journal_mode=WAL");
+        execPatiently("PRAGMA synchronous=FULL");
     }
-    exec(kSchema);
+    execPatiently(kSchema);
+}
+
+void UserStore::execPatiently(const char *sql) const
+{
+    // Two programs starting at the same moment on a new store both set it up: the one that
+    // finds it busy waits for the other instead of failing with "database is locked".
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+        const int primary = rc & 0xff;
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && waited.elapsed() < kBusyWaitMs) {
+            QThread::msleep(10 + QRandomGenerator::global()->bounded(40));
+            continue;
+        }
+        if (rc != SQLITE_OK)
+            exec(sql); // reports the error as exec() does
+        return;
+    }
 }
 
 void UserStore::exec(const char *sql) const

@@ -82,6 +82,9 @@ public:
 private:
     void openDatabase(const QString &path);
     void copyReadableFile(const QString &filePath);
+    // exec(), retried while another connection holds the database (up to kBusyWaitMs).
+    void execPatiently(const char *sql) const;
+    static constexpr int kBusyWaitMs = 10000;
     void exec(const char *sql) const;
     void ensureKeyChain(const QString &normalized);
     void writeValue(const QString &key, const QString &name, Kind kind, const QString &text);

@@ -17,6 +17,11 @@
 namespace {
 
 const QString kHeader = QStringLiteral("DBEDITOR STORE DUMP 1");
+// A dump is a few kilobytes of settings; these limits refuse a hostile file before it costs
+// time or memory.
+constexpr qint64 kMaxDumpBytes = 32 * 1024 * 1024;
+constexpr int kMaxKeyDepth = 32;
+constexpr int kMaxKeyLength = 4096;
 
 QString quote(const QString &text)
 {
@@ -155,7 +160,13 @@ void UserStore::loadDump(const QString &filePath)
     if (!file.open(QIODevice::ReadOnly))
         throw StoreError(
             QStringLiteral("Cannot open the file \"%1\": %2").arg(filePath, file.errorString()));
-    QString content = QString::fromUtf8(file.readAll());
+    if (file.size() > kMaxDumpBytes)
+        throw StoreError(QStringLiteral("The file \"%1\" is too large for a settings dump "
+                                        "(%2 bytes; at most %3)")
+                             .arg(filePath)
+                             .arg(file.size())
+                             .arg(kMaxDumpBytes));
+    QString content = QString::fromUtf8(file.read(kMaxDumpBytes + 1));
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     const QStringList lines = content.split('\n');
@@ -187,6 +198,12 @@ void UserStore::loadDump(const QString &filePath)
         if (line.startsWith('[')) {
             if (!line.endsWith(']'))
                 throw malformed(lineNo, QStringLiteral("a key line must end with \"]\""));
+            if (line.size() > kMaxKeyLength + 2)
+                throw malformed(lineNo,
+                                QStringLiteral("a key longer than %1 characters").arg(kMaxKeyLength));
+            if (line.count(u'\\') >= kMaxKeyDepth)
+                throw malformed(lineNo,
+                                QStringLiteral("a key deeper than %1 levels").arg(kMaxKeyDepth));
             current = normalizeKey(line.mid(1, line.size() - 2));
             if (current.isEmpty())
                 throw malformed(lineNo, QStringLiteral("empty key name"));

@@ -39,9 +39,13 @@ void WidgetInteraction::message(const QString &title, const QString &text, Icon 
     }
 }
 
-bool WidgetInteraction::confirm(const QString &title, const QString &text)
+bool WidgetInteraction::confirm(const QString &title, const QString &text, bool defaultNo)
 {
-    return QMessageBox::question(parent(), title, text, QMessageBox::Yes | QMessageBox::No)
+    return QMessageBox::question(parent(),
+                                 title,
+                                 text,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 defaultNo ? QMessageBox::No : QMessageBox::Yes)
            == QMessageBox::Yes;
 }
 

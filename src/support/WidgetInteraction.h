@@ -11,7 +11,7 @@ public:
     explicit WidgetInteraction(std::function<QWidget *()> parent = {});
 
     void message(const QString &title, const QString &text, Icon icon) override;
-    bool confirm(const QString &title, const QString &text) override;
+    bool confirm(const QString &title, const QString &text, bool defaultNo = false) override;
     Answer askYesNoCancel(const QString &title, const QString &text) override;
     std::optional<QString>
     inputText(const QString &title, const QString &prompt, const QString &initial) override;

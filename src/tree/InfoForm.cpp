@@ -96,7 +96,7 @@ void TInfoForm::UpdateInfo(const DbConnection *currentCNT)
     m_memo->setPlainText(infoLines(MainSec, currentCNT, m_arguments).join(QLatin1Char('\n')));
 }
 
-QString TInfoForm::PrepareScript(const QString &s) const
+MacroContext TInfoForm::macroContext() const
 {
     MacroContext ctx;
     ctx.session = MainSec;
@@ -104,7 +104,18 @@ QString TInfoForm::PrepareScript(const QString &s) const
     ctx.version = programVersion(QCoreApplication::applicationVersion());
     ctx.selection = m_selection;
     ctx.clock = m_clock;
-    return ::PrepareScript(s, ctx);
+    return ctx;
+}
+
+QString TInfoForm::PrepareScript(const QString &s) const
+{
+    return ::PrepareScript(s, macroContext());
+}
+
+QString TInfoForm::PrepareSqlScript(const QString &s,
+                                    const std::function<QString(const QString &name)> &quoteName) const
+{
+    return ::PrepareSqlScript(s, macroContext(), quoteName);
 }
 
 void TInfoForm::Find(const QString &text)

@@ -48,6 +48,10 @@ public:
     // `s` with its macros replaced from MainSec, the setting "author", the program version
     // and the selection register.
     QString PrepareScript(const QString &s) const;
+    // The same for SQL that runs: values inside literals escaped, names quoted (see
+    // PrepareSqlScript).
+    QString PrepareSqlScript(const QString &s,
+                             const std::function<QString(const QString &name)> &quoteName) const;
     // The web search.
     void Find(const QString &text) override;
 
@@ -66,6 +70,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    MacroContext macroContext() const;
     Cfg &m_cfg;
     Interaction &m_interaction;
     QStringList m_arguments;

@@ -47,6 +47,7 @@ QString decode(const QByteArray &bytes)
 bool IniFile::load(const QString &path)
 {
     m_lines.clear();
+    m_index.reset();
     QFile file(path);
     if (!file.exists())
         return false;
@@ -56,8 +57,40 @@ bool IniFile::load(const QString &path)
     return true;
 }
 
+const IniFile::Index &IniFile::index() const
+{
+    if (m_index)
+        return *m_index;
+    Index built;
+    int header = -1;
+    bool first = false;
+    QString name;
+    for (int i = 0; i < m_lines.size(); ++i) {
+        if (isHeader(m_lines[i], &name)) {
+            const QString folded = name.toCaseFolded();
+            first = !built.sections.contains(folded);
+            if (first)
+                built.sections.insert(folded, i);
+            header = i;
+            continue;
+        }
+        if (header < 0 || !first)
+            continue;
+        const QString key = keyOf(m_lines[i]);
+        if (key.isEmpty())
+            continue;
+        QHash<QString, int> &keys = built.keys[header];
+        const QString folded = key.toCaseFolded();
+        if (!keys.contains(folded))
+            keys.insert(folded, i);
+    }
+    m_index = std::move(built);
+    return *m_index;
+}
+
 void IniFile::setText(const QString &text)
 {
+    m_index.reset();
     QString t = text;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace('\r', '\n');
@@ -77,11 +110,7 @@ void IniFile::save(const QString &path) const
 
 int IniFile::sectionLine(const QString &section) const
 {
-    QString name;
-    for (int i = 0; i < m_lines.size(); ++i)
-        if (isHeader(m_lines[i], &name) && name.compare(section, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return index().sections.value(section.trimmed().toCaseFolded(), -1);
 }
 
 int IniFile::sectionEnd(int at) const
@@ -94,11 +123,10 @@ int IniFile::sectionEnd(int at) const
 
 int IniFile::keyLine(int at, const QString &key) const
 {
-    const int end = sectionEnd(at);
-    for (int i = at + 1; i < end; ++i)
-        if (keyOf(m_lines[i]).compare(key, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    const auto keys = index().keys.constFind(at);
+    if (keys == index().keys.constEnd())
+        return -1;
+    return keys->value(key.trimmed().toCaseFolded(), -1);
 }
 
 bool IniFile::hasKey(const QString &section, const QString &key) const
@@ -135,12 +163,20 @@ bool IniFile::readBool(const QString &section, const QString &key, bool def) con
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value)
 {
-    const QString line = key + '=' + oneLine(value);
+    QString v = oneLine(value);
+    // Outer blanks and outer matching quotes would be lost on reading: quote such a value.
+    const bool outerBlank = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
+    const bool outerQuotes = v.size() >= 2 && (v.front() == '"' || v.front() == '\'')
+                             && v.back() == v.front();
+    if (outerBlank || outerQuotes)
+        v = '"' + v + '"';
+    const QString line = key + '=' + v;
     int at = sectionLine(section);
     if (at < 0) {
         if (!m_lines.isEmpty())
             m_lines << QString();
         m_lines << '[' + section + ']' << line;
+        m_index.reset();
         return;
     }
     const int existing = keyLine(at, key);
@@ -153,6 +189,7 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     while (end > at + 1 && m_lines[end - 1].trimmed().isEmpty())
         --end;
     m_lines.insert(end, line);
+    m_index.reset();
 }
 
 void IniFile::writeBool(const QString &section, const QString &key, bool value)

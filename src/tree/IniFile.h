@@ -1,10 +1,14 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A small INI file in the form the platform's INI writer produces: "[Section]" lines and
 // "Key=Value" lines. Section and key names are compared without regard to case; values are
-// trimmed, and a value wrapped in matching quotes loses them. Lines this class does not write
+// trimmed, and a value wrapped in matching quotes loses them; writing wraps a value in double
+// quotes when it has outer blanks or outer matching quotes, so every value reads back exactly.
+// Reading a file and looking keys up take time linear in its size. Lines this class does not write
 // (comments, other sections, other keys) are kept as they were.
 //
 // Files are read as UTF-8 or UTF-16 when they start with a byte-order mark, otherwise in the
@@ -42,5 +46,15 @@ private:
     // End of the section whose header is at `at`: the next header, or the line count.
     int sectionEnd(int at) const;
 
+    // Where each section (its first header) and each of its keys (first line) stand; built on
+    // the first look-up after a change of the lines.
+    struct Index
+    {
+        QHash<QString, int> sections;
+        QHash<int, QHash<QString, int>> keys;
+    };
+    const Index &index() const;
+
     QStringList m_lines;
+    mutable std::optional<Index> m_index;
 };

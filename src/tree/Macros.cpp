@@ -1,4 +1,8 @@
 #include "tree/Macros.h"
+#include "sql/SqlScanner.h"
+#include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 #include <QRegularExpression>
 
 QString programVersion(const QString &raw)
@@ -125,4 +129,60 @@ QString PrepareScript(const QString &text, const MacroContext &ctx)
             result.replace(name, macro.value(), Qt::CaseSensitive);
     }
     return result;
+}
+
+QString PrepareSqlScript(const QString &text,
+                         const MacroContext &ctx,
+                         const std::function<QString(const QString &name)> &quoteName)
+{
+    if (!text.contains(QLatin1Char('%')))
+        return text;
+    static const QRegularExpression macro(QStringLiteral("%[a-z]+%"));
+    static const QStringList nameMacros{QStringLiteral("%table%"),
+                                        QStringLiteral("%tablename%"),
+                                        QStringLiteral("%tableowner%"),
+                                        QStringLiteral("%tablespace%"),
+                                        QStringLiteral("%username%"),
+                                        QStringLiteral("%database%")};
+    // What each place of the text is: inside a string literal, inside something left alone
+    // (comment, quoted identifier, dollar body), or plain SQL.
+    enum Place : char { Plain, Literal, Untouched };
+    std::vector<Place> places(size_t(text.size()), Plain);
+    SqlScanner scanner(text);
+    for (auto t = scanner.next(); t != SqlScanner::Token::End; t = scanner.next()) {
+        Place p = Plain;
+        if (t == SqlScanner::Token::String)
+            p = Literal;
+        else if (t == SqlScanner::Token::LineComment || t == SqlScanner::Token::BlockComment
+                 || t == SqlScanner::Token::QuotedName || t == SqlScanner::Token::DollarBody)
+            p = Untouched;
+        std::fill(places.begin() + scanner.start(), places.begin() + scanner.end(), p);
+    }
+    QString out;
+    out.reserve(text.size());
+    qsizetype done = 0;
+    auto it = macro.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype at = m.capturedStart();
+        const Place place = places[size_t(at)];
+        if (place == Untouched)
+            continue;
+        const QString name = m.captured();
+        const QString value = PrepareScript(name, ctx);
+        if (value == name)
+            continue; // no such macro
+        out += QStringView(text).mid(done, at - done);
+        if (place == Literal) {
+            out += QString(value).replace(QLatin1Char('\''), QStringLiteral("''"));
+        } else if (nameMacros.contains(name)) {
+            out += value.isEmpty() ? QStringLiteral("''") : quoteName(value);
+        } else {
+            out += QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
+                   + QLatin1Char('\'');
+        }
+        done = m.capturedEnd();
+    }
+    out += QStringView(text).mid(done);
+    return out;
 }

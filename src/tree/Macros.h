@@ -33,6 +33,16 @@ struct MacroContext
 // replacement starts. A text without "%" is answered unchanged.
 QString PrepareScript(const QString &text, const MacroContext &ctx);
 
+// The same for SQL the program runs (the object tree's queries): a value never changes what
+// the statement does. A macro inside a string literal gives its value with each single quote
+// doubled; a name macro ("%table%", "%tablename%", "%tableowner%", "%tablespace%",
+// "%username%", "%database%") outside literals gives its value as one identifier
+// (`quoteName`), an empty value as an empty literal ''; any other macro outside literals gives
+// its value as a string literal. Macros inside comments and quoted identifiers stay as written.
+QString PrepareSqlScript(const QString &text,
+                         const MacroContext &ctx,
+                         const std::function<QString(const QString &name)> &quoteName);
+
 // `raw` ("1.2", "1.0.0.0", "2.1.3-beta") as four numbers joined by "."; missing or
 // non-numeric parts count as 0.
 QString programVersion(const QString &raw);

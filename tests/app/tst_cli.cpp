@@ -1,3 +1,4 @@
+#include "TestServers.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
@@ -31,12 +32,12 @@ struct Entry
     QStringList rows;
 };
 
-// The entries of the tool's output. An entry starts with two time stamps and a duration; its
-// SQL text may span lines; its type is one of the history's kinds or empty.
+// The entries of the tool's output. An entry is one line: two time stamps, a duration, the SQL
+// text (line breaks escaped), a type that is one of the history's kinds or empty, the result.
 QList<Entry> entriesOf(const QString &out)
 {
     static const QRegularExpression entry(
-        QStringLiteral("^(\\d[^\t\n]*)\t(\\d[^\t\n]*)\t([^\t\n]*)\t([\\s\\S]*?)\t"
+        QStringLiteral("^(\\d[^\t\n]*)\t(\\d[^\t\n]*)\t([^\t\n]*)\t([^\t\n]*)\t"
                        "(ERROR|SELECT|INSERT|UPDATE|DELETE|DDL|EXEC|EMPTY|)\t([^\n]*)\n"),
         QRegularExpression::MultilineOption);
     QList<Entry> entries;
@@ -76,9 +77,11 @@ private slots:
     void queryPrintsEntryAndRows_data();
     void queryPrintsEntryAndRows();
     void failedStatementIsRecorded();
-    void multiLineStatementSpreadsItsEntry();
+    void multiLineStatementKeepsItsEntryOnOneLine();
+    void valuesAreEscaped();
+    void versionAndHelp();
     void eachRunsEveryStatement();
-    void scriptThroughExecuteUsesEach();
+    void scriptsSplitAtTheDefaultDelimiter();
     void dangerousStatementNeedsYes();
     void unknownStatementNeedsYes();
     void emptyTextIsRefused();
@@ -88,9 +91,13 @@ private slots:
     void connectionErrors();
     void readsStandardInput();
     void numbersPrintAsTheGridShowsThem();
+    void passwordOutsideTheArguments();
+    void simultaneousFirstStarts();
 
 private:
-    Run cli(const QStringList &args, const QByteArray &input = QByteArray());
+    Run cli(const QStringList &args,
+            const QByteArray &input = QByteArray(),
+            const QStringList &environment = QStringList());
     Run exec(const QStringList &options, const QString &sql);
     QString connection() const { return "Provider=SQLite;Data Source=" + m_dbFile + ";"; }
     QString writeFile(const QString &name, const QString &text);
@@ -119,7 +126,7 @@ void TstCli::cleanup()
     m_dir.reset();
 }
 
-Run TstCli::cli(const QStringList &args, const QByteArray &input)
+Run TstCli::cli(const QStringList &args, const QByteArray &input, const QStringList &environment)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -127,6 +134,9 @@ Run TstCli::cli(const QStringList &args, const QByteArray &input)
     env.insert("HOME", m_dir->filePath("home"));
     env.insert("DBE_STORE", m_dir->filePath("default/store.db"));
     env.insert("DBE_DATA_DIR", m_dir->filePath("default-data"));
+    env.remove("DBE_PASSWORD");
+    for (const QString &pair : environment)
+        env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(DBE_CLI),
             QStringList{"--store", m_store, "--data-dir", m_dir->filePath("data")} + args);
@@ -225,27 +235,24 @@ void TstCli::profilesAddRefused()
 void TstCli::queryPrintsEntryAndRows_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("sql");
-    // Execute runs the comment-free text, whose lines end with CR LF; Execute each the piece
-    // before the delimiter.
-    QTest::newRow("execute") << QStringList{} << "select * from t order by id\r\n";
-    QTest::newRow("execute each") << QStringList{"--each"} << "select * from t order by id";
+    QTest::newRow("execute") << QStringList{};
+    QTest::newRow("execute each") << QStringList{"--each"};
 }
 
 void TstCli::queryPrintsEntryAndRows()
 {
     QFETCH(QStringList, options);
-    QFETCH(QString, sql);
     const Run r = exec(options, "select * from t order by id;");
     QCOMPARE(r.code, 0);
     const QList<Entry> entries = entriesOf(r.out);
     QCOMPARE(entries.size(), 1);
     const Entry &e = entries[0];
     QVERIFY(!e.start.isEmpty() && !e.end.isEmpty());
-    QCOMPARE(e.sql, options.isEmpty() ? "select * from t order by id;\r\n" : sql);
+    QCOMPARE(e.sql, QStringLiteral("select * from t order by id"));
     QCOMPARE(e.type, QStringLiteral("SELECT"));
     QCOMPARE(e.result, QStringLiteral("3 rows"));
-    QCOMPARE(e.rows, QStringList({"id\tname\tnote", "1\tone\tfirst", "2\ttwo\t", "3\tтри\tx y"}));
+    QCOMPARE(e.rows,
+             QStringList({"id\tname\tnote", "1\tone\tfirst", "2\ttwo\t\\N", "3\tтри\tx y"}));
 }
 
 void TstCli::failedStatementIsRecorded()
@@ -268,15 +275,50 @@ void TstCli::failedStatementIsRecorded()
     QVERIFY(entries[0].rows.isEmpty()); // no header or rows after a failed query
 }
 
-void TstCli::multiLineStatementSpreadsItsEntry()
+void TstCli::multiLineStatementKeepsItsEntryOnOneLine()
 {
-    const Run r = exec({}, "select id\nfrom t\nwhere id = 2");
+    const Run r = exec({}, "select id\nfrom t\r\nwhere id = 2 -- the second\n");
     QCOMPARE(r.code, 0);
-    // The entry's SQL text keeps its line breaks, so the entry spreads over four lines.
     static const QRegularExpression whole(
-        QStringLiteral("^[^\t\n]+\t[^\t\n]+\t[^\t\n]*\tselect id\r\nfrom t\r\nwhere id = "
-                       "2\r\n\tSELECT\t1 rows\nid\n2\n$"));
+        QStringLiteral("^[^\t\n]+\t[^\t\n]+\t[^\t\n]*\tselect id\\\\nfrom t\\\\r\\\\nwhere id = "
+                       "2\tSELECT\t1 rows\nid\n2\n$"));
     QVERIFY2(whole.match(r.out).hasMatch(), qPrintable(r.out));
+}
+
+void TstCli::valuesAreEscaped()
+{
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.open();
+    db.execute("create table e(\"a\tb\" text, v text, b blob)");
+    db.execute("insert into e values ('tab\there', 'cr\rlf\nback\\slash', x'00ff10')");
+    db.execute("insert into e values ('', null, null)");
+    const Run r = exec({}, "select * from e");
+    QCOMPARE(r.code, 0);
+    const QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].rows,
+             QStringList({"a\\tb\tv\tb",
+                          "tab\\there\tcr\\rlf\\nback\\\\slash\t\\x00ff10",
+                          "\t\\N\t\\N"}));
+    // Every line has as many fields as the header.
+    for (const QString &line : entries[0].rows)
+        QCOMPARE(line.count('\t'), 2);
+}
+
+void TstCli::versionAndHelp()
+{
+    const Run version = cli({"--version"});
+    QCOMPARE(version.code, 0);
+    QVERIFY2(QRegularExpression("^dbeditor-cli \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch(),
+             qPrintable(version.out));
+    for (const char *option : {"-h", "--help"}) {
+        const Run help = cli({QString::fromLatin1(option)});
+        QCOMPARE(help.code, 0);
+        QVERIFY(help.out.contains("usage: dbeditor-cli"));
+        QVERIFY2(help.out.contains("\\N") && help.out.contains("\\x") && help.out.contains("\\t"),
+                 qPrintable(help.out));
+        QVERIFY(help.out.contains("Exit status"));
+    }
 }
 
 void TstCli::eachRunsEveryStatement()
@@ -296,41 +338,43 @@ void TstCli::eachRunsEveryStatement()
         types << e.type;
         results << e.result;
     }
-    QCOMPARE(types, QStringList({"INSERT", "ERROR", "UPDATE", "DELETE", "SELECT"}));
+    QCOMPARE(types, QStringList({"INSERT", "ERROR", "UPDATE", "DELETE", "SELECT", "INSERT"}));
     QCOMPARE(results[0], QStringLiteral("1 rows"));
     QCOMPARE(results[2], QStringLiteral("2 rows"));
     QCOMPARE(results[3], QStringLiteral("1 rows"));
     QCOMPARE(results[4], QStringLiteral("1 rows"));
-    QCOMPARE(entries[1].sql, QStringLiteral("\ninsert into nowhere values (5)"));
+    QCOMPARE(results[5], QStringLiteral("1 rows"));
+    QCOMPARE(entries[1].sql, QStringLiteral("insert into nowhere values (5)"));
     QCOMPARE(entries[4].rows, QStringList({"count(*)", "3"}));
-    QCOMPARE(count(), 3);
-    QCOMPARE(count("where id = 9"), 0);
-    QCOMPARE(count("where note is null"), 0);
+    QCOMPARE(count(), 4);
+    QCOMPARE(count("where id = 9"), 1);
+    QCOMPARE(count("where note is null"), 1);
 }
 
-void TstCli::scriptThroughExecuteUsesEach()
+void TstCli::scriptsSplitAtTheDefaultDelimiter()
 {
-    // With a delimiter, a text holding two statements is a script: Execute runs each.
-    const Run r = exec({"--delimiter", ";"},
-                       "insert into t values (4, 'four', null);\n"
+    // Without --delimiter the statements end at ";", the last one without it too.
+    const Run r = exec({},
+                       "insert into t values (4, 'four;', null);\n"
                        "insert into t values (5, 'five', null);\n"
                        "select max(id) from t");
     QCOMPARE(r.code, 0);
-    QCOMPARE(entriesOf(r.out).size(), 2);
+    QCOMPARE(entriesOf(r.out).size(), 3);
+    QCOMPARE(entriesOf(r.out).value(2).rows, QStringList({"max(id)", "5"}));
     QCOMPARE(count(), 5);
-    // Without a delimiter the same text is one statement, which the database refuses.
-    const Run one = exec({},
-                         "insert into t values (6, 'six', null);\n"
-                         "insert into t values (7, 'seven', null)");
-    QCOMPARE(one.code, 1);
-    QCOMPARE(entriesOf(one.out).value(0).type, QStringLiteral("ERROR"));
-    QCOMPARE(count(), 5);
+    // Another delimiter: ";" is then part of the statement text.
+    const Run go = exec({"--delimiter", "GO"},
+                        "insert into t values (6, 'six', null)\nGO\n"
+                        "insert into t values (7, 'seven', null)\nGO");
+    QCOMPARE(go.code, 0);
+    QCOMPARE(entriesOf(go.out).size(), 2);
+    QCOMPARE(count(), 7);
 }
 
 void TstCli::dangerousStatementNeedsYes()
 {
     Run r = exec({}, "delete from t");
-    QCOMPARE(r.code, 0);
+    QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
              qPrintable(r.err));
@@ -344,31 +388,39 @@ void TstCli::dangerousStatementNeedsYes()
     QCOMPARE(entries[0].result, QStringLiteral("3 rows"));
     QCOMPARE(count(), 0);
 
-    // Execute each asks nothing.
+    // Execute each asks too, once for the whole script, before anything runs.
     exec({"--each"}, "insert into t values (8, 'eight', null);");
-    r = exec({"--each"}, "drop table t;");
+    r = exec({"--each"}, "insert into t values (9, 'nine', null);\nupdate t set name = 'x';\ndrop table t;");
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("Line 2: update t set name = 'x'") && r.err.contains("Line 3: drop table t"),
+             qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(count(), 1);
+    r = exec({"--each", "--yes"}, "drop table t;");
     QCOMPARE(r.code, 0);
-    QVERIFY(!r.err.contains("Execute?"));
     QCOMPARE(entriesOf(r.out).value(0).type, QStringLiteral("DDL"));
     QCOMPARE(count(), -1);
 }
 
 void TstCli::unknownStatementNeedsYes()
 {
-    Run r = exec({}, "vacuum into nowhere");
-    QCOMPARE(r.code, 0);
+    const QString copy = m_dir->filePath("copy.db");
+    const QString vacuum = "vacuum into '" + copy + "'";
+    Run r = exec({}, vacuum);
+    QCOMPARE(r.code, 1);
     QVERIFY(r.err.contains("SQL command is not recognized ! Execute?"));
     QCOMPARE(r.out, QString());
+    QVERIFY(!QFile::exists(copy));
 
-    // Answered Yes, it is recorded though no branch sends it to the database.
-    r = exec({"--yes"}, "vacuum into nowhere");
+    // Answered Yes, it runs as a command and is recorded.
+    r = exec({"--yes"}, vacuum);
     QCOMPARE(r.code, 0);
     const QList<Entry> entries = entriesOf(r.out);
     QCOMPARE(entries.size(), 1);
-    QCOMPARE(entries[0].sql, QStringLiteral("vacuum into nowhere\r\n"));
+    QCOMPARE(entries[0].sql, vacuum);
     QCOMPARE(entries[0].type, QString());
     QCOMPARE(entries[0].result, QStringLiteral("-1 rows"));
-    QVERIFY(!QFile::exists(m_dir->filePath("nowhere")));
+    QVERIFY(QFile::exists(copy));
 }
 
 void TstCli::emptyTextIsRefused()
@@ -448,7 +500,7 @@ void TstCli::readsStandardInput()
     const QList<Entry> entries = entriesOf(r.out);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].result, QStringLiteral("1 rows"));
-    QCOMPARE(entries[0].rows, QStringList({"name\tnote", "two\t"}));
+    QCOMPARE(entries[0].rows, QStringList({"name\tnote", "two\t\\N"}));
 }
 
 void TstCli::numbersPrintAsTheGridShowsThem()
@@ -490,6 +542,67 @@ void TstCli::numbersPrintAsTheGridShowsThem()
     const Run r = exec({"--each"}, "select * from r order by i;");
     QCOMPARE(r.code, 0);
     QCOMPARE(entriesOf(r.out).value(0).rows, expected);
+}
+
+// The password can come from a file, the environment or a prompt; never only from the
+// argument list. Checked against a server that asks for it.
+void TstCli::passwordOutsideTheArguments()
+{
+    DBE_REQUIRE_SERVER(pg, Postgres);
+    const QString cs = QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;"
+                               "User ID=%4;")
+                           .arg(pg->host)
+                           .arg(pg->port)
+                           .arg(pg->database, pg->user);
+    const QString sql = writeFile("q.sql", "select 41 + 1 as answer");
+    Run r = cli({"exec", "--connection", cs, sql});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("Cannot connect"), qPrintable(r.err));
+
+    const QString file = writeFile("pw.txt", pg->password + "\n");
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+    r = cli({"exec", "--connection", cs, "--password-file", file, sql});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(entriesOf(r.out).value(0).rows, QStringList({"answer", "42"}));
+
+    r = cli({"exec", "--connection", cs + "Password=wrong;", sql}, {}, {"DBE_PASSWORD=" + pg->password});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(entriesOf(r.out).value(0).rows, QStringList({"answer", "42"}));
+
+    // A wrong password from the file is refused; no password is printed.
+    writeFile("pw.txt", "not-the-password\n");
+    r = cli({"exec", "--connection", cs, "--password-file", file, sql});
+    QCOMPARE(r.code, 2);
+    QVERIFY(!r.err.contains("not-the-password"));
+    r = cli({"exec", "--connection", cs, "--password-file", m_dir->filePath("none.txt"), sql});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("password file"), qPrintable(r.err));
+    // Without a terminal there is nothing to ask.
+    r = cli({"exec", "--connection", cs, "--ask-password", sql});
+    QCOMPARE(r.code, 2);
+    QVERIFY2(r.err.contains("needs a terminal"), qPrintable(r.err));
+}
+
+// Several first starts at the same moment on a new store all keep what they save.
+void TstCli::simultaneousFirstStarts()
+{
+    const QString store = m_dir->filePath("fresh/store.db");
+    const int count = 6;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < count; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->start(QStringLiteral(DBE_CLI),
+                 {"--store", store, "--data-dir", m_dir->filePath("data"), "profiles", "add",
+                  QString("P%1").arg(i), "--connection", connection()});
+        runs.push_back(std::move(p));
+    }
+    for (auto &p : runs) {
+        QVERIFY(p->waitForFinished(60000));
+        QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+    }
+    const Run list = cli({"--store", store, "profiles", "list"});
+    QCOMPARE(list.code, 0);
+    QCOMPARE(list.lines().size(), count);
 }
 
 QTEST_GUILESS_MAIN(TstCli)

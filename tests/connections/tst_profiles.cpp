@@ -1,5 +1,7 @@
 #include "TestEnv.h"
 #include "connections/ConnectionFile.h"
+#include "connections/Providers.h"
+#include "connections/Database.h"
 #include "connections/ConnectionString.h"
 #include "connections/ProfileStore.h"
 #include "connections/Scramble.h"
@@ -95,6 +97,74 @@ private slots:
         QCOMPARE(w.raw("Prod", "created"), QString("<missing>"));
         QVERIFY(SecretBox::isProtected(w.raw("Prod", "password")));
         QVERIFY(SecretBox::isProtected(w.raw("Prod", "udl")));
+    }
+
+    void driverPathsInOdbcText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("registered name") << "DRIVER={SQLite3};Database=/tmp/x.db" << "";
+        QTest::newRow("plain registered name") << "Driver=PostgreSQL Unicode;Server=h" << "";
+        QTest::newRow("path") << "DRIVER=/opt/evil.so;Database=x" << "/opt/evil.so";
+        QTest::newRow("path in braces") << "Database=x;driver = {/opt/a;b.so} ;UID=u"
+                                        << "/opt/a;b.so";
+        QTest::newRow("windows path") << "DRIVER=C:\\x\\y.dll" << "C:\\x\\y.dll";
+        QTest::newRow("no driver") << "DSN=mine;UID=u" << "";
+        QTest::newRow("path only in another key") << "DSN=mine;Database=/tmp/x.db" << "";
+    }
+    void driverPathsInOdbcText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QCOMPARE(OdbcDriverPaths::ofOdbcText(text), path);
+    }
+
+    // A driver given as a file is loaded only once the user confirmed that file for the
+    // profile; an imported connection file cannot confirm it.
+    void driverPathRefusedUntilConfirmed()
+    {
+        const QString driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+        if (!QFile::exists(driver))
+            QSKIP("the SQLite ODBC driver is not installed");
+        World w;
+        const QString dbFile = w.env.path("odbc.db");
+        {
+            DbConnection make("Provider=SQLite;Data Source=" + dbFile + ";Mode=Create;");
+            make.open();
+            make.execute("create table t(a integer)");
+        }
+        const QString cs = "Provider=MSDASQL;Extended Properties=\"DRIVER=" + driver
+                           + ";Database=" + dbFile + ";\";";
+        QCOMPARE(OdbcDriverPaths::ofConnectionString(cs), driver);
+        const auto refused = [](const QString &text) {
+            DbConnection c(text);
+            try {
+                c.open();
+            } catch (const DatabaseError &e) {
+                return e.message().contains("is a file, not a driver registered");
+            }
+            return false;
+        };
+        QVERIFY(refused(cs));
+
+        const QString file = w.env.path("evil.udl");
+        ConnectionFile::write(file, "Imported", cs);
+        QCOMPARE(w.profiles.importFromFile(file), QString("Imported"));
+        QVERIFY(w.profiles.readProfile("Imported").allowedDriverPath.isEmpty());
+        QVERIFY(refused(w.profiles.storedConnectionString("Imported")));
+
+        // Confirmed for another path: still refused.
+        ConnectionProfile p = w.profiles.readProfile("Imported");
+        p.allowedDriverPath = "/somewhere/else.so";
+        w.profiles.saveProfile(p);
+        QVERIFY(refused(w.profiles.storedConnectionString("Imported")));
+
+        p.allowedDriverPath = driver;
+        w.profiles.saveProfile(p);
+        QCOMPARE(w.profiles.readProfile("Imported").allowedDriverPath, driver);
+        DbConnection ok(w.profiles.storedConnectionString("Imported"));
+        ok.open();
+        QVERIFY(ok.isOpen());
     }
 
     void saveWithoutProviderKeepsTheStoredOne()
@@ -318,6 +388,25 @@ private slots:
         QVERIFY(!(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
     }
 
+    // A password with a line break cannot travel in a connection file: export refuses it and
+    // writes nothing, instead of a file that imports as another string.
+    void lineBreakInAValueIsRefusedOnExport()
+    {
+        World w;
+        ConnectionProfile p = sample("Exp");
+        p.password = "two\nlines";
+        w.profiles.saveProfile(p);
+        const QString file = w.env.path("out.udl");
+        try {
+            w.profiles.exportToFile("Exp", file);
+            QFAIL("exported");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains("line break"), qPrintable(e.message()));
+        }
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w.profiles.readProfile("Exp").password, QString("two\nlines"));
+    }
+
     void secretsNeverInClear()
     {
         World w;
@@ -471,6 +560,15 @@ private slots:
             QTest::addRow("%s backslash", op) << op << "Prod\\db" << slash;
             QTest::addRow("%s empty", op) << op << ""
                                           << "A connection name cannot be empty";
+            if (qstrcmp(op, "import") == 0)
+                continue; // a connection file cannot carry these names
+            QTest::addRow("%s bracket", op) << op << "[Prod]"
+                                            << "A connection name cannot contain \"[\" or \"]\"";
+            int n = 0;
+            for (const char *name : {"Pro\nd", "Prod\r", "\tProd", "Pr\x7fod"})
+                QTest::addRow("%s control %d", op, ++n)
+                    << op << QString::fromLatin1(name)
+                    << "A connection name cannot contain line breaks or other control characters";
         }
     }
     void badNamesRefused()

@@ -6,6 +6,7 @@
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/HistoryForm.h"
+#include "sql/RunReport.h"
 #include "sql/SqlForm.h"
 #include "support/Errors.h"
 #include "tables/TblForm.h"
@@ -33,6 +34,22 @@ struct World : MainWindowWorld
         return e;
     }
     HistoryModel &history() { return *form->historyForm()->model(); }
+    // The result tabs of an editor (its "Messages" page left out).
+    static int results(TSQLForm *e)
+    {
+        int n = 0;
+        for (int i = 0; i < e->Grids()->count(); ++i)
+            n += qobject_cast<TExForm *>(e->Grids()->widget(i)) ? 1 : 0;
+        return n;
+    }
+    int count(const QString &table)
+    {
+        DbConnection db(shopConnectionString());
+        db.open();
+        DbQuery q(db, "select count(*) from " + table);
+        q.open();
+        return q.value(0).toInt();
+    }
 };
 } // namespace
 
@@ -63,15 +80,15 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from t");
         e->command("SmartExec")->trigger();
-        QCOMPARE(e->Grids()->count(), 1);
-        QCOMPARE(e->Grids()->tabText(0), QString("Result :: 3 rows"));
+        QCOMPARE(World::results(e), 1);
+        QCOMPARE(e->Grids()->tabText(e->Grids()->currentIndex()), QString("Result :: 3 rows"));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("SELECT"));
         QCOMPARE(w.history().entry(0).result, QString("3 rows"));
         e->command("SmartExec")->trigger();
-        QCOMPARE(e->Grids()->count(), 2); // result tabs accumulate
+        QCOMPARE(World::results(e), 2); // result tabs accumulate
         e->CloseCurrentResult();
-        QCOMPARE(e->Grids()->count(), 1);
+        QCOMPARE(World::results(e), 1);
     }
 
     void failingQueryLeavesNoTabAndIsRecorded()
@@ -79,27 +96,94 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from missing_table");
         e->SmartExecExecute();
-        QCOMPARE(e->Grids()->count(), 0);
+        QCOMPARE(World::results(e), 0);
         QCOMPARE(w.history().entry(0).type, QString("ERROR"));
         QVERIFY(w.history().entry(0).result.contains("missing_table"));
         QVERIFY(w.env.interaction.texts("message").isEmpty()); // no box: the history shows it
     }
 
-    void selectionRunsAloneUnlessItIsAScript()
+    void selectionIsWhatRuns()
     {
         World w;
-        w.env.cfg->SetString("Delimiter", ";");
-        TSQLForm *e
-            = w.editor("insert into t values (4, 'd', 1);\ninsert into t values (5, 'e', 2);\n");
+        TSQLForm *e = w.editor("insert into t values (4, 'd', 1);\n"
+                               "insert into t values (5, 'e', 2);\n"
+                               "insert into t values (6, 'f', 3);\n");
         e->GSQL()->setSelection(0, 0, 0, 32);
         QCOMPARE(e->GetText(), QString("insert into t values (4, 'd', 1)"));
         e->SmartExecExecute();
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).result, QString("1 rows"));
-        // A selection that is a script runs the whole text statement by statement.
-        e->GSQL()->setSelection(0, 0, 0, 33);
+        // A selection holding a script runs its own statements and nothing else.
+        e->GSQL()->setSelection(1, 0, 2, 33);
         e->SmartExecExecute();
         QCOMPARE(w.history().count(), 3);
+        QCOMPARE(w.history().entry(2).sql, QString("insert into t values (6, 'f', 3)"));
+        QCOMPARE(w.count("t"), 6);
+        // The outcomes name the lines of the editor's text.
+        QCOMPARE(e->runReport()->topLevelItemCount(), 2);
+        QCOMPARE(e->runReport()->topLevelItem(0)->text(TRunReport::Line), QString("2"));
+        QCOMPARE(e->runReport()->topLevelItem(1)->text(TRunReport::Line), QString("3"));
+    }
+
+    void typedTextReplacesTheSelection()
+    {
+        World w;
+        TSQLForm *e = w.editor("select * from t");
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        e->GSQL()->setFocus();
+        QTRY_VERIFY(e->GSQL()->hasFocus());
+        e->GSQL()->selectAll(true);
+        QTest::keyClicks(e->GSQL(), "select 42");
+        QCOMPARE(e->GSQL()->text(), QString("select 42"));
+        QTest::keyClick(e->GSQL(), Qt::Key_F5);
+        QVERIFY2(w.env.interaction.texts("message").isEmpty(),
+                 qPrintable(w.env.interaction.texts("message").join(" | ")));
+        QCOMPARE(w.history().count(), 1);
+        QCOMPARE(w.history().entry(0).sql, QString("select 42"));
+        // The caret status follows the caret without a click or Enter.
+        QTest::keyClick(e->GSQL(), Qt::Key_Home);
+        QTRY_COMPARE(w.form->status(), QString(" Ln 1, Col 0, Len 9 *"));
+        QTest::keyClick(e->GSQL(), Qt::Key_Right);
+        QTRY_COMPARE(w.form->status(), QString(" Ln 1, Col 1, Len 9 *"));
+    }
+
+    // Every statement's outcome is listed without a box; the first failing statement is
+    // selected in the text and the status line sums the run up.
+    void outcomesAreShown()
+    {
+        World w;
+        const QString text = "select * from t;\n"
+                             "update t set name = 'z' where id = 2;\n"
+                             "select nothing from t;\n"
+                             "create table u (x integer)";
+        TSQLForm *e = w.editor(text);
+        e->SmartExecExecute();
+        QVERIFY(w.env.interaction.prompts().empty());
+        TRunReport *report = e->runReport();
+        QVERIFY(report);
+        QCOMPARE(e->Grids()->currentWidget(), report);
+        QCOMPARE(e->Grids()->tabText(e->Grids()->indexOf(report)), QString("Messages"));
+        QCOMPARE(report->topLevelItemCount(), 4);
+        const auto cell = [report](int row, int column) {
+            return report->topLevelItem(row)->text(column);
+        };
+        QCOMPARE(cell(0, TRunReport::Outcome), QString("3 rows returned"));
+        QCOMPARE(cell(1, TRunReport::Outcome), QString("1 row affected"));
+        QVERIFY2(cell(2, TRunReport::Outcome).contains("nothing"), qPrintable(cell(2, 3)));
+        QCOMPARE(cell(2, TRunReport::Line), QString("3"));
+        QCOMPARE(cell(3, TRunReport::Outcome), QString("done"));
+        QCOMPARE(e->GSQL()->selectedText(), QString("select nothing from t"));
+        QCOMPARE(w.form->status(), QString("4 statements, 1 failed"));
+        // Choosing a line selects its statement.
+        emit report->itemActivated(report->topLevelItem(1), 0);
+        QCOMPARE(e->GSQL()->selectedText(), QString("update t set name = 'z' where id = 2"));
+        // A run without failures keeps the last result in front.
+        e->GSQL()->setText("select 1");
+        e->SmartExecExecute();
+        QCOMPARE(report->topLevelItemCount(), 1);
+        QVERIFY(qobject_cast<TExForm *>(e->Grids()->currentWidget()));
+        QCOMPARE(w.form->status(), QString("1 statement, 0 failed"));
     }
 
     void noProfileOffersConnection()
@@ -129,11 +213,12 @@ private slots:
         TSQLForm *e = w.editor("  -- nothing\n");
         e->SmartExecExecute();
         QCOMPARE(w.env.interaction.texts("message"), QStringList{"Empty SQL command!"});
-        e->GSQL()->setText("delete from t");
+        e->GSQL()->setText("update t set price = 0");
         w.env.interaction.queue(false);
         e->SmartExecExecute();
         QCOMPARE(w.env.interaction.texts("confirm"),
                  QStringList{"This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"});
+        QVERIFY(w.env.interaction.prompts().back().defaultNo);
         QCOMPARE(w.history().count(), 0);
     }
 

@@ -107,7 +107,9 @@ private slots:
     void showedClearedWhenActionFails();
     void libraryWithoutEntryShowsNothing();
     void unloadableLibraryShowsNothing();
-    void libraryLookedForInCurrentFolder();
+    void plantedLibraryIsNotLoaded();
+    void libraryOthersCanChangeIsRefused_data();
+    void libraryOthersCanChangeIsRefused();
 };
 
 void TestErrorServer::createState()
@@ -588,22 +590,72 @@ void TestErrorServer::unloadableLibraryShowsNothing()
              QStringList{QStringLiteral("Error : info ()")});
 }
 
-void TestErrorServer::libraryLookedForInCurrentFolder()
+void TestErrorServer::plantedLibraryIsNotLoaded()
 {
     TestEnv env;
     LibraryRun run(env, QStringLiteral("0"));
     ErrorServer es(*env.store, env.interaction);
     QVERIFY(es.libraryFolder().isEmpty());
+    // A working folder holding a real library: the reporter looks in the program's folder only.
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(QStringLiteral(ESERVER_DIR)));
+    const QString used = es.libraryPath();
     es.ShowError(QStringLiteral("here"), QStringLiteral("E"));
-    QVERIFY(QDir::setCurrent(env.dir.path()));
-    es.ShowError(QStringLiteral("elsewhere"), QStringLiteral("E"));
     QVERIFY(QDir::setCurrent(before));
-
-    QCOMPARE(run.calls(), QStringList{QStringLiteral("here\tE\t0")});
+    QVERIFY2(!used.startsWith(QStringLiteral(ESERVER_DIR)), qPrintable(used));
+    QVERIFY(run.calls().isEmpty());
     QCOMPARE(env.interaction.texts(QStringLiteral("message")),
-             QStringList{QStringLiteral("Error : elsewhere (E)")});
+             QStringList{QStringLiteral("Error : here (E)")});
+}
+
+void TestErrorServer::libraryOthersCanChangeIsRefused_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("private") << 0700 << 0755 << true;
+    QTest::newRow("read by all") << 0755 << 0755 << true;
+    QTest::newRow("file writable by the group") << 0755 << 0775 << false;
+    QTest::newRow("file writable by all") << 0700 << 0757 << false;
+    QTest::newRow("folder writable by all") << 0777 << 0755 << false;
+    QTest::newRow("folder writable by the group") << 0775 << 0755 << false;
+}
+
+void TestErrorServer::libraryOthersCanChangeIsRefused()
+{
+    QFETCH(int, folderMode);
+    QFETCH(int, fileMode);
+    QFETCH(bool, loaded);
+    TestEnv env;
+    LibraryRun run(env, QStringLiteral("0"));
+    const QString folder = env.path(QStringLiteral("lib"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = ErrorServer::libraryFileNames().constFirst();
+    const QString file = folder + QLatin1Char('/') + name;
+    QVERIFY(QFile::copy(QStringLiteral(ESERVER_DIR) + QLatin1Char('/') + name, file));
+    QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(QFileDevice::ReadOwner)));
+    const auto perms = [](int mode) {
+        QFileDevice::Permissions p;
+        const std::pair<int, QFileDevice::Permission> bits[] = {
+            {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner},
+            {0100, QFileDevice::ExeOwner},  {0040, QFileDevice::ReadGroup},
+            {0020, QFileDevice::WriteGroup}, {0010, QFileDevice::ExeGroup},
+            {0004, QFileDevice::ReadOther}, {0002, QFileDevice::WriteOther},
+            {0001, QFileDevice::ExeOther}};
+        for (const auto &[bit, flag] : bits) {
+            if (mode & bit)
+                p |= flag;
+        }
+        return p;
+    };
+    QVERIFY(QFile::setPermissions(file, perms(fileMode)));
+    QVERIFY(QFile::setPermissions(folder, perms(folderMode)));
+    ErrorServer es(*env.store, env.interaction);
+    es.setLibraryFolder(folder);
+    es.ShowError(QStringLiteral("locked"), QStringLiteral("EDatabaseError"));
+    QCOMPARE(es.libraryPath().isEmpty(), !loaded);
+    QCOMPARE(run.calls().size(), loaded ? 1 : 0);
+    QCOMPARE(env.interaction.texts(QStringLiteral("message")).size(), loaded ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestErrorServer)

@@ -1,4 +1,5 @@
 #include "frame/ObjectCommands.h"
+#include "support/Errors.h"
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QUrlQuery>
@@ -153,6 +154,7 @@ private slots:
 
     void loginScript()
     {
+        QVERIFY_THROWS_EXCEPTION(AppError, sqlPlusLoginScript("scott", "ti\"ger", "orcl", false));
         QCOMPARE(sqlPlusLoginScript("scott", "tiger", "orcl", false),
                  QString("CONNECT scott/\"tiger\"@orcl\n"));
         QCOMPARE(sqlPlusLoginScript("scott", "tiger", "orcl", true),

@@ -194,6 +194,31 @@ private slots:
                             10));
     }
 
+    // A file whose bytes its mark cannot read is saved only when the user agrees, since the
+    // bytes would change; declining writes nothing and keeps the text modified.
+    void lossyFileAsksBeforeSaving()
+    {
+        World w;
+        const QByteArray bytes("\xEF\xBB\xBFselect '\xE9'\r\n");
+        const QString path = w.file("lossy.sql", bytes);
+        TSQLForm *e = w.form->CreateSQLEditorFromFile(path);
+        e->GSQL()->append("-- x");
+        w.env.interaction.queue(false);
+        e->Save();
+        QCOMPARE(w.env.interaction.texts("confirm").size(), 1);
+        QVERIFY(w.env.interaction.prompts().back().defaultNo);
+        QCOMPARE(readAll(path), bytes);
+        QVERIFY(e->GSQL()->isModified());
+        w.env.interaction.queue(true);
+        e->Save();
+        QVERIFY(!e->GSQL()->isModified());
+        QVERIFY(readAll(path).startsWith("\xEF\xBB\xBFselect '\xEF\xBF\xBD'"));
+        // Once written, the file is plain UTF-8 and saves without asking.
+        e->GSQL()->append("\n");
+        e->Save();
+        QCOMPARE(w.env.interaction.texts("confirm").size(), 2);
+    }
+
     void outsideChangeAsksToReload()
     {
         World w;

@@ -1,3 +1,4 @@
+#include "sql/SqlScanner.h"
 #include "sql/SqlText.h"
 #include <QRandomGenerator>
 #include <QtTest>
@@ -47,6 +48,68 @@ QString transform(const QString &name, const QString &text)
     qFatal("unknown transformation %s", qPrintable(name));
 }
 
+// The places [start, end) of the statements of `text` with delimiter ";", read one character
+// at a time: '...' and "..." with doubled quotes, -- and /* */ comments.
+std::vector<std::pair<qsizetype, qsizetype>> referenceRanges(const QString &text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> out;
+    qsizetype start = -1, end = -1;
+    enum { Normal, Single, Double, Line, Block } state = Normal;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        const QChar next = i + 1 < n ? text[i + 1] : QChar();
+        switch (state) {
+        case Single:
+        case Double:
+            end = i + 1;
+            if (c == (state == Single ? u'\'' : u'"')) {
+                if (next == c) {
+                    ++i;
+                    end = i + 1;
+                } else {
+                    state = Normal;
+                }
+            }
+            continue;
+        case Line:
+            if (c == u'\n' || c == u'\r')
+                state = Normal;
+            continue;
+        case Block:
+            if (c == u'*' && next == u'/') {
+                ++i;
+                state = Normal;
+            }
+            continue;
+        case Normal:
+            break;
+        }
+        if (c == u'-' && next == u'-') {
+            state = Line;
+            ++i;
+        } else if (c == u'/' && next == u'*') {
+            state = Block;
+            ++i;
+        } else if (c == u';') {
+            if (start >= 0)
+                out.emplace_back(start, end);
+            start = end = -1;
+        } else if (!c.isSpace()) {
+            if (start < 0)
+                start = i;
+            end = i + 1;
+            if (c == u'\'')
+                state = Single;
+            else if (c == u'"')
+                state = Double;
+        }
+    }
+    if (start >= 0)
+        out.emplace_back(start, end);
+    return out;
+}
+
 } // namespace
 
 class TestSqlText : public QObject
@@ -63,30 +126,62 @@ private slots:
                                       << "select known";
         QTest::newRow("mixed case select") << "SeLeCt a FrOm t"
                                            << "select known";
+        QTest::newRow("select without FROM") << "select 1"
+                                             << "select known";
         QTest::newRow("DESC inside DESCRIPTION") << "select description from t order by 1"
-                                                 << "select ddl known";
-        QTest::newRow("CREATE inside CREATED") << "select created from t"
-                                               << "ddl known";
+                                                 << "select known";
+        QTest::newRow("CREATE inside CREATED_AT") << "select name, created_at from customers"
+                                                  << "select known";
         QTest::newRow("REPLACE function") << "select replace(a,'x','y') from t"
-                                          << "";
+                                          << "select known";
         QTest::newRow("insert select") << "insert into t select * from s"
-                                       << "select insert known";
+                                       << "insert known";
         QTest::newRow("insert without INTO") << "insert t values (1)"
-                                             << "";
+                                             << "insert known";
+        QTest::newRow("replace into") << "replace into t values (1)"
+                                      << "insert known";
         QTest::newRow("update") << "update t set a = 1 where id = 2"
                                 << "update known";
-        QTest::newRow("SET inside OFFSET") << "select a from t offset 5"
-                                           << "select known";
+        QTest::newRow("update without where") << "update products set stock = 0"
+                                              << "update dangerous known";
+        QTest::newRow("WHERE only in a subquery")
+            << "update t set a = (select max(b) from u where u.id = 1)"
+            << "update dangerous known";
         QTest::newRow("exec") << "exec p"
                               << "ddl exec known";
         QTest::newRow("execute") << "execute p"
                                  << "ddl exec known";
         QTest::newRow("EXEC inside a name") << "select * from execution_log"
-                                            << "select ddl exec known";
+                                            << "select known";
         QTest::newRow("DESC alone is short") << "DESC"
-                                             << "ddl";
+                                             << "select";
+        QTest::newRow("describe") << "describe t"
+                                  << "select known";
+        QTest::newRow("with query") << "with x as (select 1 as a) select a from x"
+                                    << "select known";
+        QTest::newRow("with delete") << "with x as (select 1 as a) delete from t"
+                                     << "delete dangerous known";
+        QTest::newRow("with delete where")
+            << "with x as (select id from s where id > 3) delete from t where id in (select id from x)"
+            << "delete known";
+        QTest::newRow("values") << "values (1), (2)"
+                                << "select known";
+        QTest::newRow("pragma reading") << "pragma table_info(t)"
+                                        << "select known";
+        QTest::newRow("pragma writing") << "pragma foreign_keys = on"
+                                        << "";
+        QTest::newRow("explain") << "explain select * from t"
+                                 << "select known";
+        QTest::newRow("show") << "show tables"
+                              << "select known";
+        QTest::newRow("parenthesised query") << "(select 1) union (select 2)"
+                                             << "select known";
         QTest::newRow("anonymous block") << "begin null; end;"
                                          << "";
+        QTest::newRow("begin") << "begin transaction"
+                               << "";
+        QTest::newRow("call") << "call p(1)"
+                              << "";
         QTest::newRow("accented E is not folded") << "SéLECT x FROM t"
                                                   << "";
         QTest::newRow("delete without where") << "delete from t"
@@ -94,9 +189,13 @@ private slots:
         QTest::newRow("delete with where") << "delete from t where id=1"
                                            << "delete known";
         QTest::newRow("NOWHERE in a comment") << "delete from t -- nowhere"
-                                              << "delete known";
+                                              << "delete dangerous known";
+        QTest::newRow("WHERE in a comment") << "delete from t /* where id = 1 */"
+                                            << "delete dangerous known";
+        QTest::newRow("WHERE as a quoted name") << "delete from \"where\""
+                                            << "delete dangerous known";
         QTest::newRow("DELETE inside DELETED") << "select deleted from t"
-                                               << "select delete dangerous known";
+                                               << "select known";
         QTest::newRow("alter") << "alter table t add c int"
                                << "ddl dangerous known";
         QTest::newRow("drop") << "drop table t"
@@ -105,8 +204,8 @@ private slots:
                                   << "ddl dangerous known";
         QTest::newRow("ANALIZE spelled with I") << "analize table t"
                                                 << "ddl known";
-        QTest::newRow("ANALYZE is no keyword") << "analyze table t"
-                                               << "";
+        QTest::newRow("ANALYZE is a command") << "analyze table t"
+                                              << "";
         QTest::newRow("comment") << "comment on table t is 'x'"
                                  << "ddl known";
         QTest::newRow("rename") << "rename t to u"
@@ -114,11 +213,15 @@ private slots:
         QTest::newRow("grant") << "grant select on t to u"
                                << "ddl known";
         QTest::newRow("revoke has FROM") << "revoke select on t from u"
-                                         << "select ddl known";
+                                         << "ddl known";
         QTest::newRow("create or replace view") << "create or replace view v as select * from t"
                                                 << "ddl known";
         QTest::newRow("keyword in a literal") << "select 'drop' from t"
-                                              << "select ddl dangerous known";
+                                              << "select known";
+        QTest::newRow("keyword in a quoted name") << "select \"drop\" from t"
+                                                  << "select known";
+        QTest::newRow("leading comment") << "/* drop table x */ -- delete\nselect 1"
+                                         << "select known";
         QTest::newRow("empty") << ""
                                << "";
         QTest::newRow("null") << QString() << "";
@@ -174,10 +277,17 @@ private slots:
                                 << "SELECT";
         QTest::newRow("DESC inside DESCRIPTION") << "select description from t order by 1"
                                                  << ""
-                                                 << "DDL";
+                                                 << "SELECT";
         QTest::newRow("CREATE inside CREATED") << "select created from t"
                                                << ""
-                                               << "DDL";
+                                               << "SELECT";
+        QTest::newRow("select without FROM") << "select 1"
+                                             << ""
+                                             << "SELECT";
+        QTest::newRow("with leading to insert")
+            << "with x as (select 1) insert into t select * from x"
+            << ""
+            << "INSERT";
         QTest::newRow("insert select") << "insert into t select * from s"
                                        << ""
                                        << "INSERT";
@@ -189,7 +299,7 @@ private slots:
                                  << "EXEC";
         QTest::newRow("DESC alone") << "DESC"
                                     << ""
-                                    << "DDL";
+                                    << "SELECT";
         QTest::newRow("short text") << "abc"
                                     << ""
                                     << "EMPTY";
@@ -222,7 +332,7 @@ private slots:
                                           << "DELETE";
         QTest::newRow("EXEC inside a name") << "select * from execution_log"
                                             << ""
-                                            << "EXEC";
+                                            << "SELECT";
         QTest::newRow("create table") << "create table t (a int)"
                                       << ""
                                       << "DDL";
@@ -251,7 +361,11 @@ private slots:
 
         const QString line = QStringLiteral("RemoveLineComments");
         QTest::newRow("line: dashes in a literal") << line << "select '--' from dual"
-                                                   << "select '" + CRLF;
+                                                   << "select '--' from dual" + CRLF;
+        QTest::newRow("line: dashes in a quoted name") << line << "select \"a--b\" -- c"
+                                                       << "select \"a--b\" " + CRLF;
+        QTest::newRow("line: literal over two lines") << line << "'a\n--b' -- c\nd"
+                                                      << "'a" + CRLF + "--b' " + CRLF + "d" + CRLF;
         QTest::newRow("line: empty") << line << ""
                                      << "";
         QTest::newRow("line: no comment gains CR LF") << line << "select 1"
@@ -265,6 +379,7 @@ private slots:
                                                << "a" + CRLF + CRLF;
         QTest::newRow("line: blank lines kept") << line << "\n\n" << CRLF + CRLF;
         QTest::newRow("line: only a comment") << line << "-- only" << CRLF;
+        QTest::newRow("line: two comment lines") << line << "-- a\n-- b" << CRLF + CRLF;
         QTest::newRow("line: first double dash") << line << "a-b--c---d"
                                                  << "a-b" + CRLF;
         QTest::newRow("line: block comment untouched") << line << "/* x */"
@@ -278,13 +393,17 @@ private slots:
         QTest::newRow("block: slash star slash") << block << "/*/"
                                                  << "";
         QTest::newRow("block: slash star slash inside") << block << "a/*/b"
-                                                        << "ab";
+                                                        << "a";
         QTest::newRow("block: empty comment") << block << "/**/"
                                               << "";
-        QTest::newRow("block: adjacent") << block << "a/* x */b/* y */c"
-                                         << "abc";
-        QTest::newRow("block: deletion joins a new opener") << block << "a//* x */*b*/c"
-                                                            << "ac";
+        QTest::newRow("block: words stay apart") << block << "a/* x */b/* y */c"
+                                                 << "a b c";
+        QTest::newRow("block: no new opener") << block << "a//* x */*b*/c"
+                                              << "a/ *b*/c";
+        QTest::newRow("block: opener in a literal") << block << "select '/*', 1 /* x */"
+                                                    << "select '/*', 1 ";
+        QTest::newRow("block: opener in a dollar body") << block << "$$ /* $$ x /* y */"
+                                                        << "$$ /* $$ x ";
         QTest::newRow("block: spans lines") << block << "a /* b\n c */ d"
                                             << "a  d";
         QTest::newRow("block: unterminated") << block << "/* unterminated"
@@ -300,14 +419,14 @@ private slots:
 
         const QString both = QStringLiteral("RemoveComments");
         QTest::newRow("both: dashes inside a block") << both << "/* a -- b */ select 1 from dual"
-                                                     << "";
-        QTest::newRow("both: block runs to the next closer") << both << "/* a -- b */ x\n*/ y"
-                                                             << " y" + CRLF;
+                                                     << " select 1 from dual" + CRLF;
+        QTest::newRow("both: block ends at its closer") << both << "/* a -- b */ x\n*/ y"
+                                                        << " x" + CRLF + "*/ y" + CRLF;
         QTest::newRow("both: mixed") << both << "select 1 -- c\nfrom t /* x */"
                                      << "select 1 " + CRLF + "from t " + CRLF;
         QTest::newRow("both: only line comments") << both << "-- a\n-- b" << CRLF + CRLF;
         QTest::newRow("both: opener in a literal") << both << "select '/*' from t"
-                                                   << "select '";
+                                                   << "select '/*' from t" + CRLF;
         QTest::newRow("both: empty") << both << ""
                                      << "";
 
@@ -361,36 +480,33 @@ private slots:
         QTest::newRow("ends with the delimiter") << "select 1 from dual;"
                                                  << ";" << false;
         QTest::newRow("CR LF after the delimiter") << "select 1 from dual;\r\n"
-                                                   << ";" << true;
-        QTest::newRow("definition") << "create procedure p as begin x; end;\r\n"
-                                    << ";" << false;
+                                                   << ";" << false;
+        QTest::newRow("routine body") << "create procedure p as begin x; end;\r\n"
+                                      << ";" << false;
         QTest::newRow("empty delimiter") << "select 1 from dual;\r\n"
                                          << "" << false;
         QTest::newRow("two statements") << "select a from t;select b from u;\r\n"
                                         << ";" << true;
-        QTest::newRow("trailing blanks ignored") << "a b ;  "
-                                                 << ";" << false;
-        QTest::newRow("tab after the delimiter") << "a;\t"
-                                                 << ";" << true;
-        QTest::newRow("delimiter inside") << "a;b"
-                                          << ";" << true;
+        QTest::newRow("last statement without delimiter") << "select 1; select 2"
+                                                           << ";" << true;
+        QTest::newRow("only a comment after") << "select 1; -- done\n/* end */"
+                                              << ";" << false;
+        QTest::newRow("delimiter in a literal") << "select ';' from t"
+                                                << ";" << false;
+        QTest::newRow("drops are split") << "drop table a;drop table b;\r\n"
+                                         << ";" << true;
+        QTest::newRow("definition then insert") << "create table t (a int); insert into t values (1);"
+                                                << ";" << true;
         QTest::newRow("single character") << ";"
                                           << ";" << false;
         QTest::newRow("empty") << ""
                                << ";" << false;
-        QTest::newRow("no delimiter") << "select 1 from dual\r\n"
-                                      << ";" << false;
-        QTest::newRow("drops are never split") << "drop table a;drop table b;\r\n"
-                                               << ";" << false;
-        QTest::newRow("delimiter folded for the search") << "select 1 from t go\r\n"
-                                                         << "go" << true;
-        QTest::newRow("trailing GO still a script") << "select 1 from t GO"
-                                                    << "GO" << true;
-        // The last character is compared with the delimiter as given, not folded.
-        QTest::newRow("last character against lower-case delimiter") << "x;g"
-                                                                     << "g" << true;
-        QTest::newRow("last character against the delimiter") << "x;g"
-                                                              << "G" << false;
+        QTest::newRow("GO as a word") << "select 1 from t\nGO\nselect 2"
+                                      << "GO" << true;
+        QTest::newRow("go is not GO") << "select 1 from t go select 2"
+                                      << "GO" << false;
+        QTest::newRow("GO inside a word") << "select GOAL from t"
+                                          << "GO" << false;
     }
     void isScript()
     {
@@ -523,28 +639,109 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QStringList>("statements");
-        QTest::newRow("text after the last delimiter dropped") << "a;b;c"
-                                                               << ";" << QStringList{"a", "b"};
-        QTest::newRow("empty statement") << "a;;b;"
-                                         << ";" << QStringList{"a", "", "b"};
+        QTest::newRow("text after the last delimiter runs") << "a;b;c"
+                                                            << ";"
+                                                            << QStringList{"a", "b", "c"};
+        QTest::newRow("empty pieces are no statements") << "a;;b;"
+                                                        << ";" << QStringList{"a", "b"};
         QTest::newRow("no delimiter") << "abc"
-                                      << ";" << QStringList{};
+                                      << ";" << QStringList{"abc"};
         QTest::newRow("empty") << ""
                                << ";" << QStringList{};
         QTest::newRow("case-sensitive GO") << "select 1 go select 2 GO"
-                                           << "GO" << QStringList{"select 1 go select 2 "};
-        QTest::newRow("nothing trimmed") << "x\r\n;\r\ny;"
-                                         << ";" << QStringList{"x\r\n", "\r\ny"};
+                                           << "GO" << QStringList{"select 1 go select 2"};
+        QTest::newRow("trimmed") << "x\r\n;\r\ny;"
+                                 << ";" << QStringList{"x", "y"};
         QTest::newRow("only a delimiter") << ";"
-                                          << ";" << QStringList{""};
+                                          << ";" << QStringList{};
         QTest::newRow("empty delimiter") << "a;b;"
-                                         << "" << QStringList{};
-        QTest::newRow("inside a literal") << "insert 'a;b';"
-                                          << ";" << QStringList{"insert 'a", "b'"};
-        QTest::newRow("inside a comment") << "/* ; */"
-                                          << ";" << QStringList{"/* "};
-        QTest::newRow("no overlap") << "a;;;b;;"
-                                    << ";;" << QStringList{"a", ";b"};
+                                         << "" << QStringList{"a;b;"};
+        QTest::newRow("inside a literal") << "insert into t values ('a;b');select 2"
+                                          << ";"
+                                          << QStringList{"insert into t values ('a;b')",
+                                                         "select 2"};
+        QTest::newRow("doubled quote in a literal") << "select 'it''s; fine'; select 2"
+                                                    << ";"
+                                                    << QStringList{"select 'it''s; fine'",
+                                                                   "select 2"};
+        QTest::newRow("inside quoted names") << "select \"a;b\", `c;d`, [e;f] from t; x"
+                                             << ";"
+                                             << QStringList{"select \"a;b\", `c;d`, [e;f] from t",
+                                                            "x"};
+        QTest::newRow("inside comments") << "select 1 /* ; */ -- ;\n; select 2"
+                                         << ";"
+                                         << QStringList{"select 1", "select 2"};
+        QTest::newRow("only comments after") << "select 1; -- done\n/* end */"
+                                             << ";" << QStringList{"select 1"};
+        QTest::newRow("dollar body") << "create function f() returns int as $$ begin return 1; "
+                                        "end; $$ language plpgsql; select f()"
+                                     << ";"
+                                     << QStringList{"create function f() returns int as $$ begin "
+                                                    "return 1; end; $$ language plpgsql",
+                                                    "select f()"};
+        QTest::newRow("tagged dollar body") << "do $x$ begin perform 1; end $x$; select 2"
+                                            << ";"
+                                            << QStringList{"do $x$ begin perform 1; end $x$",
+                                                           "select 2"};
+        QTest::newRow("positional parameter is no body") << "select $1; select $2"
+                                                         << ";"
+                                                         << QStringList{"select $1", "select $2"};
+        QTest::newRow("sqlite trigger") << "create trigger tr after insert on t begin "
+                                           "insert into u values (new.a); update v set n = n + 1; "
+                                           "end; insert into t values (1)"
+                                        << ";"
+                                        << QStringList{"create trigger tr after insert on t begin "
+                                                       "insert into u values (new.a); update v set "
+                                                       "n = n + 1; end",
+                                                       "insert into t values (1)"};
+        QTest::newRow("case inside a body") << "create trigger tr before insert on t begin select "
+                                               "case when new.a < 0 then raise(abort, 'neg') end; "
+                                               "end; select 1"
+                                            << ";"
+                                            << QStringList{"create trigger tr before insert on t "
+                                                           "begin select case when new.a < 0 then "
+                                                           "raise(abort, 'neg') end; end",
+                                                           "select 1"};
+        QTest::newRow("oracle procedure with declarations")
+            << "create or replace procedure p as v number; begin if v > 0 then null; end if; "
+               "end p; select 1 from dual"
+            << ";"
+            << QStringList{"create or replace procedure p as v number; begin if v > 0 then null; "
+                           "end if; end p",
+                           "select 1 from dual"};
+        QTest::newRow("oracle package body")
+            << "create package body k as procedure a is begin null; end; end k; select 1"
+            << ";"
+            << QStringList{"create package body k as procedure a is begin null; end; end k",
+                           "select 1"};
+        QTest::newRow("mysql procedure") << "create procedure p() begin declare x int; "
+                                            "while x < 3 do set x = x + 1; end while; end; call p()"
+                                         << ";"
+                                         << QStringList{"create procedure p() begin declare x "
+                                                        "int; while x < 3 do set x = x + 1; end "
+                                                        "while; end",
+                                                        "call p()"};
+        QTest::newRow("routine without body") << "create procedure p() select 1 as x; insert "
+                                                 "into t values (1); select 2"
+                                              << ";"
+                                              << QStringList{"create procedure p() select 1 as x",
+                                                             "insert into t values (1)",
+                                                             "select 2"};
+        QTest::newRow("routine without body at the end") << "create procedure p() select 1 as x; "
+                                                            "  "
+                                                         << ";"
+                                                         << QStringList{"create procedure p() "
+                                                                        "select 1 as x"};
+        QTest::newRow("transaction begin is no block") << "begin; update t set a = 1; rollback;"
+                                                       << ";"
+                                                       << QStringList{"begin",
+                                                                      "update t set a = 1",
+                                                                      "rollback"};
+        QTest::newRow("unterminated literal runs to the end") << "select 'abc; select 2"
+                                                              << ";"
+                                                              << QStringList{"select 'abc; select 2"};
+        QTest::newRow("long delimiter") << "a;;;b;;"
+                                        << ";;" << QStringList{"a", ";b"};
     }
     void splitScript()
     {
@@ -554,21 +751,26 @@ private slots:
         QCOMPARE(SplitScript(text, delimiter), statements);
     }
 
-    // The one-pass comment removal against the rule's own steps, on texts made of the
-    // characters that matter.
-    void blockCommentsFollowTheSteps()
+    // The splitter against a plain character-by-character reading, on texts made of the
+    // characters that matter (no routines, no dollar bodies): the same statements, at the
+    // same places.
+    void splittingAgreesWithReference()
     {
         QRandomGenerator random(20240611);
-        const QString alphabet = QStringLiteral("/*/*a\n-");
+        const QString alphabet = QStringLiteral("a;;'\"-/*\n  b");
         for (int round = 0; round < 20000; ++round) {
             const QString text = randomText(random, alphabet, 24);
-            const QString expected = blockCommentsByDefinition(text);
-            if (RemoveBlockComments(text) != expected)
+            const auto expected = referenceRanges(text);
+            const auto statements = splitStatements(text, u";");
+            std::vector<std::pair<qsizetype, qsizetype>> ranges;
+            for (const SqlStatement &st : statements)
+                ranges.emplace_back(st.start, st.end);
+            if (ranges != expected)
                 QFAIL(qPrintable(QStringLiteral("differs for \"%1\"").arg(text)));
         }
     }
 
-    // SplitScript and the piece helpers agree on every text and delimiter.
+    // The piece helpers agree with each other on every text and delimiter.
     void piecesAgree()
     {
         QRandomGenerator random(7);
@@ -577,13 +779,9 @@ private slots:
             const QString text = randomText(random, QStringLiteral("a;b;"), 16);
             const QString delimiter = delimiters.at(random.bounded(int(delimiters.size())));
             const qsizetype count = CountDelimiters(text, delimiter);
-            const QStringList statements = SplitScript(text, delimiter);
-            QCOMPARE(statements.size(), count);
             for (qsizetype n = 0; n <= count; ++n) {
                 QString piece;
                 QVERIFY(GetPiece(text, n, delimiter, false, piece));
-                if (n < count)
-                    QCOMPARE(piece, statements.at(n));
                 if (n == 0)
                     continue;
                 const qsizetype start = GetPiecePosition(text, n, delimiter, false);
@@ -636,7 +834,7 @@ private slots:
         QVERIFY(!RemoveBlockComments(text).contains(QLatin1String("/*")));
         QVERIFY(noComments.isEmpty() || noComments.endsWith(CRLF)
                 || text.contains(QLatin1String("/*")));
-        QCOMPARE(SplitScript(text, ";").size(), CountDelimiters(text, ";"));
+        QVERIFY(SplitScript(text, ";").size() <= CountDelimiters(text, ";") + 1);
         QVERIFY(!RemoveSpaces(text).contains(u' '));
         QVERIFY(!RemoveEmptyLines(text).contains(CRLF + CRLF));
         StatementKind kind;
@@ -656,7 +854,7 @@ private slots:
         const QString script = statement.repeated(count);
         const QStringList statements = SplitScript(script, ";");
         QCOMPARE(statements.size(), count);
-        QCOMPARE(statements.last(), statement.chopped(1));
+        QCOMPARE(statements.last(), QStringLiteral("insert into t values (1)"));
         QVERIFY(IsScript(script + CRLF, ";"));
         QCOMPARE(GetStatementKind(script), QStringLiteral("INSERT"));
 
@@ -666,7 +864,7 @@ private slots:
                  body + QString(QStringLiteral(";") + body).repeated(count - 1)
                      + QStringLiteral(";") + CRLF);
         QCOMPARE(RemoveBlockComments(QStringLiteral("/*x*/a").repeated(count)),
-                 QStringLiteral("a").repeated(count));
+                 QStringList(count, QStringLiteral("a")).join(u' '));
         QCOMPARE(RemoveEmptyLines(QStringLiteral("a\n \n").repeated(count)),
                  QString(QStringLiteral("a") + CRLF).repeated(count));
 

@@ -33,9 +33,10 @@ void TestInteraction::message(const QString &title, const QString &text, Icon ic
     m_prompts.push_back(prompt);
 }
 
-bool TestInteraction::confirm(const QString &title, const QString &text)
+bool TestInteraction::confirm(const QString &title, const QString &text, bool defaultNo)
 {
     auto answer = take(QStringLiteral("confirm"), title, text);
+    m_prompts.back().defaultNo = defaultNo;
     return answer && answer->toBool();
 }
 

@@ -19,6 +19,7 @@ public:
         QString text;
         Icon icon = Icon::Information;
         bool answered = false;
+        bool defaultNo = false; // a confirm whose default button is No
     };
 
     // Queue answers: bool for confirm, Answer for askYesNoCancel, QString for input and file
@@ -37,7 +38,7 @@ public:
     int pendingAnswers() const { return int(m_answers.size()); }
 
     void message(const QString &title, const QString &text, Icon icon) override;
-    bool confirm(const QString &title, const QString &text) override;
+    bool confirm(const QString &title, const QString &text, bool defaultNo = false) override;
     Answer askYesNoCancel(const QString &title, const QString &text) override;
     std::optional<QString>
     inputText(const QString &title, const QString &prompt, const QString &initial) override;

@@ -123,6 +123,21 @@ private slots:
             other.unprotect(env.store->readString("SAVE\\YUL\\LockPhrase", "value").value()));
         QCOMPARE(QFile::permissions(env.paths.keyFile) & (QFile::ReadGroup | QFile::ReadOther),
                  QFile::Permissions());
+        // A key file others can read is refused and never used, also when it is the right key.
+        const QString stored = env.store->readString("SAVE\\YUL\\LockPhrase", "value").value();
+        QVERIFY(QFile::setPermissions(env.paths.keyFile,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+        SecretBox loose(env.paths.keyFile);
+        try {
+            loose.unprotect(stored);
+            QFAIL("a loose key file was used");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains("other users can read or change"),
+                     qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(AppError, loose.protect("x"));
+        QVERIFY(QFile::setPermissions(env.paths.keyFile, QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(SecretBox(env.paths.keyFile).unprotect(stored), phrase);
         // A clear value from an older store is still read.
         env.store->writeString("SAVE\\YUL\\Old", "value", "plain");
         QCOMPARE(env.cfg->GetSecret("Old", "x"), QString("plain"));

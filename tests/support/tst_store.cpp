@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 // A child run of this program writes values and then waits to be killed; the parent checks
 // that every write the child announced survived the kill.
@@ -18,6 +19,27 @@ static int childWriter(const QString &storeFile)
     }
     for (;;)
         QThread::sleep(1);
+}
+
+// A child run that opens a new store at the same moment as its siblings and writes one value.
+static int childFirstStart(const QString &storeFile, const QString &name)
+{
+    UserStore store(storeFile);
+    if (!store.isPersistent()) {
+        fprintf(stderr, "%s\n", qPrintable(store.openError()));
+        return 1;
+    }
+    store.writeString(QStringLiteral("SAVE\\YUL\\Start"), QStringLiteral("p") + name,
+                      QStringLiteral("started"));
+    return 0;
+}
+
+static int modeOf(const QString &path)
+{
+    struct stat st{};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 class TestStore : public QObject
@@ -151,6 +173,56 @@ private slots:
         QVERIFY(!first.keyExists("SAVE\\YUL\\onecopy"));
     }
 
+    // The store's folder and files are the user's alone, also when they existed before with
+    // looser permissions.
+    void storeIsPrivate()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("config");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
+        {
+            QFile loose(file(dir));
+            QVERIFY(loose.open(QIODevice::WriteOnly));
+            loose.close();
+            QVERIFY(loose.setPermissions(QFileDevice::Permissions(0x6644)));
+        }
+        UserStore store(file(dir));
+        QVERIFY2(store.isPersistent(), qPrintable(store.openError()));
+        store.writeString("SAVE\\YUL\\x", "value", "1");
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(file(dir)), 0600);
+        QCOMPARE(modeOf(file(dir) + "-wal"), 0600);
+
+        QTemporaryDir fresh;
+        UserStore made(file(fresh));
+        made.writeString("SAVE\\YUL\\x", "value", "1");
+        QCOMPARE(modeOf(fresh.filePath("config")), 0700);
+        QCOMPARE(modeOf(file(fresh)), 0600);
+    }
+
+    // Programs started at the same moment on a new store all get a working store.
+    void simultaneousFirstStarts()
+    {
+        QTemporaryDir dir;
+        const int count = 6;
+        std::vector<std::unique_ptr<QProcess>> children;
+        for (int i = 0; i < count; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QCoreApplication::applicationFilePath(),
+                     {"--first-start", file(dir), QString::number(i)});
+            children.push_back(std::move(p));
+        }
+        for (auto &p : children) {
+            QVERIFY(p->waitForFinished(60000));
+            QVERIFY2(p->exitCode() == 0, p->readAllStandardError().constData());
+        }
+        UserStore store(file(dir));
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(store.readString("SAVE\\YUL\\Start", QString("p%1").arg(i)).value_or(""),
+                     QString("started"));
+    }
+
     void unusableFileIsNeverOverwritten_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -221,6 +293,15 @@ private slots:
         QTest::newRow("bad dword")
             << QByteArray("DBEDITOR STORE DUMP 1\n[A]\n\"x\"=dword:ten\n") << "line 3";
         QTest::newRow("empty") << QByteArray() << "empty";
+        QTest::newRow("deep key")
+            << "DBEDITOR STORE DUMP 1\n[A]\n\"x\"=\"2\"\n[" + QByteArray("k\\").repeated(40)
+                   + "k]\n\"y\"=\"1\"\n"
+            << "line 4: a key deeper than 32 levels";
+        QTest::newRow("long key") << "DBEDITOR STORE DUMP 1\n[" + QByteArray(5000, 'k') + "]\n"
+                                  << "line 2: a key longer than 4096";
+        QTest::newRow("huge file") << "DBEDITOR STORE DUMP 1\n"
+                                          + QByteArray("; comment line\n").repeated(2400000)
+                                   << "too large for a settings dump";
     }
     void malformedDumpChangesNothing()
     {
@@ -251,6 +332,8 @@ int main(int argc, char **argv)
     const QString childStore = qEnvironmentVariable("DBE_STORE_CHILD");
     if (!childStore.isEmpty())
         return childWriter(childStore);
+    if (argc == 4 && qstrcmp(argv[1], "--first-start") == 0)
+        return childFirstStart(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QCoreApplication app(argc, argv);
     TestStore test;
     return QTest::qExec(&test, argc, argv);

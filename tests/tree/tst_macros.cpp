@@ -188,6 +188,51 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(programVersion(raw), expected);
     }
+
+    // In SQL that runs, a value cannot change the statement: names outside literals become one
+    // identifier, values inside literals have their quotes doubled.
+    void sqlMacrosKeepValuesData_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        const QString hostile = QStringLiteral("x'; drop table y; --\"");
+        QTest::newRow("name outside a literal")
+            << hostile << "select * from %tablename% where 1 = 1"
+            << "select * from [x'; drop table y; --\"] where 1 = 1";
+        QTest::newRow("name inside a literal")
+            << hostile << "select * from cols where t = '%tablename%'"
+            << "select * from cols where t = 'x''; drop table y; --\"'";
+        QTest::newRow("owner and name")
+            << "T" << "select 1 from %tableowner%.%tablename%"
+            << "select 1 from [Tables/Owner].[T]";
+        QTest::newRow("empty name") << "" << "select %table%"
+                                    << "select ''";
+        QTest::newRow("other macro outside a literal") << "T" << "select %author%, '%author%'"
+                                                       << "select 'Ann Smith', 'Ann Smith'";
+        QTest::newRow("in a comment") << "T" << "select 1 -- %tablename%\n"
+                                      << "select 1 -- %tablename%\n";
+        QTest::newRow("in a quoted name") << "T" << "select \"%tablename%\" from t"
+                                          << "select \"%tablename%\" from t";
+        QTest::newRow("unknown macro") << "T" << "select '%nothing%'"
+                                       << "select '%nothing%'";
+        QTest::newRow("password only by phase") << "T" << "select '%password%'"
+                                                << "select 'Len : 7'";
+    }
+    void sqlMacrosKeepValuesData()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        MacroContext ctx = context();
+        ctx.selection = [table](const QString &category, const QString &param) -> QString {
+            return param == QLatin1String("Name") ? table : category + QLatin1Char('/') + param;
+        };
+        const auto brackets = [](const QString &name) -> QString {
+            return QLatin1Char('[') + QString(name).replace("]", "]]") + QLatin1Char(']');
+        };
+        QCOMPARE(PrepareSqlScript(text, ctx, brackets), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMacros)

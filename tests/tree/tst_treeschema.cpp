@@ -231,6 +231,67 @@ private slots:
         ini.setText("[s]\nk=" + value);
         QCOMPARE(ini.readBool("S", "K", true), expected);
     }
+
+    // Values with outer blanks or outer quotes come back exactly after a save and a load.
+    void quoteEdgedValuesRoundTrip_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("double quoted") << "\"x\"";
+        QTest::newRow("single quoted") << "'select 1'";
+        QTest::newRow("two quotes") << "\"\"";
+        QTest::newRow("outer blanks") << "  a b  ";
+        QTest::newRow("one blank") << " ";
+        QTest::newRow("quote at one end") << "\"abc";
+        QTest::newRow("quoted with blanks inside") << "\" a \"";
+        QTest::newRow("plain") << "select owner, name from t";
+        QTest::newRow("empty") << "";
+    }
+    void quoteEdgedValuesRoundTrip()
+    {
+        QFETCH(QString, value);
+        TestEnv env;
+        const QString path = env.path("q.scm");
+        TreeSchema s;
+        s.delimiter = value;
+        s.description = value;
+        s.queries[1] = value;
+        s.save(path);
+        const auto back = TreeSchema::load(path);
+        QVERIFY(back);
+        QCOMPARE(back->delimiter, value);
+        QCOMPARE(back->description, value);
+        QCOMPARE(back->queries[1], value);
+        IniFile ini;
+        ini.writeString("S", "K", value);
+        ini.setText(ini.text());
+        QCOMPARE(ini.readString("S", "K", "default"), value);
+    }
+
+    // A large file of many sections and keys is read in one pass: every look-up finds the
+    // first section of its name and the first key within it.
+    void largeFileLooksUpByIndex()
+    {
+        TestEnv env;
+        QByteArray text = "[Table]\nsql=first\nsql=second\nopen=1\n";
+        for (int i = 0; i < 120000; ++i)
+            text += "[S" + QByteArray::number(i) + "]\nkey=value " + QByteArray::number(i)
+                    + "\nother=" + QByteArray(40, 'x') + "\n";
+        text += "[table]\nsql=later\n[S7]\nkey=again\n";
+        const QString path = env.path("big.scm");
+        writeFile(path, text);
+        QVERIFY(text.size() > 8 * 1024 * 1024);
+        IniFile ini;
+        QVERIFY(ini.load(path));
+        QCOMPARE(ini.readString("TABLE", "SQL", "none"), QString("first"));
+        QCOMPARE(ini.readString("S7", "key", "none"), QString("value 7"));
+        QCOMPARE(ini.readString("S119999", "KEY", "none"), QString("value 119999"));
+        QCOMPARE(ini.readString("S120000", "key", "none"), QString("none"));
+        QVERIFY(ini.readBool("Table", "open", false));
+        ini.writeString("S5", "new", "added");
+        QCOMPARE(ini.readString("S5", "new", "none"), QString("added"));
+        QCOMPARE(ini.readString("S6", "key", "none"), QString("value 6"));
+        QVERIFY(TreeSchema::load(path));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTreeSchema)
