@@ -303,6 +303,36 @@ int TExForm::openQuery()
     return m_model->rowCount();
 }
 
+void TExForm::beginRows(const QString &sql)
+{
+    m_model->setStore(ResultStore());
+    setQueryText(sql);
+    m_open = true;
+    m_loading = true;
+    setWindowTitle(QStringLiteral("Result :: loading..."));
+    UpdateColors();
+}
+
+void TExForm::appendRows(ResultStore rows)
+{
+    const bool first = m_model->rowCount() == 0;
+    m_model->appendRows(std::move(rows));
+    setWindowTitle(QStringLiteral("Result :: %1 rows, loading...").arg(m_model->rowCount()));
+    if (first && m_model->rowCount() > 0)
+        autoSize();
+}
+
+int TExForm::finishRows(bool complete)
+{
+    m_loading = false;
+    setWindowTitle(complete ? QStringLiteral("Result :: %1 rows").arg(m_model->rowCount())
+                            : QStringLiteral("Result :: %1 rows (incomplete)")
+                                  .arg(m_model->rowCount()));
+    if (m_model->rowCount() <= 200)
+        autoSize();
+    return m_model->rowCount();
+}
+
 int TExForm::showRows(const QString &sql, ResultStore rows)
 {
     m_model->setStore(std::move(rows));

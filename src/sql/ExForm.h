@@ -93,6 +93,14 @@ public:
     // Shows rows a statement returned when it ran elsewhere (the editor's own connection), as
     // openQuery() would have; `sql` becomes the statement.
     int showRows(const QString &sql, ResultStore rows);
+    // Rows that arrive while the statement still runs elsewhere (the editor's connection):
+    // beginRows() shows an empty window with a loading caption, appendRows() adds rows as they
+    // come, finishRows() sets the caption "Result :: %d rows", or marks the rows as incomplete
+    // when the statement was stopped or failed after they arrived.
+    void beginRows(const QString &sql);
+    void appendRows(ResultStore rows);
+    int finishRows(bool complete);
+    bool loading() const { return m_loading; }
     bool isQueryOpen() const { return m_open; }
     // Reads the statement again; false, with the automatic refresh switched off, on failure.
     bool refresh();
@@ -138,6 +146,7 @@ private:
     DbConnection m_connection;
     QString m_sql;
     bool m_open = false;
+    bool m_loading = false;
     Colors m_colors;
     bool m_plainCells = false;
     ResultModel *m_model;

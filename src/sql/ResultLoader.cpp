@@ -4,6 +4,7 @@
 #include "connections/FieldKinds.h"
 #include "support/Errors.h"
 
+#include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,7 +13,7 @@
 #include <sqlite3.h>
 
 namespace {
-constexpr int kProgressEvery = 4096;
+constexpr int kProgressEvery = 256;
 
 sqlite3 *sqliteHandle(DbConnection &connection)
 {
@@ -25,7 +26,10 @@ sqlite3 *sqliteHandle(DbConnection &connection)
 }
 
 // Reads the rows with the engine's own statement; SQLite answers each value with its type.
-ResultStore loadSqlite(sqlite3 *db, const QString &sql, const std::function<bool(int)> &progress)
+// `progress` is called every kProgressEvery rows with the store so far; false stops reading.
+using Progress = std::function<bool(ResultStore &rows)>;
+
+ResultStore loadSqlite(sqlite3 *db, const QString &sql, const Progress &progress)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -36,6 +40,7 @@ ResultStore loadSqlite(sqlite3 *db, const QString &sql, const std::function<bool
     if (!stmt)
         throw DatabaseError(QStringLiteral("The statement returns no rows"));
     ResultStore store;
+    int sinceProgress = 0;
     const int columns = sqlite3_column_count(stmt);
     if (columns == 0)
         throw DatabaseError(QStringLiteral("The statement returns no rows"));
@@ -77,15 +82,16 @@ ResultStore loadSqlite(sqlite3 *db, const QString &sql, const std::function<bool
             }
             }
         }
-        if (progress && store.rowCount() % kProgressEvery == 0 && !progress(store.rowCount()))
-            break;
+        if (progress && ++sinceProgress == kProgressEvery) {
+            sinceProgress = 0;
+            if (!progress(store))
+                break;
+        }
     }
     return store;
 }
-} // namespace
 
-ResultStore
-LoadResult(DbConnection &connection, const QString &sql, const std::function<bool(int)> &progress)
+ResultStore loadAny(DbConnection &connection, const QString &sql, const Progress &progress)
 {
     if (!connection.isOpen())
         connection.open();
@@ -99,14 +105,49 @@ LoadResult(DbConnection &connection, const QString &sql, const std::function<boo
     for (const DbColumn &column : query.columns())
         store.addColumn(column.displayName, column.kind, column.size);
     const int columns = query.fieldCount();
+    int sinceProgress = 0;
     for (bool onRow = !query.eof(); onRow; onRow = query.next()) {
         store.beginRow();
         for (int c = 0; c < columns; ++c)
             store.putVariant(c, query.value(c));
-        if (progress && store.rowCount() % kProgressEvery == 0 && !progress(store.rowCount()))
-            break;
+        if (progress && ++sinceProgress == kProgressEvery) {
+            sinceProgress = 0;
+            if (!progress(store))
+                break;
+        }
     }
     return store;
+}
+} // namespace
+
+ResultStore
+LoadResult(DbConnection &connection, const QString &sql, const std::function<bool(int)> &progress)
+{
+    if (!progress)
+        return loadAny(connection, sql, {});
+    return loadAny(connection, sql, [&](ResultStore &rows) {
+        return progress(rows.rowCount());
+    });
+}
+
+ResultStore LoadResultInChunks(DbConnection &connection,
+                               const QString &sql,
+                               const std::function<bool(ResultStore &&chunk)> &deliver,
+                               int firstChunkRows)
+{
+    QElapsedTimer since;
+    since.start();
+    bool first = true;
+    return loadAny(connection, sql, [&](ResultStore &rows) {
+        // The first rows go at once; then about every 100 ms, in chunks of whole batches.
+        if (!first && since.elapsed() < 100)
+            return true;
+        if (first && rows.rowCount() < firstChunkRows && since.elapsed() < 50)
+            return true;
+        first = false;
+        since.restart();
+        return deliver(rows.takeRows());
+    });
 }
 
 bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &rows, qint64 &affected)
@@ -125,7 +166,7 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
         const bool returnsRows = sqlite3_column_count(stmt) > 0;
         if (returnsRows) {
             sqlite3_finalize(stmt);
-            rows = loadSqlite(db, sql, {});
+            rows = loadSqlite(db, sql, Progress());
             return true;
         }
         const int rc = sqlite3_step(stmt);

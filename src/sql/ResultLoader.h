@@ -8,11 +8,19 @@ class DbConnection;
 // rows are read straight from the database engine; on every other database through the
 // data-access layer's forward-only query. Throws DatabaseError with the database's message.
 //
-// `progress`, when given, is called every few thousand rows with the rows read so far; it
+// `progress`, when given, is called every few hundred rows with the rows read so far; it
 // answers false to stop reading (the store then holds the rows read).
 ResultStore LoadResult(DbConnection &connection,
                        const QString &sql,
                        const std::function<bool(int rows)> &progress = {});
+
+// The same, handing the rows on while they are read: `deliver` receives the rows read since
+// its last call (the first rows as soon as `firstChunkRows` are read, then about every 100 ms)
+// and answers false to stop reading. Answers what was read after the last delivery.
+ResultStore LoadResultInChunks(DbConnection &connection,
+                               const QString &sql,
+                               const std::function<bool(ResultStore &&chunk)> &deliver,
+                               int firstChunkRows = 256);
 
 // Runs one statement of any kind once. When it returns rows they are read into `rows` and the
 // answer is true; otherwise `affected` holds the rows it changed as the database reports them

@@ -39,6 +39,22 @@ bool ResultModel::showsBlobMarker(int column) const
     return FieldKinds::isBinary(info.kind) || info.storage == ResultStore::Storage::Bytes;
 }
 
+void ResultModel::appendRows(ResultStore rows)
+{
+    if (m_store.columnCount() == 0 || m_sortColumn >= 0) {
+        ResultStore all = std::move(m_store);
+        all.append(std::move(rows));
+        setStore(std::move(all));
+        return;
+    }
+    if (rows.rowCount() == 0)
+        return;
+    const int first = m_store.rowCount();
+    beginInsertRows(QModelIndex(), first, first + rows.rowCount() - 1);
+    m_store.append(std::move(rows));
+    endInsertRows();
+}
+
 void ResultModel::sort(int column, Qt::SortOrder order)
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);

@@ -33,6 +33,9 @@ public:
 
     // Replaces the rows shown; views are reset.
     void setStore(ResultStore store);
+    // Appends rows that arrived while a result loads (a store of the same columns). The first
+    // chunk of an empty model sets its columns. A sorted model is sorted again.
+    void appendRows(ResultStore rows);
     const ResultStore &store() const { return m_store; }
 
     // The text a grid shows for a binary value of `size` bytes: "(BLOB <size> bytes)".

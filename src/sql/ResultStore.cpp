@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -80,6 +81,78 @@ void ResultStore::reserve(int rows)
             col.ends.reserve(size_t(rows));
         col.nulls.reserve(size_t(rows) / 64 + 1);
     }
+}
+
+ResultStore ResultStore::takeRows()
+{
+    ResultStore rows;
+    rows.m_columns.reserve(m_columns.size());
+    for (ColumnData &col : m_columns) {
+        ColumnData taken;
+        taken.info = col.info;
+        taken.numbers.swap(col.numbers);
+        taken.ends.swap(col.ends);
+        taken.arena.swap(col.arena);
+        taken.nulls.swap(col.nulls);
+        rows.m_columns.push_back(std::move(taken));
+    }
+    rows.m_rows = m_rows;
+    m_rows = 0;
+    return rows;
+}
+
+void ResultStore::append(ResultStore &&more)
+{
+    if (m_columns.empty() && m_rows == 0) {
+        *this = std::move(more);
+        return;
+    }
+    const size_t base = size_t(m_rows);
+    for (size_t c = 0; c < m_columns.size() && c < more.m_columns.size(); ++c) {
+        ColumnData &a = m_columns[c];
+        ColumnData &b = more.m_columns[c];
+        const auto numeric = [](const ColumnData &col) {
+            return col.info.storage == Storage::Integer || col.info.storage == Storage::Real;
+        };
+        if (numeric(a) && numeric(b) && a.info.storage != b.info.storage) {
+            ColumnData &whole = a.info.storage == Storage::Integer ? a : b;
+            for (qint64 &n : whole.numbers)
+                n = bitsOf(double(n));
+            whole.info.storage = Storage::Real;
+        } else if (numeric(a) != numeric(b)) {
+            convertToText(numeric(a) ? a : b);
+        }
+        if (!numeric(a) && a.info.storage != b.info.storage)
+            a.info.storage = b.info.storage = Storage::Bytes;
+        if (numeric(a)) {
+            a.numbers.insert(a.numbers.end(), b.numbers.begin(), b.numbers.end());
+        } else {
+            const quint64 offset = quint64(a.arena.size());
+            if (offset + quint64(b.arena.size()) > std::numeric_limits<quint32>::max())
+                throw AppError(
+                    QStringLiteral("The result is too large to be shown: the column \"%1\" holds "
+                                   "more than 4 GB of text")
+                        .arg(a.info.name));
+            a.arena.append(b.arena);
+            a.ends.reserve(a.ends.size() + b.ends.size());
+            for (quint32 end : b.ends)
+                a.ends.push_back(quint32(offset + end));
+        }
+        const size_t total = base + size_t(more.m_rows);
+        if (a.nulls.size() < total / 64 + 1)
+            a.nulls.resize(total / 64 + 1, 0);
+        for (size_t w = 0; w < b.nulls.size(); ++w) {
+            quint64 bits = b.nulls[w];
+            while (bits) {
+                const int bit = std::countr_zero(bits);
+                bits &= bits - 1;
+                const size_t row = base + w * 64 + size_t(bit);
+                a.nulls[row / 64] |= quint64(1) << (row % 64);
+            }
+        }
+    }
+    m_rows += more.m_rows;
+    more = ResultStore();
 }
 
 void ResultStore::beginRow()

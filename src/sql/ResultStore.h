@@ -46,6 +46,14 @@ public:
     // Puts a value of any type the database layer answers.
     void putVariant(int c, const QVariant &v);
 
+    // The rows held, moved into a store of the same columns; this store keeps its columns and
+    // holds no rows afterwards. A loading thread hands its rows on this way, chunk by chunk.
+    ResultStore takeRows();
+    // Appends the rows of `more`, a store of the same columns (as takeRows() makes it). A
+    // column whose values arrived as another kind becomes real or text as putVariant would
+    // have made it.
+    void append(ResultStore &&more);
+
     bool isNull(int row, int c) const;
     QVariant value(int row, int c) const;
     // The text shown in a grid cell: empty for NULL, numbers in the C locale's shortest form.

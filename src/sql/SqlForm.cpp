@@ -5,12 +5,15 @@
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
 #include "sql/RunReport.h"
+#include "sql/ResultLoader.h"
 #include "sql/SqlText.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
@@ -36,7 +39,8 @@ constexpr int kMaxZoom = 500;
 TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
     : QWidget(parent)
     , m_host(host)
-    , m_runner(m_connection, runHooks())
+    , m_worker(new ExecWorker(this))
+    , m_runner(m_worker->connection(), runHooks())
     , m_editor(new QsciScintilla(this))
     , m_profiles(new QComboBox(this))
     , m_grids(new QTabWidget(this))
@@ -70,11 +74,6 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
     m_profiles->setMinimumContentsLength(18);
     m_profiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     connect(m_profiles, &QComboBox::currentIndexChanged, this, &TSQLForm::UpdateSQLEditorCaption);
-    // The caret status follows every move of the caret, typed or clicked.
-    connect(m_editor, &QsciScintilla::cursorPositionChanged, this, [this] {
-        if (isVisible())
-            m_host.SetStatus(caretStatus());
-    });
 
     m_grids->setObjectName(QStringLiteral("Grids"));
     m_grids->setTabPosition(QTabWidget::South);
@@ -108,8 +107,10 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
 
 TSQLForm::~TSQLForm()
 {
-    // Result windows close their own connections; the editor's goes with it.
-    m_connection.close();
+    // A running statement is stopped; the thread ends before anything it reports to is gone.
+    m_stop.store(true);
+    delete m_worker;
+    m_worker = nullptr;
 }
 
 QAction *TSQLForm::addCommand(const QString &name,
@@ -190,6 +191,13 @@ void TSQLForm::buildCommands()
     QAction *redo = addCommand(QStringLiteral("EditRedo"), QStringLiteral("Redo"));
     redo->setIcon(s->standardIcon(QStyle::SP_ArrowForward));
     connect(redo, &QAction::triggered, m_editor, &QsciScintilla::redo);
+    QAction *stop = addCommand(QStringLiteral("Stop"),
+                               QStringLiteral("Stop"),
+                               QStringLiteral("Stop the running statement and the rest of its script"),
+                               QKeySequence(Qt::Key_Escape));
+    stop->setIcon(s->standardIcon(QStyle::SP_MediaStop));
+    stop->setEnabled(false);
+    connect(stop, &QAction::triggered, this, &TSQLForm::Stop);
     QAction *closeResult = addCommand(QStringLiteral("CloseResult"), QStringLiteral("close"));
     connect(closeResult, &QAction::triggered, this, [this] {
         if (QWidget *page = m_grids->currentWidget()) {
@@ -203,7 +211,7 @@ void TSQLForm::buildCommands()
     m_toolbar->addWidget(m_profiles);
     m_toolbar->addSeparator();
     buildFileCommands();
-    for (QAction *a : {undo, redo, exec, each, find, block, line, full})
+    for (QAction *a : {undo, redo, exec, each, stop, find, block, line, full})
         m_toolbar->addAction(a);
     m_toolbar->addWidget(m_zoomBox);
 
@@ -262,12 +270,36 @@ void TSQLForm::SyncConnection()
     const QString name = GetDBName();
     const QString wanted
         = name.isEmpty() ? QString() : m_host.profiles().storedConnectionString(name);
-    if (wanted == m_connection.connectionString())
-        return;
-    m_connection.close();
-    m_connection.setConnectionString(wanted);
-    if (!wanted.isEmpty())
-        m_connection.open();
+    if (m_running)
+        return; // the connection is in use; it follows the profile at the next run
+    m_worker->runSync([&wanted](DbConnection &connection) {
+        if (wanted == connection.connectionString())
+            return;
+        connection.close();
+        connection.setConnectionString(wanted);
+        if (!wanted.isEmpty())
+            connection.open();
+    });
+}
+
+bool TSQLForm::connectionOpen()
+{
+    bool open = false;
+    m_worker->runSync([&open](DbConnection &connection) { open = connection.isOpen(); });
+    return open;
+}
+
+SqlDialect TSQLForm::connectionDialect()
+{
+    SqlDialect dialect;
+    m_worker->runSync(
+        [&dialect](DbConnection &connection) { dialect = SqlRunner::dialectOf(connection); });
+    return dialect;
+}
+
+void TSQLForm::post(std::function<void()> f)
+{
+    QMetaObject::invokeMethod(this, std::move(f), Qt::QueuedConnection);
 }
 
 SqlRunner::Options TSQLForm::runOptions()
@@ -291,7 +323,7 @@ SqlRunner::Hooks TSQLForm::runHooks()
             selectProfile(m_host.connectedProfile());
         }
         SyncConnection();
-        return m_connection.isOpen();
+        return connectionOpen();
     };
     h.errorBox = [this](const QString &text) {
         m_host.interaction().error(text);
@@ -300,23 +332,24 @@ SqlRunner::Hooks TSQLForm::runHooks()
         return m_host.interaction().confirm(QStringLiteral("Warning"), text, defaultNo);
     };
     h.information = [this](const QString &text) {
-        m_host.interaction().information(text);
+        post([this, text] { m_host.interaction().information(text); });
     };
     h.openResult = [this](const QString &sql) {
-        return OpenResultTab(sql);
+        return streamResult(sql);
     };
     h.record
         = [this](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
-              m_host.AddToHistory(sql, start, rows, error);
+              post([this, sql, start, rows, error] { m_host.AddToHistory(sql, start, rows, error); });
           };
     h.showRows = [this](const QString &sql, ResultStore rows) {
-        showResultRows(sql, std::move(rows));
+        auto held = std::make_shared<ResultStore>(std::move(rows));
+        post([this, sql, held] { showResultRows(sql, std::move(*held)); });
     };
     h.clearStatus = [this] {
         m_host.SetStatus(QString());
     };
     h.finished = [this](const std::vector<SqlRunner::Outcome> &outcomes) {
-        showOutcomes(outcomes);
+        post([this, outcomes] { showOutcomes(outcomes); });
     };
     return h;
 }
@@ -349,14 +382,121 @@ void TSQLForm::selectCharacters(qsizetype start, qsizetype end)
 
 void TSQLForm::SmartExecExecute()
 {
-    SyncConnection();
-    if (!hasSelection()) {
-        m_runner.Execute(m_editor->text(), runOptions());
+    if (m_running) {
+        m_host.SetStatus(QStringLiteral("Statements are running: Stop (Esc) ends them"));
         return;
     }
-    const long from = m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
-    const int line = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from)) + 1;
-    m_runner.Execute(m_editor->selectedText(), runOptions(), characterOffset(from), line);
+    SyncConnection();
+    if (!connectionOpen() && !(runHooks().connect && runHooks().connect()))
+        return;
+    m_host.SetStatus(QString());
+    const SqlDialect dialect = connectionDialect();
+    std::optional<SqlRunner::Plan> plan;
+    if (!hasSelection()) {
+        plan = m_runner.planExecute(m_editor->text(), runOptions(), dialect);
+    } else {
+        const long from = m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
+        const int line = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from))
+                         + 1;
+        plan = m_runner.planExecute(
+            m_editor->selectedText(), runOptions(), dialect, characterOffset(from), line);
+    }
+    if (plan)
+        startRun(*plan);
+}
+
+void TSQLForm::startRun(const SqlRunner::Plan &plan)
+{
+    m_running = true;
+    m_stop.store(false);
+    command(QStringLiteral("Stop"))->setEnabled(true);
+    m_host.SetStatus(QStringLiteral("Running..."));
+    m_worker->runAsync([this, plan](DbConnection &) {
+        m_runner.run(plan, &m_stop);
+        post([this] { runEnded(); });
+    });
+}
+
+void TSQLForm::runEnded()
+{
+    m_running = false;
+    command(QStringLiteral("Stop"))->setEnabled(false);
+    emit runFinished();
+}
+
+bool TSQLForm::waitForRun(int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_running && waited.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+    return !m_running;
+}
+
+void TSQLForm::Stop()
+{
+    if (!m_running)
+        return;
+    m_stop.store(true);
+    m_worker->cancel();
+}
+
+int TSQLForm::streamResult(const QString &sql)
+{
+    // On the execution thread: the rows go to a result tab as they are read.
+    const quint64 id = ++m_resultSerial;
+    post([this, id, sql] {
+        TExForm *result = newResultWindow();
+        result->setprovider(GetDBName());
+        result->beginRows(sql);
+        m_grids->addTab(
+            result, style()->standardIcon(QStyle::SP_FileDialogListView), result->windowTitle());
+        SelectLast(m_grids, -1);
+        m_streams.insert(id, result);
+    });
+    const auto deliver = [this, id](ResultStore &&chunk) {
+        auto held = std::make_shared<ResultStore>(std::move(chunk));
+        post([this, id, held] {
+            if (TExForm *result = m_streams.value(id)) {
+                result->appendRows(std::move(*held));
+                m_grids->setTabText(m_grids->indexOf(result), result->windowTitle());
+            }
+        });
+        return !m_stop.load();
+    };
+    int total = 0;
+    const auto finish = [this, id](bool complete, bool keep) {
+        post([this, id, complete, keep] {
+            TExForm *result = m_streams.take(id);
+            if (!result)
+                return;
+            if (!keep) {
+                m_grids->removeTab(m_grids->indexOf(result));
+                result->deleteLater();
+                return;
+            }
+            result->finishRows(complete);
+            m_grids->setTabText(m_grids->indexOf(result), result->windowTitle());
+        });
+    };
+    try {
+        ResultStore rest = LoadResultInChunks(
+            m_worker->connection(), sql, [&](ResultStore &&chunk) {
+                total += chunk.rowCount();
+                return deliver(std::move(chunk));
+            });
+        total += rest.rowCount();
+        deliver(std::move(rest));
+        if (m_stop.load())
+            throw DatabaseError(QStringLiteral("Stopped by the user after %1 rows").arg(total));
+    } catch (...) {
+        // Rows read before a Stop stay, marked as incomplete; a failed query leaves no tab.
+        finish(false, m_stop.load() && total > 0);
+        throw;
+    }
+    finish(true, true);
+    return total;
 }
 
 void TSQLForm::showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes)
@@ -395,17 +535,30 @@ int TSQLForm::showResultRows(const QString &sql, ResultStore rows)
 
 void TSQLForm::ExecEachExecute()
 {
-    m_runner.ExecEach(m_editor->text(), runOptions());
+    if (m_running) {
+        m_host.SetStatus(QStringLiteral("Statements are running: Stop (Esc) ends them"));
+        return;
+    }
+    if (m_editor->text().isEmpty())
+        return;
+    if (!connectionOpen() && !(runHooks().connect && runHooks().connect()))
+        return;
+    if (const auto plan = m_runner.planExecEach(m_editor->text(), runOptions(), connectionDialect()))
+        startRun(*plan);
 }
 
 void TSQLForm::RunSQL(const QString &cmd)
 {
-    m_runner.RunSQL(cmd, runOptions());
+    if (m_running)
+        return;
+    m_worker->runSync([this, &cmd](DbConnection &) { m_runner.RunSQL(cmd, runOptions()); });
 }
 
 qint64 TSQLForm::ExecQuery(const QString &sql)
 {
-    return m_runner.ExecQuery(sql);
+    qint64 rows = -1;
+    m_worker->runSync([this, &sql, &rows](DbConnection &) { rows = m_runner.ExecQuery(sql); });
+    return rows;
 }
 
 TExForm *TSQLForm::newResultWindow()
@@ -482,11 +635,15 @@ QString TSQLForm::GetFields(const QString &tableName)
 {
     SyncConnection();
     QStringList fields;
-    if (m_connection.isOpen()) {
-        fields = DbCatalog::fieldNames(m_connection, tableName);
-        const int dot = tableName.indexOf('.');
-        if (fields.isEmpty() && dot >= 0)
-            fields = DbCatalog::fieldNames(m_connection, tableName.mid(dot + 1));
+    if (!m_running) {
+        m_worker->runSync([&fields, &tableName](DbConnection &connection) {
+            if (!connection.isOpen())
+                return;
+            fields = DbCatalog::fieldNames(connection, tableName);
+            const int dot = tableName.indexOf('.');
+            if (fields.isEmpty() && dot >= 0)
+                fields = DbCatalog::fieldNames(connection, tableName.mid(dot + 1));
+        });
     }
     QString out;
     for (int i = 0; i < fields.size(); ++i)

@@ -1,7 +1,10 @@
 #pragma once
 #include "connections/Database.h"
 #include "sql/ScriptFile.h"
+#include "sql/ExecWorker.h"
 #include "sql/SqlRunner.h"
+#include <QHash>
+#include <atomic>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -31,7 +34,17 @@ public:
     QsciScintilla *GSQL() const { return m_editor; }
     QComboBox *ConnectLst() const { return m_profiles; }
     QTabWidget *Grids() const { return m_grids; }
-    DbConnection &Selected() { return m_connection; }
+    // The editor's connection. It lives on the editor's execution thread: use it there only
+    // (worker()->runSync).
+    DbConnection &Selected() { return m_worker->connection(); }
+    ExecWorker *worker() const { return m_worker; }
+    // Whether statements of the last Execute are still running.
+    bool running() const { return m_running; }
+    // Stops the running statement and the rest of its script.
+    void Stop();
+    // Lets the window's events run until the statements of the last Execute have ended and
+    // what they reported is shown; false when `timeoutMs` passed first.
+    bool waitForRun(int timeoutMs = 60000);
     QAction *command(const QString &name) const;
 
     void FillProfileList();
@@ -99,6 +112,8 @@ public:
 
 signals:
     void captionChanged(const QString &caption);
+    // The statements of an Execute or Execute each have ended; their outcomes are shown.
+    void runFinished();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -115,6 +130,15 @@ private:
     TExForm *newResultWindow();
     int showResultRows(const QString &sql, ResultStore rows);
     void showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes);
+    // Sends the statements on the execution thread; the window stays live meanwhile.
+    void startRun(const SqlRunner::Plan &plan);
+    void runEnded();
+    bool connectionOpen();
+    SqlDialect connectionDialect();
+    // Runs `f` on the window's thread, after what was posted before it.
+    void post(std::function<void()> f);
+    // A result loaded on the execution thread and shown while it arrives.
+    int streamResult(const QString &sql);
     bool hasSelection() const;
     // Characters of the text (UTF-16 units) before the component's byte position.
     qsizetype characterOffset(long bytePosition) const;
@@ -134,8 +158,12 @@ private:
     void updateFileCommands();
 
     EditorHost &m_host;
-    DbConnection m_connection;
+    ExecWorker *m_worker;
     SqlRunner m_runner;
+    std::atomic<bool> m_stop{false};
+    bool m_running = false;
+    std::atomic<quint64> m_resultSerial{0};
+    QHash<quint64, QPointer<TExForm>> m_streams; // results loading now, by serial
     QsciScintilla *m_editor;
     QComboBox *m_profiles;
     QTabWidget *m_grids;

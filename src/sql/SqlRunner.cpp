@@ -65,30 +65,61 @@ void SqlRunner::refuse(const QString &errorText)
         m_hooks.errorBox(errorText);
 }
 
+std::optional<SqlRunner::Plan> SqlRunner::planExecute(const QString &text,
+                                                      const Options &options,
+                                                      const SqlDialect &dialect,
+                                                      qsizetype offset,
+                                                      int firstLine)
+{
+    Plan plan{splitStatements(text, effectiveDelimiter(options), dialect), options, offset, firstLine};
+    if (plan.statements.empty()
+        || (plan.statements.size() == 1 && IsEmptySQL(plan.statements.front().text))) {
+        refuse(QStringLiteral("Empty SQL command!"));
+        return std::nullopt;
+    }
+    if (plan.statements.size() == 1) {
+        const SqlStatement &only = plan.statements.front();
+        const SqlShape shape = shapeOf(only.text, dialect);
+        if (!IsKnownSQL(only.text, shape)
+            && !ask(QStringLiteral("SQL command is not recognized ! Execute?"), false))
+            return std::nullopt;
+        if (IsDangerousSQL(shape) && options.confirmDanger
+            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+                    true))
+            return std::nullopt;
+    } else if (!confirmScript(plan, dialect)) {
+        return std::nullopt;
+    }
+    return plan;
+}
+
+std::optional<SqlRunner::Plan> SqlRunner::planExecEach(const QString &wholeText,
+                                                       const Options &options,
+                                                       const SqlDialect &dialect)
+{
+    Plan plan{splitStatements(wholeText, effectiveDelimiter(options), dialect), options, 0, 1};
+    if (plan.statements.empty())
+        return std::nullopt;
+    if (plan.statements.size() == 1) {
+        const SqlShape shape = shapeOf(plan.statements.front().text, dialect);
+        if (IsDangerousSQL(shape) && options.confirmDanger
+            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+                    true))
+            return std::nullopt;
+    } else if (!confirmScript(plan, dialect)) {
+        return std::nullopt;
+    }
+    return plan;
+}
+
 void SqlRunner::Execute(const QString &text, const Options &options, qsizetype offset, int firstLine)
 {
     if (!connected())
         return;
     if (m_hooks.clearStatus)
         m_hooks.clearStatus();
-    const std::vector<SqlStatement> statements
-        = splitStatements(text, effectiveDelimiter(options), dialectOf(m_connection));
-    if (statements.empty() || (statements.size() == 1 && IsEmptySQL(statements.front().text))) {
-        refuse(QStringLiteral("Empty SQL command!"));
-        return;
-    }
-    if (statements.size() == 1) {
-        const SqlStatement &only = statements.front();
-        const SqlShape shape = shapeOf(only.text, dialectOf(m_connection));
-        if (!IsKnownSQL(only.text, shape)
-            && !ask(QStringLiteral("SQL command is not recognized ! Execute?"), false))
-            return;
-        if (IsDangerousSQL(shape) && options.confirmDanger
-            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
-                    true))
-            return;
-    }
-    runStatements(statements, options, offset, firstLine);
+    if (const auto plan = planExecute(text, options, dialectOf(m_connection), offset, firstLine))
+        run(*plan);
 }
 
 void SqlRunner::ExecEach(const QString &wholeText, const Options &options)
@@ -97,53 +128,45 @@ void SqlRunner::ExecEach(const QString &wholeText, const Options &options)
         return;
     if (!connected())
         return;
-    const std::vector<SqlStatement> statements
-        = splitStatements(wholeText, effectiveDelimiter(options), dialectOf(m_connection));
-    if (statements.empty())
-        return;
-    if (statements.size() == 1) {
-        const SqlShape shape = shapeOf(statements.front().text, dialectOf(m_connection));
-        if (IsDangerousSQL(shape) && options.confirmDanger
-            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
-                    true))
-            return;
-    }
-    runStatements(statements, options, 0, 1);
+    if (const auto plan = planExecEach(wholeText, options, dialectOf(m_connection)))
+        run(*plan);
 }
 
-void SqlRunner::runStatements(const std::vector<SqlStatement> &statements,
-                              const Options &options,
-                              qsizetype offset,
-                              int firstLine)
+bool SqlRunner::confirmScript(const Plan &plan, const SqlDialect &dialect)
 {
-    if (statements.size() > 1 && options.confirmDanger) {
-        QStringList dangers;
-        int count = 0;
-        for (const SqlStatement &s : statements) {
-            if (!IsDangerousSQL(shapeOf(s.text, dialectOf(m_connection))))
-                continue;
-            if (++count <= kListedDangers)
-                dangers << QStringLiteral("Line %1: %2")
-                               .arg(firstLine + s.line - 1)
-                               .arg(firstLineOf(s.text));
-        }
-        if (count > kListedDangers)
-            dangers << QStringLiteral("... and %1 more").arg(count - kListedDangers);
-        if (count > 0
-            && !ask(QStringLiteral("This script holds %1 \"DELETE\", \"DROP\" or \"ALTER\" "
-                                   "command(s)! Execute the script?\n\n%2")
-                        .arg(count)
-                        .arg(dangers.join(u'\n')),
-                    true))
-            return;
+    if (!plan.options.confirmDanger)
+        return true;
+    QStringList dangers;
+    int count = 0;
+    for (const SqlStatement &s : plan.statements) {
+        if (!IsDangerousSQL(shapeOf(s.text, dialect)))
+            continue;
+        if (++count <= kListedDangers)
+            dangers << QStringLiteral("Line %1: %2")
+                           .arg(plan.firstLine + s.line - 1)
+                           .arg(firstLineOf(s.text));
     }
+    if (count > kListedDangers)
+        dangers << QStringLiteral("... and %1 more").arg(count - kListedDangers);
+    return count == 0
+           || ask(QStringLiteral("This script holds %1 \"DELETE\", \"DROP\" or \"ALTER\" "
+                                 "command(s)! Execute the script?\n\n%2")
+                      .arg(count)
+                      .arg(dangers.join(u'\n')),
+                  true);
+}
+
+void SqlRunner::run(const Plan &plan, const std::atomic<bool> *stop)
+{
     std::vector<Outcome> outcomes;
-    outcomes.reserve(statements.size());
-    for (const SqlStatement &s : statements) {
-        Outcome o = RunSQL(s.text, options);
-        o.start = offset + s.start;
-        o.end = offset + s.end;
-        o.line = firstLine + s.line - 1;
+    outcomes.reserve(plan.statements.size());
+    for (const SqlStatement &s : plan.statements) {
+        if (stop && stop->load())
+            break;
+        Outcome o = RunSQL(s.text, plan.options);
+        o.start = plan.offset + s.start;
+        o.end = plan.offset + s.end;
+        o.line = plan.firstLine + s.line - 1;
         outcomes.push_back(std::move(o));
     }
     if (m_hooks.finished)

@@ -4,7 +4,9 @@
 #include "sql/StatementKind.h"
 #include <QDateTime>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class DbConnection;
@@ -72,10 +74,34 @@ public:
         bool quietSuccess = true;  // "AfterSuccess": no "Success!" box after a data change
     };
 
+    // The statements one run sends, as Execute or Execute each chose them.
+    struct Plan
+    {
+        std::vector<SqlStatement> statements;
+        Options options;
+        qsizetype offset = 0;
+        int firstLine = 1;
+    };
+
     SqlRunner(
         DbConnection &connection, Hooks hooks, std::function<QDateTime()> clock = [] {
             return QDateTime::currentDateTime();
         });
+
+    // Execute and Execute each in two steps, for callers that send the statements from
+    // another thread: the decisions and questions (no connection needed; `dialect` is the
+    // connection's), then the run. An empty plan means nothing is to run.
+    std::optional<Plan> planExecute(const QString &text,
+                                    const Options &options,
+                                    const SqlDialect &dialect,
+                                    qsizetype offset = 0,
+                                    int firstLine = 1);
+    std::optional<Plan> planExecEach(const QString &wholeText,
+                                     const Options &options,
+                                     const SqlDialect &dialect);
+    // Sends the statements of `plan` in order, recording each; stops before the next statement
+    // once `stop` (when given) reads true.
+    void run(const Plan &plan, const std::atomic<bool> *stop = nullptr);
 
     // Execute, from its second step on (the caller has synchronised the connection): runs the
     // statements of `text`. `offset` and `firstLine` place `text` in the editor's text, for
@@ -103,10 +129,7 @@ public:
 
 private:
     bool connected();
-    void runStatements(const std::vector<SqlStatement> &statements,
-                       const Options &options,
-                       qsizetype offset,
-                       int firstLine);
+    bool confirmScript(const Plan &plan, const SqlDialect &dialect);
     bool ask(const QString &text, bool defaultNo);
     void refuse(const QString &errorText);
     DbConnection &m_connection;

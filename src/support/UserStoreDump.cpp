@@ -166,7 +166,7 @@ void UserStore::loadDump(const QString &filePath)
                              .arg(filePath)
                              .arg(file.size())
                              .arg(kMaxDumpBytes));
-    QString content = QString::fromUtf8(file.read(kMaxDumpBytes + 1));
+    QString content = QString::fromUtf8(file.read(qMin(file.size(), kMaxDumpBytes) + 1));
     if (content.startsWith(QChar(0xFEFF)))
         content.remove(0, 1);
     const QStringList lines = content.split('\n');

@@ -80,12 +80,14 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from t");
         e->command("SmartExec")->trigger();
+        QVERIFY(e->waitForRun());
         QCOMPARE(World::results(e), 1);
         QCOMPARE(e->Grids()->tabText(e->Grids()->currentIndex()), QString("Result :: 3 rows"));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("SELECT"));
         QCOMPARE(w.history().entry(0).result, QString("3 rows"));
         e->command("SmartExec")->trigger();
+        QVERIFY(e->waitForRun());
         QCOMPARE(World::results(e), 2); // result tabs accumulate
         e->CloseCurrentResult();
         QCOMPARE(World::results(e), 1);
@@ -96,6 +98,7 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from missing_table");
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(World::results(e), 0);
         QCOMPARE(w.history().entry(0).type, QString("ERROR"));
         QVERIFY(w.history().entry(0).result.contains("missing_table"));
@@ -111,11 +114,13 @@ private slots:
         e->GSQL()->setSelection(0, 0, 0, 32);
         QCOMPARE(e->GetText(), QString("insert into t values (4, 'd', 1)"));
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).result, QString("1 rows"));
         // A selection holding a script runs its own statements and nothing else.
         e->GSQL()->setSelection(1, 0, 2, 33);
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(w.history().count(), 3);
         QCOMPARE(w.history().entry(2).sql, QString("insert into t values (6, 'f', 3)"));
         QCOMPARE(w.count("t"), 6);
@@ -137,6 +142,7 @@ private slots:
         QTest::keyClicks(e->GSQL(), "select 42");
         QCOMPARE(e->GSQL()->text(), QString("select 42"));
         QTest::keyClick(e->GSQL(), Qt::Key_F5);
+        QVERIFY(e->waitForRun());
         QVERIFY2(w.env.interaction.texts("message").isEmpty(),
                  qPrintable(w.env.interaction.texts("message").join(" | ")));
         QCOMPARE(w.history().count(), 1);
@@ -159,6 +165,7 @@ private slots:
                              "create table u (x integer)";
         TSQLForm *e = w.editor(text);
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QVERIFY(w.env.interaction.prompts().empty());
         TRunReport *report = e->runReport();
         QVERIFY(report);
@@ -181,6 +188,7 @@ private slots:
         // A run without failures keeps the last result in front.
         e->GSQL()->setText("select 1");
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(report->topLevelItemCount(), 1);
         QVERIFY(qobject_cast<TExForm *>(e->Grids()->currentWidget()));
         QCOMPARE(w.form->status(), QString("1 statement, 0 failed"));
@@ -191,6 +199,7 @@ private slots:
         World w;
         TSQLForm *e = w.editor("select * from t", QString());
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         // The connection center's "Connect to database!" window; closed without connecting.
         QCOMPARE(w.env.interaction.prompts().size(), size_t(1));
         QCOMPARE(w.env.interaction.prompts()[0].kind, QString("dialog"));
@@ -202,6 +211,7 @@ private slots:
             return int(QDialog::Accepted);
         });
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(e->GetDBName(), QString("Shop"));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).result, QString("3 rows"));
@@ -212,10 +222,12 @@ private slots:
         World w;
         TSQLForm *e = w.editor("  -- nothing\n");
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(w.env.interaction.texts("message"), QStringList{"Empty SQL command!"});
         e->GSQL()->setText("update t set price = 0");
         w.env.interaction.queue(false);
         e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
         QCOMPARE(w.env.interaction.texts("confirm"),
                  QStringList{"This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"});
         QVERIFY(w.env.interaction.prompts().back().defaultNo);

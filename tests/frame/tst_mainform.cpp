@@ -453,6 +453,7 @@ private slots:
         // An editor on the sample runs a query.
         form->SQLUpdate("select * from customers", "Sample");
         form->currentEditor()->SmartExecExecute();
+        QVERIFY(form->currentEditor()->waitForRun());
         QCOMPARE(form->historyForm()->model()->entry(0).type, QString("SELECT"));
         QCOMPARE(form->historyForm()->model()->entry(0).result, QString("60 rows"));
         form->close();
