@@ -6,7 +6,7 @@
 //                [--schema FILE]
 //   dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection STRING)
 //                [--password-file FILE | --ask-password] [--delimiter TEXT] [--each] [--yes]
-//                (FILE | -)
+//                [--transaction] (FILE | -)
 //   dbeditor-cli --version | --help | -h
 //
 // A password never has to stand in the argument list, where other users can read it: it comes
@@ -33,9 +33,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QStringDecoder>
 #include <QTextStream>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +59,7 @@ const char *const kUsage
       "       dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection "
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] [--delimiter TEXT] [--each]\n"
-      "                    [--yes] (FILE | -)\n"
+      "                    [--yes] [--transaction] (FILE | -)\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -66,7 +68,9 @@ const char *const kHelp
       "with --each, the way Execute each does. Statements end at the delimiter (default \";\"),\n"
       "which counts only outside literals, comments and routine bodies; the text after the last\n"
       "delimiter runs too. Dangerous statements (DELETE or UPDATE without WHERE, DROP, ALTER,\n"
-      "TRUNCATE) and unrecognised single statements run only with --yes.\n"
+      "TRUNCATE) and unrecognised single statements run only with --yes. With --transaction\n"
+      "the whole text runs in one transaction: committed when every statement succeeded, rolled\n"
+      "back at the first failure (the statements after it do not run).\n"
       "\n"
       "The password of the connection comes from --password-file FILE (its first line), from\n"
       "the environment variable DBE_PASSWORD, or, with --ask-password, from a prompt on the\n"
@@ -216,6 +220,7 @@ struct ExecRequest
     QString input;
     QString passwordFile;
     bool askPassword = false;
+    bool transaction = false;
 };
 
 ExecRequest parseExec(Arguments &args)
@@ -240,6 +245,8 @@ ExecRequest parseExec(Arguments &args)
             r.passwordFile = args.value(a);
         } else if (a == QLatin1String("--ask-password")) {
             r.askPassword = true;
+        } else if (a == QLatin1String("--transaction")) {
+            r.transaction = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         } else if (hasInput) {
@@ -555,8 +562,11 @@ int execCommand(Arguments &args, const Paths &paths)
     hooks.showRows = [&](const QString &, ResultStore rows) {
         pending = std::move(rows);
     };
+    std::atomic<bool> stop{false};
     hooks.record
         = [&](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
+              if (!error.isEmpty() && request.transaction)
+                  stop.store(true);
               const int row = history.AddToHistory(sql, start, rows, error);
               printer.entry(history.entry(row));
               history.clear();
@@ -571,10 +581,26 @@ int execCommand(Arguments &args, const Paths &paths)
     options.quietSuccess = world->cfg.GetBool(QStringLiteral("AfterSuccess"), true);
 
     SqlRunner runner(connection, hooks);
-    if (request.each)
-        runner.ExecEach(text, options);
-    else
-        runner.Execute(text, options);
+    const SqlDialect dialect = SqlRunner::dialectOf(connection);
+    const auto plan = request.each ? runner.planExecEach(text, options, dialect)
+                                   : runner.planExecute(text, options, dialect);
+    if (plan) {
+        if (request.transaction && !connection.database().transaction())
+            throw setupError(QStringLiteral("Cannot begin a transaction: %1")
+                                 .arg(sqlErrorText(connection.database().lastError())));
+        runner.run(*plan, &stop);
+        if (request.transaction) {
+            QSqlDatabase db = connection.database();
+            if (runner.errorCount() > 0) {
+                db.rollback();
+                message(QStringLiteral("A statement failed: the transaction was rolled back"));
+            } else if (!db.commit()) {
+                message(QStringLiteral("The transaction could not be committed: %1")
+                            .arg(sqlErrorText(db.lastError())));
+                refused = true;
+            }
+        }
+    }
     printer.flush();
     if (runner.errorCount() > 0 || runner.refusedCount() > 0 || refused)
         return ExitFailed;

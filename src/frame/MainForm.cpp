@@ -454,6 +454,13 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Running statements and open transactions are settled before anything closes.
+    for (int i = 0; i < PageBin->count(); ++i) {
+        if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i)); editor && !editor->canClose()) {
+            event->ignore();
+            return;
+        }
+    }
     SaveCfg();
     event->accept();
 }
@@ -482,8 +489,11 @@ void TMainForm::Closeall()
 {
     for (int i = PageBin->count() - 1; i >= 0; --i) {
         QWidget *page = PageBin->widget(i);
-        if (!page->inherits("TSQLForm"))
+        auto *editor = qobject_cast<TSQLForm *>(page);
+        if (!editor)
             continue;
+        if (!editor->canClose())
+            break;
         PageBin->removeTab(i);
         page->deleteLater();
     }

@@ -215,6 +215,8 @@ void TMainForm::closeActivePage()
     QWidget *page = PageBin->currentWidget();
     if (!page)
         return;
+    if (auto *editor = qobject_cast<TSQLForm *>(page); editor && !editor->canClose())
+        return;
     PageBin->removeTab(PageBin->currentIndex());
     if (page->property("dbeOnDemand").toBool())
         page->deleteLater();

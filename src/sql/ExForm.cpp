@@ -137,6 +137,7 @@ TExForm::TExForm(ProfileStore &profiles,
     , m_interaction(interaction)
     , m_platform(platform)
     , m_hooks(std::move(hooks))
+    , m_worker(new ExecWorker(this))
     , m_model(new ResultModel(this))
     , m_grid(new QTableView(this))
     , m_timer(new QTimer(this))
@@ -194,6 +195,13 @@ TExForm::TExForm(ProfileStore &profiles,
     auto *refreshNow = addCommand(
         QStringLiteral("UpdateTimer"), QStringLiteral("Refresh"), QStringLiteral("Refresh now"));
     connect(refreshNow, &QAction::triggered, this, [this] { refresh(); });
+    auto *stop = addCommand(QStringLiteral("Stop"),
+                            QStringLiteral("Stop"),
+                            QStringLiteral("Stop reading the rows"));
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
+    connect(stop, &QAction::triggered, this, &TExForm::Stop);
     auto *zip = addCommand(QStringLiteral("ZipFiles"),
                            QStringLiteral("Fit columns"),
                            QStringLiteral("Fit the column widths to their contents"));
@@ -236,6 +244,7 @@ TExForm::TExForm(ProfileStore &profiles,
                        last,
                        m_timerEnable,
                        refreshNow,
+                       stop,
                        zip,
                        copy,
                        fields,
@@ -252,7 +261,19 @@ TExForm::TExForm(ProfileStore &profiles,
     UpdateColors();
 }
 
-TExForm::~TExForm() = default;
+TExForm::~TExForm()
+{
+    // The thread ends before the window it reports to.
+    delete m_worker;
+    m_worker = nullptr;
+}
+
+void TExForm::Stop()
+{
+    m_worker->cancel();
+    if (m_loading && m_hooks.stop)
+        m_hooks.stop();
+}
 
 QAction *TExForm::addCommand(const QString &name, const QString &caption, const QString &hint)
 {
@@ -277,7 +298,13 @@ const ResultStore &TExForm::store() const
 
 void TExForm::setprovider(const QString &newprovider)
 {
-    m_connection.setConnectionString(m_profiles.storedConnectionString(newprovider));
+    const QString wanted = m_profiles.storedConnectionString(newprovider);
+    m_worker->runSync([&wanted](DbConnection &connection) {
+        if (connection.connectionString() == wanted)
+            return;
+        connection.close();
+        connection.setConnectionString(wanted);
+    });
 }
 
 void TExForm::setQueryText(const QString &sql)
@@ -288,7 +315,8 @@ void TExForm::setQueryText(const QString &sql)
 
 void TExForm::load(const QString &sql)
 {
-    ResultStore rows = LoadResult(m_connection, sql);
+    ResultStore rows;
+    m_worker->runSync([&rows, &sql](DbConnection &connection) { rows = LoadResult(connection, sql); });
     m_model->setStore(std::move(rows));
     setQueryText(sql);
     m_open = true;
@@ -346,18 +374,42 @@ int TExForm::showRows(const QString &sql, ResultStore rows)
 
 bool TExForm::refresh()
 {
-    try {
-        const QModelIndex current = m_grid->currentIndex();
-        load(m_sql);
-        if (current.isValid())
-            m_grid->setCurrentIndex(
-                m_model->index(std::min(current.row(), m_model->rowCount() - 1), current.column()));
-        autoSize();
-        return true;
-    } catch (const AppError &) {
-        m_timerEnable->setChecked(false);
+    // The statement is read again on the window's thread of execution; the rows shown stay
+    // until the new ones are complete.
+    if (m_refreshing || m_loading)
         return false;
-    }
+    m_refreshing = true;
+    const QString sql = m_sql;
+    m_worker->runAsync([this, sql](DbConnection &connection) {
+        auto rows = std::make_shared<ResultStore>();
+        bool ok = true;
+        try {
+            *rows = LoadResult(connection, sql);
+        } catch (...) {
+            ok = false;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, rows, ok, sql] {
+                m_refreshing = false;
+                if (!ok) {
+                    m_timerEnable->setChecked(false);
+                    emit refreshed(false);
+                    return;
+                }
+                const QModelIndex current = m_grid->currentIndex();
+                m_model->setStore(std::move(*rows));
+                setWindowTitle(QStringLiteral("Result :: %1 rows").arg(m_model->rowCount()));
+                UpdateColors();
+                if (current.isValid())
+                    m_grid->setCurrentIndex(m_model->index(
+                        std::min(current.row(), m_model->rowCount() - 1), current.column()));
+                autoSize();
+                emit refreshed(true);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
 }
 
 void TExForm::TitleClick(int column)

@@ -1,6 +1,7 @@
 #pragma once
 #include "connections/Database.h"
 #include "sql/GridColors.h"
+#include "sql/ExecWorker.h"
 #include "sql/ResultStore.h"
 #include <QWidget>
 #include <functional>
@@ -58,6 +59,8 @@ public:
     using Colors = GridColors;
     struct Hooks
     {
+        // Stops the statement of the editor that delivers rows to this window.
+        std::function<void()> stop;
         // Not read: sorting no longer runs the editor's text. Kept for the editor's hook set.
         std::function<QString()> editorText;
         std::function<bool()> sortAsc;
@@ -102,7 +105,9 @@ public:
     int finishRows(bool complete);
     bool loading() const { return m_loading; }
     bool isQueryOpen() const { return m_open; }
-    // Reads the statement again; false, with the automatic refresh switched off, on failure.
+    // Reads the statement again on the window's execution thread and swaps the new rows in
+    // when they are complete (refreshed(true)); on failure the rows stay and the automatic
+    // refresh is switched off (refreshed(false)). False when a refresh or load is under way.
     bool refresh();
     // Sorts by the column at `column` (from 0) as a title click does; see above.
     void TitleClick(int column);
@@ -117,7 +122,13 @@ public:
     ResultModel *model() const { return m_model; }
     QTableView *SelfGrid() const { return m_grid; }
     QTimer *UpdTimer() const { return m_timer; }
-    DbConnection &Selected() { return m_connection; }
+    // The window's connection; it lives on the window's execution thread (worker()).
+    DbConnection &Selected() { return m_worker->connection(); }
+    ExecWorker *worker() const { return m_worker; }
+    // Whether a refresh is reading the statement again now.
+    bool refreshing() const { return m_refreshing; }
+    // Stops a refresh, and the editor's statement while it still delivers this window's rows.
+    void Stop();
     QAction *UpdateTimerEnable() const { return m_timerEnable; }
     // UpdateTimer, ZipFiles, CopyText, FieldForm, GetSource, GetInfo, First, Prior, Next,
     // Last, FullScreen.
@@ -126,6 +137,9 @@ public:
     // For the cell painter.
     const Colors &colorsNow() const { return m_colors; }
     bool plainCells() const { return m_plainCells; }
+
+signals:
+    void refreshed(bool ok);
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -143,7 +157,8 @@ private:
     Interaction &m_interaction;
     PlatformServices &m_platform;
     Hooks m_hooks;
-    DbConnection m_connection;
+    ExecWorker *m_worker;
+    bool m_refreshing = false;
     QString m_sql;
     bool m_open = false;
     bool m_loading = false;

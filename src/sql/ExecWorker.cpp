@@ -179,6 +179,29 @@ void ExecWorker::cancel()
     }
 }
 
+bool ExecWorker::transactionOpen(DbConnection &connection)
+{
+    if (!connection.isOpen())
+        return false;
+    if (sqlite3 *db = driverHandle<sqlite3>(connection, {"sqlite3*"}))
+        return sqlite3_get_autocommit(db) == 0;
+    if (PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"})) {
+        const PGTransactionStatusType status = PQtransactionStatus(pg);
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR
+               || status == PQTRANS_ACTIVE;
+    }
+    if (connection.driverName() == QLatin1String("QMYSQL")) {
+        try {
+            DbQuery state(connection, QStringLiteral("select @@in_transaction"));
+            state.open();
+            return state.value(0).toInt() != 0;
+        } catch (const AppError &) {
+            return false;
+        }
+    }
+    return false;
+}
+
 int ExecWorker::sqliteBusy(void *self, int count)
 {
     // Waits in small steps so that Stop ends the wait at once.

@@ -45,6 +45,10 @@ public:
     // Whether a statement waits for a lock now (SQLite).
     bool waitingForLock() const { return m_waitingForLock.load(); }
 
+    // Whether `connection` is inside a transaction now (begun by the program or by a statement
+    // such as BEGIN). Call on the worker's thread.
+    static bool transactionOpen(DbConnection &connection);
+
     QThread *workerThread() const { return m_thread; }
     // The connection; use it only on the worker's thread (inside a job).
     DbConnection &connection() { return *m_connection; }

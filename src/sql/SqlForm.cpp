@@ -12,6 +12,10 @@
 #include "support/Interaction.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QTimer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -198,6 +202,36 @@ void TSQLForm::buildCommands()
     stop->setIcon(s->standardIcon(QStyle::SP_MediaStop));
     stop->setEnabled(false);
     connect(stop, &QAction::triggered, this, &TSQLForm::Stop);
+    QAction *manual = addCommand(QStringLiteral("ManualCommit"),
+                                 QStringLiteral("Manual commit"),
+                                 QStringLiteral("Keep changes in a transaction until Commit or Rollback"));
+    manual->setCheckable(true);
+    connect(manual, &QAction::toggled, this, &TSQLForm::setManualCommit);
+    QAction *commit = addCommand(QStringLiteral("Commit"),
+                                 QStringLiteral("Commit"),
+                                 QStringLiteral("Commit the open transaction"));
+    commit->setIcon(s->standardIcon(QStyle::SP_DialogApplyButton));
+    connect(commit, &QAction::triggered, this, &TSQLForm::Commit);
+    QAction *rollback = addCommand(QStringLiteral("Rollback"),
+                                   QStringLiteral("Rollback"),
+                                   QStringLiteral("Roll the open transaction back"));
+    rollback->setIcon(s->standardIcon(QStyle::SP_DialogCancelButton));
+    connect(rollback, &QAction::triggered, this, &TSQLForm::Rollback);
+    commit->setEnabled(false);
+    rollback->setEnabled(false);
+    m_transactionMark = new QLabel(QStringLiteral(" Transaction open "), this);
+    m_transactionMark->setObjectName(QStringLiteral("TransactionMark"));
+    m_transactionMark->setStyleSheet(
+        QStringLiteral("QLabel { background: #f5c542; color: black; border-radius: 3px; }"));
+    // A statement time-out ("StatementTimeout", seconds, 0 = none) stops long statements.
+    m_timeout = new QTimer(this);
+    m_timeout->setSingleShot(true);
+    connect(m_timeout, &QTimer::timeout, this, [this] {
+        if (m_running) {
+            m_host.SetStatus(QStringLiteral("Statement time-out reached: stopped"));
+            Stop();
+        }
+    });
     QAction *closeResult = addCommand(QStringLiteral("CloseResult"), QStringLiteral("close"));
     connect(closeResult, &QAction::triggered, this, [this] {
         if (QWidget *page = m_grids->currentWidget()) {
@@ -213,6 +247,12 @@ void TSQLForm::buildCommands()
     buildFileCommands();
     for (QAction *a : {undo, redo, exec, each, stop, find, block, line, full})
         m_toolbar->addAction(a);
+    m_toolbar->addSeparator();
+    for (QAction *a : {manual, commit, rollback})
+        m_toolbar->addAction(a);
+    // A widget in a tool bar shows and hides through the action the bar makes for it.
+    m_transactionMarkAction = m_toolbar->addWidget(m_transactionMark);
+    m_transactionMarkAction->setVisible(false);
     m_toolbar->addWidget(m_zoomBox);
 
     connect(m_editor, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
@@ -411,17 +451,108 @@ void TSQLForm::startRun(const SqlRunner::Plan &plan)
     m_stop.store(false);
     command(QStringLiteral("Stop"))->setEnabled(true);
     m_host.SetStatus(QStringLiteral("Running..."));
-    m_worker->runAsync([this, plan](DbConnection &) {
+    m_worker->setLockWait(
+        qMax(0, m_host.cfg().GetInt(QStringLiteral("LockWait"), 5000)));
+    const int timeout = m_host.cfg().GetInt(QStringLiteral("StatementTimeout"), 0);
+    if (timeout > 0)
+        m_timeout->start(timeout * 1000);
+    const bool manual = m_manualCommit;
+    m_worker->runAsync([this, plan, manual](DbConnection &connection) {
+        if (manual && connection.isOpen() && !ExecWorker::transactionOpen(connection))
+            connection.database().transaction();
         m_runner.run(plan, &m_stop);
-        post([this] { runEnded(); });
+        const bool open = ExecWorker::transactionOpen(connection);
+        post([this, open] {
+            setTransactionOpen(open);
+            runEnded();
+        });
     });
 }
 
 void TSQLForm::runEnded()
 {
     m_running = false;
+    m_timeout->stop();
     command(QStringLiteral("Stop"))->setEnabled(false);
     emit runFinished();
+}
+
+void TSQLForm::setTransactionOpen(bool open)
+{
+    m_transactionOpen = open;
+    m_transactionMarkAction->setVisible(open);
+    command(QStringLiteral("Commit"))->setEnabled(open);
+    command(QStringLiteral("Rollback"))->setEnabled(open);
+}
+
+void TSQLForm::setManualCommit(bool on)
+{
+    m_manualCommit = on;
+    if (QAction *a = command(QStringLiteral("ManualCommit")); a && a->isChecked() != on)
+        a->setChecked(on);
+}
+
+void TSQLForm::Commit()
+{
+    endTransaction(true);
+}
+
+void TSQLForm::Rollback()
+{
+    endTransaction(false);
+}
+
+void TSQLForm::endTransaction(bool commit)
+{
+    if (m_running)
+        return;
+    bool open = false;
+    try {
+        m_worker->runSync([commit, &open](DbConnection &connection) {
+            if (!connection.isOpen())
+                return;
+            QSqlDatabase db = connection.database();
+            const bool done = commit ? db.commit() : db.rollback();
+            open = ExecWorker::transactionOpen(connection);
+            if (!done && open)
+                throw DatabaseError(sqlErrorText(db.lastError()));
+        });
+    } catch (...) {
+        setTransactionOpen(open);
+        throw;
+    }
+    setTransactionOpen(open);
+    m_host.SetStatus(commit ? QStringLiteral("Committed") : QStringLiteral("Rolled back"));
+}
+
+bool TSQLForm::canClose()
+{
+    const QString name = windowTitle();
+    if (m_running) {
+        if (!m_host.interaction().confirm(
+                QStringLiteral("Confirm"),
+                QStringLiteral("Statements are running in \"%1\". Stop them and close?").arg(name),
+                true))
+            return false;
+        Stop();
+        waitForRun(10000);
+    }
+    if (!m_transactionOpen)
+        return true;
+    switch (m_host.interaction().askYesNoCancel(
+        QStringLiteral("Confirm"),
+        QStringLiteral("\"%1\" has an open transaction. Commit it before closing?\n\n"
+                       "Yes commits, No rolls it back, Cancel keeps the editor open.")
+            .arg(name))) {
+    case Interaction::Answer::Yes:
+        Commit();
+        return true;
+    case Interaction::Answer::No:
+        Rollback();
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool TSQLForm::waitForRun(int timeoutMs)
@@ -578,6 +709,9 @@ TExForm *TSQLForm::newResultWindow()
     };
     hooks.openSql = [this](const QString &sql) {
         m_host.SQLUpdate(sql, QString());
+    };
+    hooks.stop = [this] {
+        Stop();
     };
     hooks.blobViewer = m_host.blobViewer();
     hooks.fullScreen = [this] {

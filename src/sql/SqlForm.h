@@ -42,6 +42,18 @@ public:
     bool running() const { return m_running; }
     // Stops the running statement and the rest of its script.
     void Stop();
+    // Transactions: in manual mode a run begins a transaction when none is open, and it stays
+    // open until Commit or Rollback; in auto-commit mode (the default) every statement commits
+    // unless the script opens a transaction itself. Both throw DatabaseError on failure.
+    void setManualCommit(bool on);
+    bool manualCommit() const { return m_manualCommit; }
+    void Commit();
+    void Rollback();
+    // Whether the editor's connection was inside a transaction after the last run or command.
+    bool transactionOpen() const { return m_transactionOpen; }
+    // Asks what to do with running statements and an open transaction before the editor
+    // closes; false when the user keeps it open.
+    bool canClose();
     // Lets the window's events run until the statements of the last Execute have ended and
     // what they reported is shown; false when `timeoutMs` passed first.
     bool waitForRun(int timeoutMs = 60000);
@@ -133,6 +145,8 @@ private:
     // Sends the statements on the execution thread; the window stays live meanwhile.
     void startRun(const SqlRunner::Plan &plan);
     void runEnded();
+    void setTransactionOpen(bool open);
+    void endTransaction(bool commit);
     bool connectionOpen();
     SqlDialect connectionDialect();
     // Runs `f` on the window's thread, after what was posted before it.
@@ -162,6 +176,11 @@ private:
     SqlRunner m_runner;
     std::atomic<bool> m_stop{false};
     bool m_running = false;
+    bool m_manualCommit = false;
+    bool m_transactionOpen = false;
+    class QLabel *m_transactionMark = nullptr;
+    QAction *m_transactionMarkAction = nullptr;
+    class QTimer *m_timeout = nullptr;
     std::atomic<quint64> m_resultSerial{0};
     QHash<quint64, QPointer<TExForm>> m_streams; // results loading now, by serial
     QsciScintilla *m_editor;

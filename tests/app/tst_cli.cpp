@@ -92,6 +92,7 @@ private slots:
     void readsStandardInput();
     void numbersPrintAsTheGridShowsThem();
     void passwordOutsideTheArguments();
+    void wholeScriptInOneTransaction();
     void simultaneousFirstStarts();
 
 private:
@@ -581,6 +582,24 @@ void TstCli::passwordOutsideTheArguments()
     r = cli({"exec", "--connection", cs, "--ask-password", sql});
     QCOMPARE(r.code, 2);
     QVERIFY2(r.err.contains("needs a terminal"), qPrintable(r.err));
+}
+
+// With --transaction a script commits when all succeeded and rolls back at the first failure.
+void TstCli::wholeScriptInOneTransaction()
+{
+    Run r = exec({"--transaction"},
+                 "insert into t values (4, 'four', null);\n"
+                 "insert into nowhere values (1);\n"
+                 "insert into t values (5, 'five', null);");
+    QCOMPARE(r.code, 1);
+    QCOMPARE(entriesOf(r.out).size(), 2); // nothing after the failure runs
+    QVERIFY2(r.err.contains("rolled back"), qPrintable(r.err));
+    QCOMPARE(count(), 3);
+    r = exec({"--transaction"},
+             "insert into t values (4, 'four', null);\n"
+             "insert into t values (5, 'five', null);");
+    QCOMPARE(r.code, 0);
+    QCOMPARE(count(), 5);
 }
 
 // Several first starts at the same moment on a new store all keep what they save.

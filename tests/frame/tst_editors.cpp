@@ -6,6 +6,7 @@
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/HistoryForm.h"
+#include "sql/ResultModel.h"
 #include "sql/RunReport.h"
 #include "sql/SqlForm.h"
 #include "support/Errors.h"
@@ -13,6 +14,10 @@
 #include "tree/ConnectionCenter.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QToolBar>
+#include <QWidgetAction>
+#include <QTimer>
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
@@ -192,6 +197,124 @@ private slots:
         QCOMPARE(report->topLevelItemCount(), 1);
         QVERIFY(qobject_cast<TExForm *>(e->Grids()->currentWidget()));
         QCOMPARE(w.form->status(), QString("1 statement, 0 failed"));
+    }
+
+    // A long statement runs while the window goes on handling events; Stop ends it and it is
+    // recorded as failed with the database's message.
+    void stopEndsALongStatement()
+    {
+        World w;
+        TSQLForm *e = w.editor("with recursive c(x) as (select 1 union all select x + 1 from c "
+                               "where x < 2000000000) select count(*) from c");
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        timer.start(20);
+        e->SmartExecExecute();
+        QVERIFY(e->running());
+        QVERIFY(e->command("Stop")->isEnabled());
+        QTRY_VERIFY(ticks >= 10);
+        QVERIFY(e->running());
+        e->command("Stop")->trigger();
+        QVERIFY(e->waitForRun(20000));
+        QCOMPARE(w.history().count(), 1);
+        QCOMPARE(w.history().entry(0).type, QString("ERROR"));
+        QVERIFY2(w.history().entry(0).result.contains("interrupt"),
+                 qPrintable(w.history().entry(0).result));
+        QVERIFY(!e->command("Stop")->isEnabled());
+        QCOMPARE(World::results(e), 0);
+        // The editor runs the next statement as usual.
+        e->GSQL()->setText("select 1");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(w.history().entry(1).result, QString("1 rows"));
+    }
+
+    // A large result shows its first rows while the rest loads; rows read before a Stop stay,
+    // marked as incomplete.
+    void rowsShowWhileTheyArrive()
+    {
+        World w;
+        TSQLForm *e = w.editor("with recursive c(x) as (select 1 union all select x + 1 from c "
+                               "where x < 50000000) select x, 'row ' || x from c");
+        e->SmartExecExecute();
+        TExForm *result = nullptr;
+        QTRY_VERIFY((result = qobject_cast<TExForm *>(e->Grids()->currentWidget()))
+                    && result->model()->rowCount() > 0);
+        QVERIFY(e->running());
+        QVERIFY(result->loading());
+        QVERIFY(result->windowTitle().contains("loading"));
+        e->Stop();
+        QVERIFY(e->waitForRun(20000));
+        QVERIFY(!result->loading());
+        QVERIFY2(result->windowTitle().endsWith("rows (incomplete)"), qPrintable(result->windowTitle()));
+        QVERIFY(result->model()->rowCount() > 0);
+        QCOMPARE(w.history().entry(0).type, QString("ERROR"));
+    }
+
+    // Closing an editor while its statement runs stops it; nothing hangs or outlives it.
+    void closingWhileRunning()
+    {
+        World w;
+        TSQLForm *e = w.editor("with recursive c(x) as (select 1 union all select x + 1 from c "
+                               "where x < 2000000000) select count(*) from c");
+        e->SmartExecExecute();
+        QVERIFY(e->running());
+        w.env.interaction.queue(true); // "Stop them and close?"
+        w.form->findChild<QAction *>("ClosePage")->trigger();
+        QVERIFY(w.env.interaction.prompts().back().defaultNo);
+        QTRY_VERIFY(w.form->currentEditor() != e);
+        QTest::qWait(50);
+    }
+
+    // Manual commit keeps changes in a transaction until Commit or Rollback; closing with an
+    // open transaction asks what to do with it.
+    void manualTransactions()
+    {
+        World w;
+        TSQLForm *e = w.editor("insert into t values (10, 'x', 1)");
+        e->command("ManualCommit")->trigger();
+        QVERIFY(e->manualCommit());
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QVERIFY(e->transactionOpen());
+        QVERIFY(e->command("Commit")->isEnabled());
+        const auto markShown = [e] {
+            const QLabel *mark = e->findChild<QLabel *>("TransactionMark");
+            for (QAction *a : e->findChild<QToolBar *>("EditorTools")->actions()) {
+                if (auto *w = qobject_cast<QWidgetAction *>(a); w && w->defaultWidget() == mark)
+                    return w->isVisible();
+            }
+            return false;
+        };
+        QVERIFY(markShown());
+        QCOMPARE(w.count("t"), 3); // other sessions do not see it yet
+        e->command("Rollback")->trigger();
+        QVERIFY(!e->transactionOpen());
+        QVERIFY(!markShown());
+        QCOMPARE(w.count("t"), 3);
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        e->command("Commit")->trigger();
+        QVERIFY(!e->transactionOpen());
+        QCOMPARE(w.count("t"), 4);
+
+        // Auto-commit: a transaction the script opens itself shows too.
+        e->command("ManualCommit")->trigger();
+        QVERIFY(!e->manualCommit());
+        e->GSQL()->setText("begin; delete from t where id = 10");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QVERIFY(e->transactionOpen());
+        // Closing asks: Cancel keeps the editor, No rolls back and closes.
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::Cancel));
+        w.form->findChild<QAction *>("ClosePage")->trigger();
+        QCOMPARE(w.form->currentEditor(), e);
+        QVERIFY(e->transactionOpen());
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::No));
+        w.form->findChild<QAction *>("ClosePage")->trigger();
+        QTRY_VERIFY(w.form->currentEditor() != e);
+        QCOMPARE(w.count("t"), 4);
     }
 
     void noProfileOffersConnection()

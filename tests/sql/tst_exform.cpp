@@ -274,6 +274,8 @@ private slots:
         auto b = w.opened_();
         w.run(QStringLiteral("insert into t values (4, 'date', null, null)"));
         a->command(QStringLiteral("UpdateTimer"))->trigger();
+        QVERIFY(a->refreshing());
+        QTRY_VERIFY(!a->refreshing());
         QCOMPARE(a->model()->rowCount(), 4);
         QCOMPARE(a->windowTitle(), QStringLiteral("Result :: 4 rows"));
         QCOMPARE(b->model()->rowCount(), 3);
@@ -326,6 +328,7 @@ private slots:
         } else {
             form->command(QStringLiteral("UpdateTimer"))->trigger();
         }
+        QTRY_VERIFY(!form->refreshing());
         QVERIFY(!form->UpdateTimerEnable()->isChecked());
         QVERIFY(!form->UpdTimer()->isActive());
         QVERIFY(w.env.interaction.prompts().empty());
@@ -394,6 +397,7 @@ private slots:
         QCOMPARE(column(*form, 1), QStringList({"cherry", "banana", "apple"}));
         w.run(QStringLiteral("insert into t values (4, 'date', null, null)"));
         form->command(QStringLiteral("UpdateTimer"))->trigger();
+        QTRY_VERIFY(!form->refreshing());
         QCOMPARE(column(*form, 1), QStringList({"date", "cherry", "banana", "apple"}));
         QCOMPARE(form->SelfGrid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
     }
