@@ -202,6 +202,23 @@ bool ExecWorker::transactionOpen(DbConnection &connection)
     return false;
 }
 
+bool ExecWorker::connectionLost(DbConnection &connection)
+{
+    if (!connection.isOpen())
+        return false;
+    if (PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"}))
+        return PQstatus(pg) == CONNECTION_BAD;
+    if (connection.driverName() == QLatin1String("QMYSQL")) {
+        try {
+            DbQuery alive(connection, QStringLiteral("select 1"));
+            alive.open();
+        } catch (const AppError &) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int ExecWorker::sqliteBusy(void *self, int count)
 {
     // Waits in small steps so that Stop ends the wait at once.

@@ -48,6 +48,9 @@ public:
     // Whether `connection` is inside a transaction now (begun by the program or by a statement
     // such as BEGIN). Call on the worker's thread.
     static bool transactionOpen(DbConnection &connection);
+    // Whether the server is gone from `connection` (a dropped network connection, a server
+    // restart); SQLite never loses its file this way. Call on the worker's thread.
+    static bool connectionLost(DbConnection &connection);
 
     QThread *workerThread() const { return m_thread; }
     // The connection; use it only on the worker's thread (inside a job).

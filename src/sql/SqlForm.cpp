@@ -313,7 +313,7 @@ void TSQLForm::SyncConnection()
     if (m_running)
         return; // the connection is in use; it follows the profile at the next run
     m_worker->runSync([&wanted](DbConnection &connection) {
-        if (wanted == connection.connectionString())
+        if (wanted == connection.connectionString() && (wanted.isEmpty() || connection.isOpen()))
             return;
         connection.close();
         connection.setConnectionString(wanted);
@@ -460,7 +460,11 @@ void TSQLForm::startRun(const SqlRunner::Plan &plan)
     m_worker->runAsync([this, plan, manual](DbConnection &connection) {
         if (manual && connection.isOpen() && !ExecWorker::transactionOpen(connection))
             connection.database().transaction();
+        const int errorsBefore = m_runner.errorCount();
         m_runner.run(plan, &m_stop);
+        // A server that went away is connected to again at the next Execute.
+        if (m_runner.errorCount() > errorsBefore && ExecWorker::connectionLost(connection))
+            connection.close();
         const bool open = ExecWorker::transactionOpen(connection);
         post([this, open] {
             setTransactionOpen(open);

@@ -1,4 +1,5 @@
 #include "MainWindowWorld.h"
+#include "TestServers.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
@@ -315,6 +316,43 @@ private slots:
         w.form->findChild<QAction *>("ClosePage")->trigger();
         QTRY_VERIFY(w.form->currentEditor() != e);
         QCOMPARE(w.count("t"), 4);
+    }
+
+    // A connection the server dropped during a statement: the statement fails with the
+    // database's message, and the next Execute connects again.
+    void lostConnectionReconnects()
+    {
+        DBE_REQUIRE_SERVER(pg, Postgres);
+        const QString cs = QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;"
+                                   "User ID=%4;Password=%5;")
+                               .arg(pg->host)
+                               .arg(pg->port)
+                               .arg(pg->database, pg->user, pg->password);
+        MainWindowWorld m({}, [&cs](TestEnv &env) {
+            MainWindowWorld::addProfile(env, "Pg", cs, "PostgreSQL.scm");
+        });
+        HistoryModel &history = *m.form->historyForm()->model();
+        TSQLForm *e = m.form->NewSQL();
+        QVERIFY(e->selectProfile("Pg"));
+        e->GSQL()->setText("select pg_backend_pid()");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        auto *result = qobject_cast<TExForm *>(e->Grids()->currentWidget());
+        QVERIFY(result);
+        const QString pid = result->model()->index(0, 0).data().toString();
+        DbConnection admin(cs);
+        admin.open();
+        admin.execute("select pg_terminate_backend(" + pid + ")");
+        e->GSQL()->setText("select 1");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(history.count(), 2);
+        QCOMPARE(history.entry(1).type, QString("ERROR"));
+        e->GSQL()->setText("select 41 + 1");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(history.count(), 3);
+        QCOMPARE(history.entry(2).result, QString("1 rows"));
     }
 
     void noProfileOffersConnection()
