@@ -35,6 +35,7 @@ int load(const QString &database)
     qint64 done = -1;
     qint64 lastTick = 0;
     qint64 maxGap = 0;
+    qint64 maxAppend = 0; // the longest time one chunk took to append
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
@@ -50,7 +51,10 @@ int load(const QString &database)
             QMetaObject::invokeMethod(
                 &receiver,
                 [&, held] {
+                    QElapsedTimer spent;
+                    spent.start();
                     model.appendRows(std::move(*held));
+                    maxAppend = std::max(maxAppend, spent.elapsed());
                     if (firstRows < 0 && model.rowCount() > 0)
                         firstRows = clock.elapsed();
                 },
@@ -67,6 +71,7 @@ int load(const QString &database)
             Qt::QueuedConnection);
     });
     QCoreApplication::exec();
+    std::printf("max-append-ms %lld\n", static_cast<long long>(maxAppend));
     std::printf("first-rows-ms %lld\nload-ms %lld\nrows %d\nmax-gap-ms %lld\n",
                 static_cast<long long>(firstRows),
                 static_cast<long long>(done),
