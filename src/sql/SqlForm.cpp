@@ -924,6 +924,16 @@ bool TSQLForm::eventFilter(QObject *watched, QEvent *event)
                     m_host.SetStatus(caretStatus());
             },
             Qt::QueuedConnection);
+    // The text component claims Esc for itself; while statements run it means Stop.
+    if (watched == m_editor && m_running
+        && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress)
+            Stop();
+        event->accept();
+        return event->type() == QEvent::KeyPress;
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)

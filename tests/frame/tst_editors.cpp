@@ -216,7 +216,11 @@ private slots:
         QVERIFY(e->command("Stop")->isEnabled());
         QTRY_VERIFY(ticks >= 10);
         QVERIFY(e->running());
-        e->command("Stop")->trigger();
+        // Esc in the text stops it, as the Stop button does.
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        e->GSQL()->setFocus();
+        QTest::keyClick(e->GSQL(), Qt::Key_Escape);
         QVERIFY(e->waitForRun(20000));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("ERROR"));
