@@ -245,6 +245,23 @@ void TMainForm::buildMenus()
         return m;
     };
     QMenu *file = menu(QStringLiteral("mnuFile"), QStringLiteral("&File"));
+    // Save and Save as act on the current editor; Ctrl+S is free among the program's keys.
+    auto *saveCurrent = makeAction(QStringLiteral("SaveCurrent"), QStringLiteral("&Save"));
+    saveCurrent->setShortcut(QKeySequence::Save);
+    saveCurrent->setStatusTip(QStringLiteral("Save the script of the current editor"));
+    connect(saveCurrent, &QAction::triggered, this, [this] {
+        if (TSQLForm *editor = currentEditor())
+            editor->Save();
+    });
+    auto *saveCurrentAs = makeAction(QStringLiteral("SaveCurrentAs"), QStringLiteral("Save &as..."));
+    saveCurrentAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    saveCurrentAs->setStatusTip(QStringLiteral("Save the script of the current editor in another file"));
+    connect(saveCurrentAs, &QAction::triggered, this, [this] {
+        if (TSQLForm *editor = currentEditor())
+            editor->SaveAs();
+    });
+    file->addAction(saveCurrent);
+    file->addAction(saveCurrentAs);
     file->addAction(action(QStringLiteral("SaveAs")));
     file->addAction(action(QStringLiteral("Closeall")));
     file->addSeparator();

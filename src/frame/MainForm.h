@@ -113,6 +113,8 @@ public:
     // A new, empty SQL editor page, active.
     TSQLForm *NewSQL();
     // The SQL editor on the active page, or none.
+    // The profile a new editor starts with: the current editor's, else the connection center's.
+    QString defaultProfile() const;
     TSQLForm *currentEditor() const;
     // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name.
     TSQLForm *CreateSQLEditorFromFile(const QString &filename);

@@ -191,18 +191,34 @@ TSQLForm *TMainForm::makeEditor()
     return editor;
 }
 
+QString TMainForm::defaultProfile() const
+{
+    // The profile of the editor in front, else the one open in the connection center.
+    if (TSQLForm *editor = currentEditor(); editor && !editor->GetDBName().isEmpty())
+        return editor->GetDBName();
+    return connectedProfile();
+}
+
 TSQLForm *TMainForm::NewSQL()
 {
-    return dockEditor(makeEditor());
+    const QString profile = defaultProfile();
+    TSQLForm *editor = makeEditor();
+    if (!profile.isEmpty())
+        editor->selectProfile(profile);
+    dockEditor(editor);
+    editor->GSQL()->setFocus();
+    return editor;
 }
 
 void TMainForm::SQLUpdate(const QString &sql, const QString &profile)
 {
+    const QString chosen = profile.isEmpty() ? defaultProfile() : profile;
     auto *editor = makeEditor();
     editor->GSQL()->setText(sql);
-    if (!profile.isEmpty())
-        editor->selectProfile(profile);
+    if (!chosen.isEmpty())
+        editor->selectProfile(chosen);
     dockEditor(editor);
+    editor->GSQL()->setFocus();
 }
 
 TSQLForm *TMainForm::currentEditor() const

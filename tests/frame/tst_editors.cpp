@@ -359,6 +359,32 @@ private slots:
         QCOMPARE(history.entry(2).result, QString("1 rows"));
     }
 
+    // New editors start on the profile in use: the current editor's, or the connection
+    // center's; Ctrl+S (File > Save) saves the current editor.
+    void newEditorsStartConnectedAndSave()
+    {
+        World w;
+        TSQLForm *first = w.form->NewSQL();
+        QCOMPARE(first->GetDBName(), QString());
+        first->selectProfile("Shop");
+        TSQLForm *second = w.form->NewSQL();
+        QCOMPARE(second->GetDBName(), QString("Shop"));
+        w.form->SQLUpdate("select 1", QString());
+        QCOMPARE(w.form->currentEditor()->GetDBName(), QString("Shop"));
+        QCOMPARE(w.form->currentEditor()->GSQL()->text(), QString("select 1"));
+
+        const QString path = w.env.path("saved.sql");
+        w.env.interaction.queue(path);
+        QAction *save = w.form->findChild<QAction *>("SaveCurrent");
+        QVERIFY(save);
+        QCOMPARE(save->shortcut(), QKeySequence(QKeySequence::Save));
+        save->trigger();
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("select 1"));
+        QVERIFY(!w.form->currentEditor()->GSQL()->isModified());
+    }
+
     void noProfileOffersConnection()
     {
         World w;
