@@ -413,8 +413,14 @@ void TMainForm::firstShow()
             Docking(m_historyForm, Pane);
         if (m_winForm)
             Docking(m_winForm, Pane);
-        if (!m_arguments.isEmpty() && QFileInfo(m_arguments.first()).isFile())
-            CreateSQLEditorFromFile(m_arguments.first());
+        TSQLForm *fromArgument = nullptr;
+        QString missingArgument;
+        if (!m_arguments.isEmpty() && !m_arguments.first().startsWith(QLatin1Char('-'))) {
+            if (QFileInfo(m_arguments.first()).isFile())
+                fromArgument = CreateSQLEditorFromFile(m_arguments.first());
+            else
+                missingArgument = m_arguments.first();
+        }
         if (m_historyForm)
             m_historyForm->resize(m_historyForm->width(),
                                   cfg().GetInt(QStringLiteral("HistoryHeight"), 400));
@@ -434,11 +440,17 @@ void TMainForm::firstShow()
             ShowWelcomeScreen();
             break;
         case 1:
-            NewSQL();
+            if (!fromArgument)
+                NewSQL();
             break;
         default:
             break;
         }
+        // The file the program was started with is what the user wants to see first.
+        if (fromArgument)
+            PageBin->setCurrentWidget(fromArgument);
+        if (!missingArgument.isEmpty())
+            interaction().warning(QStringLiteral("File not found: ") + missingArgument);
     } catch (const AppError &e) {
         ShowErrorMsg(QStringLiteral("Initialization error") + '\n' + e.message(), e.className());
     } catch (const std::exception &e) {

@@ -93,7 +93,7 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
 
     buildCommands();
 
-    auto *split = new QSplitter(Qt::Vertical, this);
+    auto *split = m_split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("EditorSplit"));
     split->addWidget(m_editor);
     split->addWidget(m_grids);
@@ -645,6 +645,7 @@ void TSQLForm::showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes)
     }
     if (m_grids->indexOf(m_report) < 0)
         m_grids->insertTab(0, m_report, m_report->windowTitle());
+    openResultPane();
     m_report->show(outcomes);
     const auto failed = std::find_if(outcomes.begin(), outcomes.end(), [](const auto &o) {
         return !o.error.isEmpty();
@@ -799,8 +800,20 @@ void TSQLForm::CloseCurrentResult()
     }
 }
 
+void TSQLForm::openResultPane()
+{
+    if (m_paneOpened || !m_split)
+        return;
+    m_paneOpened = true;
+    const int total = m_split->height();
+    if (total > 0)
+        m_split->setSizes({total - total / 2, total / 2});
+}
+
 void TSQLForm::SelectLast(QTabWidget *pc, int iconIndex)
 {
+    if (pc == m_grids)
+        openResultPane();
     if (!pc || pc->count() == 0)
         return;
     pc->setCurrentIndex(pc->count() - 1);

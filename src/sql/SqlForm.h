@@ -194,6 +194,10 @@ private:
     TNotify *m_notify;
     QMenu *m_lastFiles;
     QPointer<TRunReport> m_report;
+    class QSplitter *m_split = nullptr;
+    bool m_paneOpened = false;
+    // The first result or message opens the result pane at half the editor's height.
+    void openResultPane();
     int m_zoom = 100;
     int m_baseFontSize = 10;
 };

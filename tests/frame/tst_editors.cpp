@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QSplitter>
 #include <QToolBar>
 #include <QWidgetAction>
 #include <QTimer>
@@ -88,6 +89,11 @@ private slots:
         e->command("SmartExec")->trigger();
         QVERIFY(e->waitForRun());
         QCOMPARE(World::results(e), 1);
+        // The result pane opens at half the editor's height.
+        auto *split = e->findChild<QSplitter *>("EditorSplit");
+        QVERIFY(split);
+        QVERIFY2(qAbs(split->sizes().at(0) - split->sizes().at(1)) <= 2,
+                 qPrintable(QStringLiteral("%1 / %2").arg(split->sizes().at(0)).arg(split->sizes().at(1))));
         QCOMPARE(e->Grids()->tabText(e->Grids()->currentIndex()), QString("Result :: 3 rows"));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("SELECT"));

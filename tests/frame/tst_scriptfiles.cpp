@@ -398,17 +398,22 @@ private slots:
         if (create)
             writeAll(path, "select 'start'");
         env.cfg->SetBool("ConExit", false);
-        env.cfg->SetInt("StartupPage", 2);
+        // The welcome page opens too, behind the file's editor.
+        env.cfg->SetInt("StartupPage", 0);
         TMainForm form(env.services, {path});
         form.createWindows();
         form.show();
         QVERIFY(form.firstShowDone());
-        QCOMPARE(form.PageBin->count(), create ? 1 : 0);
+        QCOMPARE(form.PageBin->count(), create ? 2 : 1);
         if (create) {
+            QVERIFY(form.currentEditor());
             QCOMPARE(form.currentEditor()->GSQL()->text(), QString("select 'start'"));
             QCOMPARE(form.currentEditor()->windowTitle(), "SQL Editor :: " + name);
         }
-        QCOMPARE(env.interaction.prompts().size(), 0);
+        // A missing file is reported; a switch is no file.
+        const bool missing = !create && !name.startsWith('-');
+        QCOMPARE(env.interaction.texts("message"),
+                 missing ? QStringList{"File not found: " + path} : QStringList());
     }
 
     void welcomeOpensARecentFile()
