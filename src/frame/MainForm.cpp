@@ -13,6 +13,7 @@
 #include "sql/HistoryForm.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
+#include <Qsci/qsciscintilla.h>
 #include "support/Cfg.h"
 #include "support/Gradient.h"
 #include "support/Interaction.h"
@@ -413,6 +414,8 @@ void TMainForm::firstShow()
             Docking(m_historyForm, Pane);
         if (m_winForm)
             Docking(m_winForm, Pane);
+        restoreSession();
+        restoreRecoveredEditors();
         TSQLForm *fromArgument = nullptr;
         QString missingArgument;
         if (!m_arguments.isEmpty() && !m_arguments.first().startsWith(QLatin1Char('-'))) {
@@ -483,14 +486,51 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Unsaved scripts: one question for all of them.
+    QList<TSQLForm *> modified;
+    for (int i = 0; i < PageBin->count(); ++i) {
+        if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i));
+            editor && editor->GSQL()->isModified())
+            modified << editor;
+    }
+    if (!modified.isEmpty()) {
+        QStringList names;
+        for (TSQLForm *editor : modified)
+            names << QStringLiteral("  ") + editor->windowTitle();
+        switch (interaction().askYesNoCancel(
+            QStringLiteral("Confirm"),
+            QStringLiteral("These scripts have unsaved changes:\n%1\n\nSave them? Yes saves each, "
+                           "No discards the changes, Cancel keeps the program open.")
+                .arg(names.join(QLatin1Char('\n'))))) {
+        case Interaction::Answer::Yes:
+            for (TSQLForm *editor : modified) {
+                PageBin->setCurrentWidget(editor);
+                editor->Save();
+                if (editor->GSQL()->isModified()) {
+                    event->ignore();
+                    return;
+                }
+            }
+            break;
+        case Interaction::Answer::No:
+            for (TSQLForm *editor : modified)
+                editor->discardChanges();
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
     // Running statements and open transactions are settled before anything closes.
     for (int i = 0; i < PageBin->count(); ++i) {
-        if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i)); editor && !editor->canClose()) {
+        if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i));
+            editor && !editor->canClose(false)) {
             event->ignore();
             return;
         }
     }
     SaveCfg();
+    saveSession();
     event->accept();
 }
 

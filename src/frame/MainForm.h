@@ -114,6 +114,13 @@ public:
     TSQLForm *NewSQL();
     // The SQL editor on the active page, or none.
     // The profile a new editor starts with: the current editor's, else the connection center's.
+    // Where editors keep copies of unsaved text; reopened by restoreRecoveredEditors().
+    // Session restore (setting "RestoreSession", on by default): the editors open at a clean
+    // exit (their files, or none) with their profiles and the active one come back at start.
+    void saveSession();
+    void restoreSession();
+    QString recoveryFolder() const;
+    void restoreRecoveredEditors();
     QString defaultProfile() const;
     TSQLForm *currentEditor() const;
     // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name.

@@ -4,6 +4,11 @@
 #include "connections/ProfileStore.h"
 #include "connections/WzdCon.h"
 #include "frame/MainForm.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
 #include "sql/HistoryForm.h"
@@ -187,8 +192,57 @@ TSQLForm *TMainForm::makeEditor()
         ShowErrorMsg(msg, classname);
     };
     editor->setFileHost(std::move(host));
+    editor->setRecoveryFolder(recoveryFolder());
     addSqlPlusMenu(*editor);
     return editor;
+}
+
+QString TMainForm::recoveryFolder() const
+{
+    return m_services.paths.dataDir + QStringLiteral("recovery/");
+}
+
+void TMainForm::restoreRecoveredEditors()
+{
+    // Copies left by a run that ended without closing its editors (a crash, a kill). A copy
+    // that cannot be read is kept aside under another name and reported, never deleted.
+    const QDir folder(recoveryFolder());
+    QStringList damaged;
+    TSQLForm *last = nullptr;
+    for (const QFileInfo &info :
+         folder.entryInfoList({QStringLiteral("*.recovery")}, QDir::Files, QDir::Time | QDir::Reversed)) {
+        QFile file(info.absoluteFilePath());
+        QJsonParseError error{};
+        const QJsonDocument doc = file.open(QIODevice::ReadOnly)
+                                      ? QJsonDocument::fromJson(file.read(64 * 1024 * 1024), &error)
+                                      : QJsonDocument();
+        file.close();
+        const QJsonObject copy = doc.object();
+        if (doc.isNull() || !copy.value(QStringLiteral("text")).isString()) {
+            const QString aside = info.absoluteFilePath() + QStringLiteral(".damaged");
+            QFile::rename(info.absoluteFilePath(), aside);
+            damaged << aside;
+            continue;
+        }
+        TSQLForm *editor = makeEditor();
+        editor->setRecoveryFolder(recoveryFolder(), info.absoluteFilePath());
+        editor->GSQL()->setText(copy.value(QStringLiteral("text")).toString());
+        const QString profile = copy.value(QStringLiteral("profile")).toString();
+        if (!profile.isEmpty())
+            editor->selectProfile(profile);
+        const QString name = copy.value(QStringLiteral("file")).toString();
+        if (!name.isEmpty())
+            editor->setFileName(name);
+        editor->GSQL()->setModified(true);
+        editor->setRecovered(true);
+        dockEditor(editor);
+        last = editor;
+    }
+    if (last)
+        PageBin->setCurrentWidget(last);
+    if (!damaged.isEmpty())
+        interaction().warning(QStringLiteral("These recovery copies could not be read and were "
+                                             "kept aside:\n") + damaged.join(QLatin1Char('\n')));
 }
 
 QString TMainForm::defaultProfile() const
@@ -345,4 +399,63 @@ void TMainForm::dropEvent(QDropEvent *event)
         }
     }
     event->acceptProposedAction();
+}
+
+void TMainForm::saveSession()
+{
+    QJsonArray list;
+    int active = -1;
+    for (int i = 0; i < PageBin->count(); ++i) {
+        auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i));
+        if (!editor)
+            continue;
+        if (editor == PageBin->currentWidget())
+            active = int(list.size());
+        QJsonObject entry;
+        entry.insert(QStringLiteral("file"), editor->fileName());
+        entry.insert(QStringLiteral("profile"), editor->GetDBName());
+        list.append(entry);
+    }
+    QJsonObject session;
+    session.insert(QStringLiteral("editors"), list);
+    session.insert(QStringLiteral("active"), active);
+    cfg().SetString(QStringLiteral("Session"),
+                    QString::fromUtf8(QJsonDocument(session).toJson(QJsonDocument::Compact)));
+}
+
+void TMainForm::restoreSession()
+{
+    if (!cfg().GetBool(QStringLiteral("RestoreSession"), true))
+        return;
+    const QJsonObject session
+        = QJsonDocument::fromJson(cfg().GetString(QStringLiteral("Session"), QString()).toUtf8())
+              .object();
+    const QJsonArray list = session.value(QStringLiteral("editors")).toArray();
+    const int active = session.value(QStringLiteral("active")).toInt(-1);
+    TSQLForm *front = nullptr;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const QJsonObject entry = list.at(i).toObject();
+        const QString file = entry.value(QStringLiteral("file")).toString();
+        TSQLForm *editor = nullptr;
+        if (!file.isEmpty()) {
+            if (!QFileInfo(file).isFile())
+                continue; // gone since: nothing to reopen
+            try {
+                editor = CreateSQLEditorFromFile(file);
+            } catch (const AppError &e) {
+                ShowErrorMsg(e.message(), e.className());
+                continue;
+            }
+        } else {
+            editor = makeEditor();
+            dockEditor(editor);
+        }
+        const QString profile = entry.value(QStringLiteral("profile")).toString();
+        if (!profile.isEmpty())
+            editor->selectProfile(profile);
+        if (i == active)
+            front = editor;
+    }
+    if (front)
+        PageBin->setCurrentWidget(front);
 }

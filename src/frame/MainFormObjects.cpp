@@ -730,6 +730,13 @@ void TMainForm::Terminate()
     // Ends at once: no question, no saving of what closing saves; the windows still clean up
     // as they are destroyed.
     m_terminating = true;
+    // Unsaved text survives as recovery copies, reopened at the next start.
+    for (int i = 0; i < PageBin->count(); ++i) {
+        if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i))) {
+            editor->flushRecovery();
+            editor->keepRecovery();
+        }
+    }
     close();
     QCoreApplication::exit(0);
 }

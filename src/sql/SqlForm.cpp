@@ -10,8 +10,14 @@
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include "support/AtomicFile.h"
+#include "support/PrivateFiles.h"
 
 #include <QAction>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -111,6 +117,8 @@ TSQLForm::TSQLForm(EditorHost &host, QWidget *parent)
 
 TSQLForm::~TSQLForm()
 {
+    if (!m_keepRecovery)
+        removeRecovery();
     // A running statement is stopped; the thread ends before anything it reports to is gone.
     m_stop.store(true);
     delete m_worker;
@@ -529,9 +537,100 @@ void TSQLForm::endTransaction(bool commit)
     m_host.SetStatus(commit ? QStringLiteral("Committed") : QStringLiteral("Rolled back"));
 }
 
-bool TSQLForm::canClose()
+void TSQLForm::setRecoveryFolder(const QString &folder, const QString &existing)
+{
+    if (!m_recoveryTimer) {
+        m_recoveryTimer = new QTimer(this);
+        m_recoveryTimer->setSingleShot(true);
+        m_recoveryTimer->setInterval(2000);
+        connect(m_recoveryTimer, &QTimer::timeout, this, &TSQLForm::writeRecovery);
+        connect(m_editor, &QsciScintilla::textChanged, m_recoveryTimer, qOverload<>(&QTimer::start));
+        connect(m_profiles, &QComboBox::currentIndexChanged, this, [this] {
+            if (m_editor->isModified())
+                m_recoveryTimer->start();
+        });
+    }
+    m_recoveryFile = !existing.isEmpty()
+                         ? existing
+                         : QDir(folder).filePath(
+                               QUuid::createUuid().toString(QUuid::WithoutBraces)
+                               + QStringLiteral(".recovery"));
+}
+
+void TSQLForm::writeRecovery()
+{
+    if (m_recoveryFile.isEmpty())
+        return;
+    if (!m_editor->isModified()) {
+        removeRecovery();
+        return;
+    }
+    QJsonObject copy;
+    copy.insert(QStringLiteral("format"), 1);
+    copy.insert(QStringLiteral("text"), m_editor->text());
+    copy.insert(QStringLiteral("profile"), GetDBName());
+    copy.insert(QStringLiteral("file"), m_fileName);
+    try {
+        QString why;
+        if (!makePrivateFolder(QFileInfo(m_recoveryFile).absolutePath(), &why))
+            throw FileError::createFailed(m_recoveryFile, why);
+        writeFileAtomically(m_recoveryFile,
+                            QJsonDocument(copy).toJson(QJsonDocument::Compact),
+                            FileAccess::OwnerOnly);
+    } catch (const AppError &e) {
+        // Editing goes on; the user hears of it once.
+        if (!m_recoveryFailed)
+            m_host.SetStatus(QStringLiteral("Recovery copies cannot be written: ") + e.message());
+        m_recoveryFailed = true;
+    }
+}
+
+void TSQLForm::removeRecovery()
+{
+    if (m_recoveryTimer)
+        m_recoveryTimer->stop();
+    if (!m_recoveryFile.isEmpty())
+        QFile::remove(m_recoveryFile);
+}
+
+void TSQLForm::flushRecovery()
+{
+    if (m_recoveryTimer && m_editor->isModified())
+        writeRecovery();
+}
+
+void TSQLForm::setRecovered(bool on)
+{
+    m_recovered = on;
+    UpdateSQLEditorCaption();
+}
+
+void TSQLForm::discardChanges()
+{
+    m_editor->setModified(false);
+    removeRecovery();
+}
+
+bool TSQLForm::canClose(bool askToSave)
 {
     const QString name = windowTitle();
+    if (askToSave && m_editor->isModified()) {
+        switch (m_host.interaction().askYesNoCancel(
+            QStringLiteral("Confirm"),
+            QStringLiteral("Save changes to \"%1\"?\n\nYes saves, No discards them, Cancel keeps "
+                           "the editor open.")
+                .arg(name))) {
+        case Interaction::Answer::Yes:
+            Save();
+            if (m_editor->isModified())
+                return false; // no file was chosen
+            break;
+        case Interaction::Answer::No:
+            break;
+        default:
+            return false;
+        }
+    }
     if (m_running) {
         if (!m_host.interaction().confirm(
                 QStringLiteral("Confirm"),
@@ -854,7 +953,9 @@ void TSQLForm::UpdateSQLEditorCaption()
 {
     const QString file
         = m_fileName.isEmpty() ? QStringLiteral("Noname") : QFileInfo(m_fileName).fileName();
-    const QString caption = QStringLiteral("SQL Editor :: %1 :: %2").arg(GetDBName(), file);
+    QString caption = QStringLiteral("SQL Editor :: %1 :: %2").arg(GetDBName(), file);
+    if (m_recovered)
+        caption += QStringLiteral(" (recovered)");
     setWindowTitle(caption);
     emit captionChanged(caption);
 }

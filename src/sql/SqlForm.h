@@ -53,7 +53,24 @@ public:
     bool transactionOpen() const { return m_transactionOpen; }
     // Asks what to do with running statements and an open transaction before the editor
     // closes; false when the user keeps it open.
-    bool canClose();
+    bool canClose(bool askToSave = true);
+
+    // Recovery copies: while the text holds unsaved changes, it is written with its profile and
+    // file name to a file of its own in `folder` a few seconds after the last change (atomically,
+    // owner-only). Saving, discarding or closing the editor removes the copy; a crash leaves it
+    // for the next start. `existing` continues a copy read back after a crash.
+    void setRecoveryFolder(const QString &folder, const QString &existing = QString());
+    QString recoveryFile() const { return m_recoveryFile; }
+    // Writes the copy now when the text holds unsaved changes (before the program ends without
+    // closing its windows).
+    void flushRecovery();
+    // Keeps the copy when the editor is destroyed (the program is terminated).
+    void keepRecovery() { m_keepRecovery = true; }
+    // Marks an editor made from a recovery copy; its caption says "recovered".
+    void setRecovered(bool on);
+    bool recovered() const { return m_recovered; }
+    // Forgets the unsaved changes (the user chose to discard them) and their copy.
+    void discardChanges();
     // Lets the window's events run until the statements of the last Execute have ended and
     // what they reported is shown; false when `timeoutMs` passed first.
     bool waitForRun(int timeoutMs = 60000);
@@ -196,6 +213,13 @@ private:
     QPointer<TRunReport> m_report;
     class QSplitter *m_split = nullptr;
     bool m_paneOpened = false;
+    QString m_recoveryFile;
+    class QTimer *m_recoveryTimer = nullptr;
+    bool m_keepRecovery = false;
+    bool m_recovered = false;
+    bool m_recoveryFailed = false;
+    void writeRecovery();
+    void removeRecovery();
     // The first result or message opens the result pane at half the editor's height.
     void openResultPane();
     int m_zoom = 100;

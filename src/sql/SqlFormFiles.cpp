@@ -235,6 +235,7 @@ bool TSQLForm::writeScript(const QString &path)
         return false;
     ScriptFile::write(path, m_editor->text(), m_format);
     m_editor->setModified(false);
+    removeRecovery();
     return true;
 }
 

@@ -271,6 +271,7 @@ private slots:
                                "where x < 2000000000) select count(*) from c");
         e->SmartExecExecute();
         QVERIFY(e->running());
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::No)); // discard the text
         w.env.interaction.queue(true); // "Stop them and close?"
         w.form->findChild<QAction *>("ClosePage")->trigger();
         QVERIFY(w.env.interaction.prompts().back().defaultNo);
@@ -318,6 +319,7 @@ private slots:
         QVERIFY(e->waitForRun());
         QVERIFY(e->transactionOpen());
         // Closing asks: Cancel keeps the editor, No rolls back and closes.
+        e->GSQL()->setModified(false);
         w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::Cancel));
         w.form->findChild<QAction *>("ClosePage")->trigger();
         QCOMPARE(w.form->currentEditor(), e);
@@ -496,6 +498,11 @@ private slots:
         w.form->SQLUpdate("x", "Unknown profile");
         QCOMPARE(w.form->currentEditor()->GetDBName(), QString());
         QPointer<TSQLForm> gone = w.form->currentEditor();
+        // Its text was never saved: closing asks; Cancel keeps it, No discards the text.
+        w.form->action("ClosePage")->trigger();
+        QCOMPARE(w.env.interaction.texts("ask").size(), 1);
+        QVERIFY(!gone.isNull());
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::No));
         w.form->action("ClosePage")->trigger();
         QTRY_VERIFY(gone.isNull());
         QCOMPARE(w.form->PageBin->count(), 1);

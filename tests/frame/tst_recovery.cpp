@@ -1,0 +1,257 @@
+#include "TestInteraction.h"
+#include "TestPlatform.h"
+#include "connections/Database.h"
+#include "connections/ProfileStore.h"
+#include "frame/MainForm.h"
+#include "sql/SqlForm.h"
+#include "support/Cfg.h"
+#include "support/Paths.h"
+#include "support/Secrets.h"
+#include "support/Services.h"
+#include "support/UserStore.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <Qsci/qsciscintilla.h>
+#include <csignal>
+
+namespace {
+// The program's world on a folder that outlives one run: what a restart finds again.
+struct Run
+{
+    explicit Run(const QString &root)
+        : paths(Paths::under(root))
+        , store(paths.storeFile)
+        , secrets(paths.keyFile)
+        , cfg(store, &secrets)
+    {
+        services.paths = paths;
+        services.store = &store;
+        services.secrets = &secrets;
+        services.cfg = &cfg;
+        services.interaction = &interaction;
+        services.platform = &platform;
+        cfg.SetBool("ConExit", false);
+        cfg.SetInt("StartupPage", 2);
+    }
+    std::unique_ptr<TMainForm> start()
+    {
+        auto form = std::make_unique<TMainForm>(services, QStringList());
+        form->createWindows();
+        form->show();
+        return form;
+    }
+    QStringList copies() const
+    {
+        return QDir(paths.dataDir + "recovery").entryList({"*.recovery"}, QDir::Files);
+    }
+    Paths paths;
+    UserStore store;
+    SecretBox secrets;
+    Cfg cfg;
+    TestInteraction interaction;
+    TestPlatform platform;
+    Services services;
+};
+
+QList<TSQLForm *> editors(TMainForm &form)
+{
+    QList<TSQLForm *> out;
+    for (int i = 0; i < form.PageBin->count(); ++i) {
+        if (auto *e = qobject_cast<TSQLForm *>(form.PageBin->widget(i)))
+            out << e;
+    }
+    return out;
+}
+
+// The child run: two editors with unsaved text, then it waits to be killed.
+int child(const QString &root)
+{
+    Run run(root);
+    auto form = run.start();
+    TSQLForm *a = form->NewSQL();
+    a->selectProfile("Shop");
+    a->GSQL()->setText("select 'first unsaved'");
+    TSQLForm *b = form->NewSQL();
+    b->ConnectLst()->setCurrentIndex(-1); // this one runs on no profile
+    b->GSQL()->setText("select 'second unsaved'");
+    QElapsedTimer waited;
+    waited.start();
+    while (run.copies().size() < 2 && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::printf(run.copies().size() == 2 ? "ready\n" : "no copies\n");
+    std::fflush(stdout);
+    for (;;)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+}
+} // namespace
+
+class TestRecovery : public QObject
+{
+    Q_OBJECT
+private slots:
+    // A program killed while two editors hold unsaved text brings both back at the next start,
+    // with their profiles; closing cleanly leaves no copy behind.
+    void killedProgramBringsItsTextBack()
+    {
+        QTemporaryDir root;
+        {
+            Run setup(root.path());
+            const QString db = root.filePath("shop.db");
+            DbConnection make("Provider=SQLite;Data Source=" + db + ";Mode=Create;");
+            make.open();
+            ConnectionProfile p;
+            p.name = "Shop";
+            p.custom = true;
+            p.connectionString = "Provider=SQLite;Data Source=" + db + ";";
+            ProfileStore(setup.store, setup.secrets, setup.cfg).saveProfile(p);
+        }
+        QProcess killed;
+        killed.start(QCoreApplication::applicationFilePath(), {"--child", root.path()});
+        QVERIFY(killed.waitForStarted());
+        QByteArray said;
+        while (!said.contains('\n') && killed.waitForReadyRead(60000))
+            said += killed.readAllStandardOutput();
+        QCOMPARE(said.trimmed(), QByteArray("ready"));
+        ::kill(pid_t(killed.processId()), SIGKILL);
+        QVERIFY(killed.waitForFinished(10000));
+
+        Run next(root.path());
+        QCOMPARE(next.copies().size(), 2);
+        auto form = next.start();
+        QVERIFY(form->firstShowDone());
+        const QList<TSQLForm *> back = editors(*form);
+        QCOMPARE(back.size(), 2);
+        QMap<QString, QString> profileOf;
+        for (TSQLForm *e : back) {
+            QVERIFY(e->recovered());
+            QVERIFY(e->windowTitle().endsWith("(recovered)"));
+            QVERIFY(e->GSQL()->isModified());
+            profileOf.insert(e->GSQL()->text(), e->GetDBName());
+        }
+        QCOMPARE(profileOf.value("select 'first unsaved'"), QString("Shop"));
+        QCOMPARE(profileOf.value("select 'second unsaved'", "missing"), QString());
+
+        // Closing asks once for both; No discards them and their copies.
+        next.interaction.queue(QVariant::fromValue(Interaction::Answer::No));
+        QVERIFY(form->close());
+        QCOMPARE(next.interaction.texts("ask").size(), 1);
+        QVERIFY(next.interaction.texts("ask").front().contains("unsaved changes"));
+        form.reset();
+        QVERIFY(next.copies().isEmpty());
+    }
+
+    // Cancel keeps the program open; Yes saves each script.
+    void closingAsksForEveryModifiedScript()
+    {
+        QTemporaryDir root;
+        Run run(root.path());
+        auto form = run.start();
+        TSQLForm *e = form->NewSQL();
+        e->GSQL()->setText("select 'keep me'");
+        run.interaction.queue(QVariant::fromValue(Interaction::Answer::Cancel));
+        QVERIFY(!form->close());
+        QCOMPARE(e->GSQL()->text(), QString("select 'keep me'"));
+        const QString path = root.filePath("kept.sql");
+        run.interaction.queue(QVariant::fromValue(Interaction::Answer::Yes));
+        run.interaction.queue(path); // the save dialog
+        QVERIFY(form->close());
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("select 'keep me'"));
+    }
+
+    // A copy that cannot be read is reported once and kept aside; the program starts.
+    void damagedCopyIsKeptAside()
+    {
+        QTemporaryDir root;
+        Run run(root.path());
+        QVERIFY(QDir().mkpath(run.paths.dataDir + "recovery"));
+        const QString bad = run.paths.dataDir + "recovery/broken.recovery";
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ this is not json");
+        f.close();
+        auto form = run.start();
+        QVERIFY(form->firstShowDone());
+        QVERIFY(editors(*form).isEmpty());
+        QCOMPARE(run.interaction.texts("message").size(), 1);
+        QVERIFY(!QFile::exists(bad));
+        QVERIFY(QFile::exists(bad + ".damaged"));
+    }
+
+    // Unsaved text is copied a moment after it changes, owner-only; saving removes the copy.
+    void copyFollowsTheText()
+    {
+        QTemporaryDir root;
+        Run run(root.path());
+        auto form = run.start();
+        TSQLForm *e = form->NewSQL();
+        e->GSQL()->setText("select 1");
+        QTRY_COMPARE_WITH_TIMEOUT(run.copies().size(), 1, 10000);
+        const QString copy = e->recoveryFile();
+        QCOMPARE(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+        run.interaction.queue(root.filePath("saved.sql"));
+        e->Save();
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(run.copies().isEmpty());
+    }
+
+    // The editors open at a clean exit come back with their profiles and the active one.
+    void sessionComesBack()
+    {
+        QTemporaryDir root;
+        const QString script = root.filePath("kept.sql");
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("select 'from the file'");
+        }
+        {
+            Run run(root.path());
+            ConnectionProfile p;
+            p.name = "Shop";
+            p.custom = true;
+            p.connectionString = "Provider=SQLite;Data Source=" + root.filePath("s.db") + ";Mode=Create;";
+            ProfileStore(run.store, run.secrets, run.cfg).saveProfile(p);
+            auto form = run.start();
+            TSQLForm *withFile = form->CreateSQLEditorFromFile(script);
+            withFile->selectProfile("Shop");
+            TSQLForm *empty = form->NewSQL();
+            QCOMPARE(empty->GetDBName(), QString("Shop"));
+            form->PageBin->setCurrentWidget(withFile);
+            QVERIFY(form->close());
+        }
+        Run next(root.path());
+        auto form = next.start();
+        const QList<TSQLForm *> back = editors(*form);
+        QCOMPARE(back.size(), 2);
+        QCOMPARE(form->currentEditor()->fileName(), script);
+        QCOMPARE(form->currentEditor()->GSQL()->text(), QString("select 'from the file'"));
+        for (TSQLForm *e : back)
+            QCOMPARE(e->GetDBName(), QString("Shop"));
+        QVERIFY(next.interaction.prompts().empty());
+
+        // Switched off, nothing comes back.
+        form->close();
+        form.reset();
+        next.cfg.SetBool("RestoreSession", false);
+        auto plain = next.start();
+        QVERIFY(editors(*plain).isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--child") == 0)
+        return child(QString::fromLocal8Bit(argv[2]));
+    TestRecovery test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_recovery.moc"
