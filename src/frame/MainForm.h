@@ -93,6 +93,7 @@ public:
     void GenerateSQL(const QString &sql) { SQLUpdate(sql, QString()); }
     bool offerConnection() override;
     QString connectedProfile() const override;
+    QString scriptsFolder() const override;
     TFormCCenter *connectionCenter() const { return m_center; }
     TTreeConfForm *treeConf() const { return m_treeConf; }
     TInfoForm *infoForm() const { return m_info; }

@@ -459,3 +459,8 @@ void TMainForm::restoreSession()
     if (front)
         PageBin->setCurrentWidget(front);
 }
+
+QString TMainForm::scriptsFolder() const
+{
+    return m_services.paths.dataDir + QStringLiteral("scripts");
+}

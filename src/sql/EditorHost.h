@@ -39,6 +39,9 @@ public:
     virtual void SQLUpdate(const QString &sql, const QString &profile) = 0;
     // The "Connect to database!" step of Execute; answers whether the editor should try again.
     virtual bool offerConnection() = 0;
+    // Where new scripts are saved by default (the data folder's scripts folder); empty when
+    // the host has none.
+    virtual QString scriptsFolder() const { return {}; }
     // The profile open in the connection center; empty when none.
     virtual QString connectedProfile() const { return {}; }
     // Opens `table` in a table window on `profile`; false while table windows do not exist.

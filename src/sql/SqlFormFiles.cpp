@@ -4,6 +4,7 @@
 #include "sql/Notify.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
+#include <QDir>
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -262,13 +263,22 @@ void TSQLForm::Save()
 
 void TSQLForm::SaveAs()
 {
-    const QString start = m_fileName.isEmpty() ? QString() : m_fileName;
+    // A new script starts in the folder used last, at first the data folder's scripts folder.
+    QString start = m_fileName;
+    if (start.isEmpty()) {
+        start = m_host.cfg().GetString(QStringLiteral("LastScriptFolder"), QString());
+        if (start.isEmpty() || !QFileInfo(start).isDir()) {
+            start = m_host.scriptsFolder();
+            if (!start.isEmpty())
+                QDir().mkpath(start);
+        }
+    }
     const auto file
         = m_host.interaction().saveFileName(QStringLiteral("Save as"), start, kSaveFilter);
     if (file && !file->isEmpty()) {
         QString name = QFileInfo(*file).absoluteFilePath();
         if (QFileInfo(name).suffix().isEmpty())
-            name += QStringLiteral(".SQL");
+            name += QStringLiteral(".sql");
         // The editor's own write is not an outside change.
         m_notify->setActive(false);
         try {
@@ -288,6 +298,8 @@ void TSQLForm::SaveAs()
         m_fileName = name;
         updateFileCommands();
         NotifyUpdate(name);
+        AddtoLastFiles(name);
+        m_host.cfg().SetString(QStringLiteral("LastScriptFolder"), QFileInfo(name).absolutePath());
     }
     UpdateSQLEditorCaption();
 }

@@ -138,11 +138,15 @@ private slots:
         w.env.interaction.queue(first);
         e->command("Save")->trigger(); // no name yet: save as
         QCOMPARE(w.env.interaction.prompts().back().kind, QString("save"));
-        QCOMPARE(e->fileName(), first + ".SQL");
-        QCOMPARE(readAll(first + ".SQL"), QByteArray("select '\xC3\xA4'\r\nfrom t\r\n"));
+        // The first dialog starts in the data folder's scripts folder.
+        QCOMPARE(w.env.interaction.prompts().back().dir, w.env.paths.dataDir + "scripts");
+        QCOMPARE(e->fileName(), first + ".sql");
+        QCOMPARE(readAll(first + ".sql"), QByteArray("select '\xC3\xA4'\r\nfrom t\r\n"));
+        // Save as puts the file on the recent list; the next new script starts where it went.
+        QCOMPARE(w.form->recentFiles().places().value(0), first + ".sql");
         QVERIFY(!e->GSQL()->isModified());
         QVERIFY(!e->caretStatus().endsWith("*"));
-        QCOMPARE(e->windowTitle(), QString::fromUtf8("SQL Editor ::  :: it's \"ä\" script.SQL"));
+        QCOMPARE(e->windowTitle(), QString::fromUtf8("SQL Editor ::  :: it's \"ä\" script.sql"));
         QVERIFY(e->command("ReloadFile")->isEnabled());
         QVERIFY(e->PNotify()->Active());
         QCOMPARE(e->PNotify()->Folder(), QFileInfo(first).path());

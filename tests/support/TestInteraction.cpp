@@ -76,9 +76,10 @@ TestInteraction::openFileNames(const QString &title, const QString &, const QStr
 }
 
 std::optional<QString>
-TestInteraction::saveFileName(const QString &title, const QString &, const QString &filter)
+TestInteraction::saveFileName(const QString &title, const QString &dir, const QString &filter)
 {
     auto answer = take(QStringLiteral("save"), title, filter);
+    m_prompts.back().dir = dir;
     if (!answer || answer->isNull())
         return std::nullopt;
     return answer->toString();

@@ -20,6 +20,7 @@ public:
         Icon icon = Icon::Information;
         bool answered = false;
         bool defaultNo = false; // a confirm whose default button is No
+        QString dir;            // the folder or file a file dialog starts at
     };
 
     // Queue answers: bool for confirm, Answer for askYesNoCancel, QString for input and file
