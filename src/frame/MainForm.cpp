@@ -267,6 +267,7 @@ void TMainForm::buildMenus()
     file->addAction(action(QStringLiteral("Closeall")));
     file->addSeparator();
     file->addAction(action(QStringLiteral("Xlose")));
+    buildEditMenu(menu(QStringLiteral("mnuEdit"), QStringLiteral("&Edit")));
     QMenu *view = menu(QStringLiteral("mnuView"), QStringLiteral("&View"));
     view->addAction(action(QStringLiteral("WindowsList")));
     view->addAction(action(QStringLiteral("ShowWelcomeScreen")));

@@ -120,6 +120,10 @@ public:
     // exit (their files, or none) with their profiles and the active one come back at start.
     void saveSession();
     void restoreSession();
+    // Undo, redo, cut, copy, paste, select all and find for the widget that has the focus: an
+    // editor's text, a grid (copy as tab-separated text) or a line of text. The menu carries no
+    // keys of its own: the widgets keep theirs.
+    void buildEditMenu(QMenu *edit);
     QString recoveryFolder() const;
     void restoreRecoveredEditors();
     QString defaultProfile() const;

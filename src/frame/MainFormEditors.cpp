@@ -5,6 +5,9 @@
 #include "connections/WzdCon.h"
 #include "frame/MainForm.h"
 #include <QDir>
+#include <QTableView>
+#include <QLineEdit>
+#include <QApplication>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -463,4 +466,62 @@ void TMainForm::restoreSession()
 QString TMainForm::scriptsFolder() const
 {
     return m_services.paths.dataDir + QStringLiteral("scripts");
+}
+
+void TMainForm::buildEditMenu(QMenu *edit)
+{
+    enum class Op { Undo, Redo, Cut, Copy, Paste, SelectAll };
+    const auto apply = [](Op op) {
+        QWidget *focus = QApplication::focusWidget();
+        for (QWidget *w = focus; w; w = w->parentWidget()) {
+            if (auto *text = qobject_cast<QsciScintilla *>(w)) {
+                switch (op) {
+                case Op::Undo: text->undo(); break;
+                case Op::Redo: text->redo(); break;
+                case Op::Cut: text->cut(); break;
+                case Op::Copy: text->copy(); break;
+                case Op::Paste: text->paste(); break;
+                case Op::SelectAll: text->selectAll(true); break;
+                }
+                return;
+            }
+            if (auto *line = qobject_cast<QLineEdit *>(w)) {
+                switch (op) {
+                case Op::Undo: line->undo(); break;
+                case Op::Redo: line->redo(); break;
+                case Op::Cut: line->cut(); break;
+                case Op::Copy: line->copy(); break;
+                case Op::Paste: line->paste(); break;
+                case Op::SelectAll: line->selectAll(); break;
+                }
+                return;
+            }
+            if (auto *grid = qobject_cast<QTableView *>(w)) {
+                if (op == Op::SelectAll)
+                    grid->selectAll();
+                else if (op == Op::Copy)
+                    if (QAction *copy = grid->findChild<QAction *>(QStringLiteral("GridCopy")))
+                        copy->trigger();
+                return;
+            }
+        }
+    };
+    const std::pair<const char *, Op> items[] = {{"Undo", Op::Undo},
+                                                  {"Redo", Op::Redo},
+                                                  {"Cut", Op::Cut},
+                                                  {"Copy", Op::Copy},
+                                                  {"Paste", Op::Paste},
+                                                  {"Select all", Op::SelectAll}};
+    for (const auto &[caption, op] : items) {
+        QAction *a = edit->addAction(QString::fromLatin1(caption));
+        a->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(caption).remove(u' '));
+        connect(a, &QAction::triggered, this, [apply, op = op] { apply(op); });
+    }
+    edit->addSeparator();
+    QAction *find = edit->addAction(QStringLiteral("Find..."));
+    find->setObjectName(QStringLiteral("EditFind"));
+    connect(find, &QAction::triggered, this, [this] {
+        if (TSQLForm *editor = currentEditor())
+            editor->command(QStringLiteral("FindText"))->trigger();
+    });
 }

@@ -1,4 +1,8 @@
 #include "sql/ExForm.h"
+#include "connections/SqlNames.h"
+#include "sql/GridCopy.h"
+#include "sql/SqlScanner.h"
+#include <QRegularExpression>
 #include "connections/ProfileStore.h"
 #include "sql/BlobForm.h"
 #include "sql/ResultLoader.h"
@@ -153,6 +157,21 @@ TExForm::TExForm(ProfileStore &profiles,
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Range selection and the copy commands (as text, with titles, as INSERT statements).
+    GridCopy::install(
+        *m_grid,
+        m_platform,
+        [this] {
+            static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][\\w$.]*)"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch m = from.match(stripComments(m_sql));
+            return m.hasMatch() ? m.captured(1) : QStringLiteral("result");
+        },
+        [this](const QString &name) {
+            const QSqlDriver *driver = m_worker ? m_worker->connection().database().driver()
+                                                : nullptr;
+            return SqlNames::quoteName(name, driver);
+        });
     m_grid->setShowGrid(true);
     m_grid->setWordWrap(false);
     m_grid->setSortingEnabled(false);

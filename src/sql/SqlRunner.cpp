@@ -83,14 +83,19 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecute(const QString &text,
         if (!IsKnownSQL(only.text, shape)
             && !ask(QStringLiteral("SQL command is not recognized ! Execute?"), false))
             return std::nullopt;
-        if (IsDangerousSQL(shape) && options.confirmDanger
-            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
-                    true))
+        if (!confirmDangerous(shape, options))
             return std::nullopt;
     } else if (!confirmScript(plan, dialect)) {
         return std::nullopt;
     }
     return plan;
+}
+
+bool SqlRunner::confirmDangerous(const SqlShape &shape, const Options &options)
+{
+    return !IsDangerousSQL(shape) || !options.confirmDanger
+           || ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+                  true);
 }
 
 std::optional<SqlRunner::Plan> SqlRunner::planExecEach(const QString &wholeText,
@@ -101,10 +106,7 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecEach(const QString &wholeText,
     if (plan.statements.empty())
         return std::nullopt;
     if (plan.statements.size() == 1) {
-        const SqlShape shape = shapeOf(plan.statements.front().text, dialect);
-        if (IsDangerousSQL(shape) && options.confirmDanger
-            && !ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
-                    true))
+        if (!confirmDangerous(shapeOf(plan.statements.front().text, dialect), options))
             return std::nullopt;
     } else if (!confirmScript(plan, dialect)) {
         return std::nullopt;

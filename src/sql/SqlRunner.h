@@ -130,6 +130,8 @@ public:
 private:
     bool connected();
     bool confirmScript(const Plan &plan, const SqlDialect &dialect);
+    // The question before a lone dangerous statement (when the options ask for it).
+    bool confirmDangerous(const SqlShape &shape, const Options &options);
     bool ask(const QString &text, bool defaultNo);
     void refuse(const QString &errorText);
     DbConnection &m_connection;

@@ -1,4 +1,6 @@
 #include "tables/TblForm.h"
+#include "connections/SqlNames.h"
+#include "sql/GridCopy.h"
 #include "connections/FieldKinds.h"
 #include "connections/ProfileStore.h"
 #include "sql/BlobForm.h"
@@ -168,6 +170,15 @@ TTblForm::TTblForm(ProfileStore &profiles,
                 gridRowChanged(current.row(), previous.row());
             });
     connect(m_grid, &QTableView::doubleClicked, this, &TTblForm::blobBySender);
+    // Range selection and the copy commands, as in result grids.
+    GridCopy::install(
+        *m_grid,
+        m_platform,
+        [this] { return m_table; },
+        [this](const QString &name) {
+            return SqlNames::quoteName(name, m_connection.isOpen() ? m_connection.database().driver()
+                                                                   : nullptr);
+        });
 
     buildToolbar();
     auto *layout = new QVBoxLayout(this);

@@ -393,6 +393,24 @@ private slots:
         QVERIFY(!w.form->currentEditor()->GSQL()->isModified());
     }
 
+    // The Edit menu acts on the widget that has the focus.
+    void editMenuActsOnTheFocus()
+    {
+        World w;
+        TSQLForm *e = w.editor("select 1");
+        w.form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+        e->GSQL()->setFocus();
+        QTRY_VERIFY(e->GSQL()->hasFocus());
+        w.form->findChild<QAction *>("EditSelectall")->trigger();
+        QCOMPARE(e->GSQL()->selectedText(), QString("select 1"));
+        w.form->findChild<QAction *>("EditCut")->trigger();
+        QCOMPARE(e->GSQL()->text(), QString());
+        w.form->findChild<QAction *>("EditUndo")->trigger();
+        QCOMPARE(e->GSQL()->text(), QString("select 1"));
+        QVERIFY(w.form->findChild<QAction *>("EditFind"));
+    }
+
     void noProfileOffersConnection()
     {
         World w;

@@ -375,6 +375,7 @@ private slots:
                 {},
                 QPoint(titles->sectionViewportPosition(column) + 4, titles->height() / 2));
         QCOMPARE(::column(*form, column), order);
+        QCoreApplication::processEvents();
         const bool ascending = clicks % 2 == 1;
         QVERIFY(titles->isSortIndicatorShown());
         QCOMPARE(titles->sortIndicatorSection(), column);
@@ -543,6 +544,40 @@ private slots:
         QTEST(w.viewer.textView()->toPlainText(), "text");
         w.viewer.command(QStringLiteral("CopyText"))->trigger();
         QTEST(w.env.platform.clipboard, "text");
+    }
+
+    // A range of cells copies as tab-separated lines, with or without the titles, or as
+    // INSERT statements; Ctrl+A selects every cell.
+    void rangeCopies()
+    {
+        World w;
+        auto form = w.opened_("select id, name, note from t order by id");
+        QTableView *grid = form->SelfGrid();
+        QCOMPARE(grid->selectionMode(), QAbstractItemView::ExtendedSelection);
+        const QItemSelection range(form->model()->index(0, 0), form->model()->index(2, 1));
+        grid->selectionModel()->select(range, QItemSelectionModel::ClearAndSelect);
+        grid->findChild<QAction *>("GridCopy")->trigger();
+        QCOMPARE(w.env.platform.clipboard, QStringLiteral("1\tcherry\n2\tapple\n3\tbanana\n"));
+        grid->findChild<QAction *>("GridCopyTitles")->trigger();
+        QCOMPARE(w.env.platform.clipboard,
+                 QStringLiteral("id\tname\n1\tcherry\n2\tapple\n3\tbanana\n"));
+        // Rows 1 and 2 of the columns name and note, a NULL among them.
+        grid->selectionModel()->select(
+            QItemSelection(form->model()->index(0, 1), form->model()->index(1, 2)),
+            QItemSelectionModel::ClearAndSelect);
+        grid->findChild<QAction *>("GridCopyInsert")->trigger();
+        QCOMPARE(w.env.platform.clipboard,
+                 QStringLiteral("INSERT INTO \"t\" (\"name\", \"note\") VALUES ('cherry', 'x');\n"
+                                "INSERT INTO \"t\" (\"name\", \"note\") VALUES ('apple', NULL);\n"));
+        grid->selectionModel()->select(
+            QItemSelection(form->model()->index(1, 0), form->model()->index(1, 0)),
+            QItemSelectionModel::ClearAndSelect);
+        grid->findChild<QAction *>("GridCopyInsert")->trigger();
+        QCOMPARE(w.env.platform.clipboard,
+                 QStringLiteral("INSERT INTO \"t\" (\"id\") VALUES (2);\n"));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(grid->selectionModel()->selectedIndexes().size(), 9);
     }
 
     void viewerSavesBytesUnchanged()
