@@ -415,6 +415,10 @@ void TMainForm::firstShow()
             Docking(m_historyForm, Pane);
         if (m_winForm)
             Docking(m_winForm, Pane);
+        if (const int pane = cfg().GetInt(QStringLiteral("PaneWidth"), 0); pane > 0 && spl1) {
+            const int total = qMax(spl1->width(), pane + 200);
+            spl1->setSizes({pane, total - pane});
+        }
         restoreSession();
         restoreRecoveredEditors();
         TSQLForm *fromArgument = nullptr;
@@ -537,6 +541,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
 
 void TMainForm::SaveCfg()
 {
+    // The side panel keeps its width between runs.
+    if (spl1 && Pane && Pane->isVisible() && !spl1->sizes().isEmpty() && spl1->sizes().front() > 0)
+        cfg().SetInt(QStringLiteral("PaneWidth"), spl1->sizes().front());
     if (!m_historyForm)
         return;
     cfg().SetInt(QStringLiteral("HistoryHeight"), m_historyForm->height());

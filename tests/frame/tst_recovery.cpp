@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QSplitter>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -237,8 +238,18 @@ private slots:
             QCOMPARE(e->GetDBName(), QString("Shop"));
         QVERIFY(next.interaction.prompts().empty());
 
+        // The side panel keeps its width.
+        auto *split = form->findChild<QSplitter *>("spl1");
+        QVERIFY(split);
+        split->setSizes({321, 700});
+        QVERIFY(form->close());
+        QCOMPARE(next.cfg.GetInt("PaneWidth", 0), 321);
+        {
+            auto again = next.start();
+            QCOMPARE(again->findChild<QSplitter *>("spl1")->sizes().front(), 321);
+            again->close();
+        }
         // Switched off, nothing comes back.
-        form->close();
         form.reset();
         next.cfg.SetBool("RestoreSession", false);
         auto plain = next.start();
