@@ -1,4 +1,7 @@
 #include "tree/ConnectionCenter.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include "connections/ConnectData.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/ProfileStore.h"
@@ -50,6 +53,33 @@ TFormCCenter::TFormCCenter(ProfileStore &store,
     ConnectLst->setHeaderHidden(true);
     ConnectLst->setUniformRowHeights(true);
     ConnectLst->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The categories the user opened stay open when the tree is built again, also in the next
+    // run (setting "TreeExpanded": the category codes opened, by profile).
+    const auto remember = [this](QTreeWidgetItem *item, bool open) {
+        if (m_restoringTree || !item || !item->parent() || item->parent()->parent())
+            return;
+        QJsonObject all
+            = QJsonDocument::fromJson(m_cfg.GetString(QStringLiteral("TreeExpanded"), QString()).toUtf8())
+                  .object();
+        const QString profile = item->parent()->text(0);
+        QJsonArray codes = all.value(profile).toArray();
+        const int code = ObjectTreeView::imageIndex(item);
+        for (qsizetype i = codes.size() - 1; i >= 0; --i) {
+            if (codes.at(i).toInt() == code)
+                codes.removeAt(i);
+        }
+        if (open)
+            codes.append(code);
+        all.insert(profile, codes);
+        m_cfg.SetString(QStringLiteral("TreeExpanded"),
+                        QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact)));
+    };
+    connect(ConnectLst, &QTreeWidget::itemExpanded, this, [remember](QTreeWidgetItem *item) {
+        remember(item, true);
+    });
+    connect(ConnectLst, &QTreeWidget::itemCollapsed, this, [remember](QTreeWidgetItem *item) {
+        remember(item, false);
+    });
     connect(ConnectLst, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         onCurrentChanged(item);
     });
@@ -234,8 +264,22 @@ void TFormCCenter::AutoOpen()
         }
         if (m_host.loadCompletionTemplates)
             m_host.loadCompletionTemplates();
-        if (profile)
+        if (profile) {
             profile->setExpanded(true);
+            const QJsonArray codes
+                = QJsonDocument::fromJson(
+                      m_cfg.GetString(QStringLiteral("TreeExpanded"), QString()).toUtf8())
+                      .object()
+                      .value(profile->text(0))
+                      .toArray();
+            m_restoringTree = true;
+            for (int i = 0; i < profile->childCount(); ++i) {
+                QTreeWidgetItem *category = profile->child(i);
+                if (codes.contains(ObjectTreeView::imageIndex(category)))
+                    category->setExpanded(true);
+            }
+            m_restoringTree = false;
+        }
     } catch (...) {
         finish();
         throw;

@@ -147,6 +147,7 @@ signals:
     void nodeSelected(QTreeWidgetItem *item);
 
 private:
+    bool m_restoringTree = false;
     void buildCommands();
     QAction *makeCommand(const QString &name,
                          const QString &caption,

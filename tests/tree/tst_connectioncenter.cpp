@@ -270,6 +270,29 @@ private slots:
         QVERIFY(w.errors.isEmpty());
     }
 
+    // Categories the user opened are open again when the tree is built anew, also by another
+    // connection center on the same settings (the next run).
+    void openedCategoriesStayOpen()
+    {
+        World w;
+        w.make();
+        w.center->OpenConnection("Shop");
+        QTreeWidgetItem *shop = w.profileNode("Shop");
+        shop->child(2)->setExpanded(true); // Views
+        shop->child(0)->setExpanded(true); // Tables
+        shop->child(0)->setExpanded(false);
+        w.center->OpenConnection("Shop");
+        shop = w.profileNode("Shop");
+        QVERIFY(!shop->child(0)->isExpanded());
+        QVERIFY(shop->child(2)->isExpanded());
+        World next;
+        next.env.cfg->SetString("TreeExpanded", w.env.cfg->GetString("TreeExpanded", ""));
+        next.make();
+        next.center->OpenConnection("Shop");
+        QVERIFY(next.profileNode("Shop")->child(2)->isExpanded());
+        QVERIFY(!next.profileNode("Shop")->child(1)->isExpanded());
+    }
+
     void onlyOpenCategoriesGetNodes()
     {
         World w;
