@@ -1,6 +1,6 @@
 #include "sql/ExForm.h"
 #include "connections/SqlNames.h"
-#include "sql/GridCopy.h"
+#include "sql/DataGrid.h"
 #include "sql/SqlScanner.h"
 #include <QRegularExpression>
 #include "connections/ProfileStore.h"
@@ -143,7 +143,7 @@ TExForm::TExForm(ProfileStore &profiles,
     , m_hooks(std::move(hooks))
     , m_worker(new ExecWorker(this))
     , m_model(new ResultModel(this))
-    , m_grid(new QTableView(this))
+    , m_grid(new TDataGrid(platform, this))
     , m_timer(new QTimer(this))
     , m_toolbar(new QToolBar(this))
 {
@@ -155,12 +155,8 @@ TExForm::TExForm(ProfileStore &profiles,
     m_grid->setModel(m_model);
     m_grid->setItemDelegate(new ResultCellPainter(this));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->setSelectionBehavior(QAbstractItemView::SelectItems);
-    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Range selection and the copy commands (as text, with titles, as INSERT statements).
-    GridCopy::install(
-        *m_grid,
-        m_platform,
+    // "Copy as INSERT" names the table of the statement's FROM.
+    static_cast<TDataGrid *>(m_grid)->setCopySource(
         [this] {
             static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][\\w$.]*)"),
                                                  QRegularExpression::CaseInsensitiveOption);

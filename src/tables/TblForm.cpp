@@ -1,6 +1,6 @@
 #include "tables/TblForm.h"
 #include "connections/SqlNames.h"
-#include "sql/GridCopy.h"
+#include "sql/DataGrid.h"
 #include "connections/FieldKinds.h"
 #include "connections/ProfileStore.h"
 #include "sql/BlobForm.h"
@@ -138,7 +138,7 @@ TTblForm::TTblForm(ProfileStore &profiles,
     , m_rowSet(m_connection)
     , m_connectLst(new QComboBox(this))
     , m_tabName(new QComboBox(this))
-    , m_grid(new QTableView(this))
+    , m_grid(new TDataGrid(platform, this))
     , m_sort(new TableGridModel(m_rowSet, this))
     , m_toolbar(new QToolBar(this))
 {
@@ -162,7 +162,6 @@ TTblForm::TTblForm(ProfileStore &profiles,
     m_grid->setObjectName(QStringLiteral("DGrid"));
     m_grid->setModel(m_sort);
     m_grid->setItemDelegate(new RowColorPainter(m_hooks.colors, m_grid));
-    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
             this,
@@ -170,10 +169,8 @@ TTblForm::TTblForm(ProfileStore &profiles,
                 gridRowChanged(current.row(), previous.row());
             });
     connect(m_grid, &QTableView::doubleClicked, this, &TTblForm::blobBySender);
-    // Range selection and the copy commands, as in result grids.
-    GridCopy::install(
-        *m_grid,
-        m_platform,
+    // "Copy as INSERT" names this window's table.
+    static_cast<TDataGrid *>(m_grid)->setCopySource(
         [this] { return m_table; },
         [this](const QString &name) {
             return SqlNames::quoteName(name, m_connection.isOpen() ? m_connection.database().driver()
