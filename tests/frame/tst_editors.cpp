@@ -411,6 +411,24 @@ private slots:
         QVERIFY(w.form->findChild<QAction *>("EditFind"));
     }
 
+    // "Close all" asks for each modified editor and stops at the first Cancel.
+    void closeAllAsksForEachModifiedEditor()
+    {
+        World w;
+        QPointer<TSQLForm> first = w.editor("select 'one'");
+        QPointer<TSQLForm> second = w.editor("select 'two'");
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::No));     // the last
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::Cancel)); // the first
+        w.form->action("Closeall")->trigger();
+        QTRY_VERIFY(second.isNull());
+        QVERIFY(!first.isNull());
+        QCOMPARE(w.env.interaction.texts("ask").size(), 2);
+        first->GSQL()->setModified(false);
+        w.form->action("Closeall")->trigger();
+        QTRY_VERIFY(first.isNull());
+        QCOMPARE(w.env.interaction.texts("ask").size(), 2);
+    }
+
     void noProfileOffersConnection()
     {
         World w;
