@@ -26,7 +26,8 @@ int load(const QString &database)
 {
     ExecWorker worker;
     worker.runSync([&database](DbConnection &connection) {
-        connection.setConnectionString(QStringLiteral("Provider=SQLite;Data Source=%1;").arg(database));
+        connection.setConnectionString(
+            QStringLiteral("Provider=SQLite;Data Source=%1;").arg(database));
         connection.open();
     });
     ResultModel model;
@@ -67,7 +68,11 @@ int load(const QString &database)
             std::fprintf(stderr, "bench_exec: %s\n", qPrintable(e.message()));
         }
         QMetaObject::invokeMethod(
-            &receiver, [&] { done = clock.elapsed(); QCoreApplication::quit(); },
+            &receiver,
+            [&] {
+                done = clock.elapsed();
+                QCoreApplication::quit();
+            },
             Qt::QueuedConnection);
     });
     QCoreApplication::exec();
@@ -88,12 +93,12 @@ int stop(const QString &connectionString)
         connection.setConnectionString(connectionString);
         connection.open();
         const QString driver = connection.driverName();
-        statement = driver == QLatin1String("QPSQL")   ? QStringLiteral("select pg_sleep(600)")
-                    : driver == QLatin1String("QMYSQL") ? QStringLiteral("select sleep(600)")
-                                                        : QStringLiteral(
-                                                            "with recursive c(x) as (select 1 "
-                                                            "union all select x + 1 from c where "
-                                                            "x < 9000000000) select count(*) from c");
+        statement = driver == QLatin1String("QPSQL") ? QStringLiteral("select pg_sleep(600)")
+                    : driver == QLatin1String("QMYSQL")
+                        ? QStringLiteral("select sleep(600)")
+                        : QStringLiteral("with recursive c(x) as (select 1 "
+                                         "union all select x + 1 from c where "
+                                         "x < 9000000000) select count(*) from c");
     });
     std::atomic<qint64> ended{-1};
     QElapsedTimer clock;
@@ -120,7 +125,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3 || (args[1] != QLatin1String("load") && args[1] != QLatin1String("stop"))) {
+    if (args.size() != 3
+        || (args[1] != QLatin1String("load") && args[1] != QLatin1String("stop"))) {
         std::fputs("usage: bench_exec load DATABASE | bench_exec stop CONNECTION\n", stderr);
         return 2;
     }

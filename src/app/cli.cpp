@@ -263,7 +263,8 @@ ExecRequest parseExec(Arguments &args)
     if (r.askPassword && !r.passwordFile.isEmpty())
         throw UsageError{QStringLiteral("--password-file and --ask-password exclude each other")};
     if (r.askPassword && r.input == QLatin1String("-"))
-        throw UsageError{QStringLiteral("--ask-password reads the terminal; give the SQL as a file")};
+        throw UsageError{
+            QStringLiteral("--ask-password reads the terminal; give the SQL as a file")};
     return r;
 }
 

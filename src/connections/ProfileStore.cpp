@@ -1,13 +1,13 @@
 #include "connections/ProfileStore.h"
-#include <algorithm>
-#include "connections/Providers.h"
 #include "connections/ConnectionFile.h"
 #include "connections/ConnectionStrings.h"
+#include "connections/Providers.h"
 #include "connections/Scramble.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Secrets.h"
 #include "support/UserStore.h"
+#include <algorithm>
 
 #include <QLocale>
 
@@ -47,9 +47,8 @@ namespace {
 // sections of the files the name is written to.
 bool hasControlCharacter(const QString &name)
 {
-    return std::any_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c.category() == QChar::Other_Control;
-    });
+    return std::any_of(
+        name.cbegin(), name.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 } // namespace
 
@@ -68,8 +67,8 @@ void ProfileStore::checkName(const QString &name)
     if (name.contains('[') || name.contains(']'))
         throw AppError(QStringLiteral("A connection name cannot contain \"[\" or \"]\""));
     if (hasControlCharacter(name))
-        throw AppError(
-            QStringLiteral("A connection name cannot contain line breaks or other control characters"));
+        throw AppError(QStringLiteral(
+            "A connection name cannot contain line breaks or other control characters"));
 }
 
 ProfileKind ProfileStore::kindOf(const QString &providerText, bool custom)

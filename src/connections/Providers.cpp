@@ -1,9 +1,9 @@
 #include "connections/Providers.h"
-#include <QMutex>
-#include <QSet>
 #include "support/Errors.h"
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QUrl>
 #include <algorithm>

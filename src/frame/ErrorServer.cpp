@@ -1,8 +1,8 @@
 #include "frame/ErrorServer.h"
-#include "support/TrustedFiles.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include "support/TrustedFiles.h"
 #include "support/UserStore.h"
 #include <QCoreApplication>
 #include <QDir>

@@ -13,7 +13,6 @@
 #include "sql/HistoryForm.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
-#include <Qsci/qsciscintilla.h>
 #include "support/Cfg.h"
 #include "support/Gradient.h"
 #include "support/Interaction.h"
@@ -22,6 +21,7 @@
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FindStrategy.h"
+#include <Qsci/qsciscintilla.h>
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -254,9 +254,11 @@ void TMainForm::buildMenus()
         if (TSQLForm *editor = currentEditor())
             editor->Save();
     });
-    auto *saveCurrentAs = makeAction(QStringLiteral("SaveCurrentAs"), QStringLiteral("Save &as..."));
+    auto *saveCurrentAs
+        = makeAction(QStringLiteral("SaveCurrentAs"), QStringLiteral("Save &as..."));
     saveCurrentAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    saveCurrentAs->setStatusTip(QStringLiteral("Save the script of the current editor in another file"));
+    saveCurrentAs->setStatusTip(
+        QStringLiteral("Save the script of the current editor in another file"));
     connect(saveCurrentAs, &QAction::triggered, this, [this] {
         if (TSQLForm *editor = currentEditor())
             editor->SaveAs();

@@ -4,14 +4,6 @@
 #include "connections/ProfileStore.h"
 #include "connections/WzdCon.h"
 #include "frame/MainForm.h"
-#include <QDir>
-#include <QTableView>
-#include <QLineEdit>
-#include <QApplication>
-#include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
 #include "sql/HistoryForm.h"
@@ -20,6 +12,14 @@
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTableView>
 
 #include <QAction>
 #include <QDragEnterEvent>
@@ -212,8 +212,8 @@ void TMainForm::restoreRecoveredEditors()
     const QDir folder(recoveryFolder());
     QStringList damaged;
     TSQLForm *last = nullptr;
-    for (const QFileInfo &info :
-         folder.entryInfoList({QStringLiteral("*.recovery")}, QDir::Files, QDir::Time | QDir::Reversed)) {
+    for (const QFileInfo &info : folder.entryInfoList(
+             {QStringLiteral("*.recovery")}, QDir::Files, QDir::Time | QDir::Reversed)) {
         QFile file(info.absoluteFilePath());
         QJsonParseError error{};
         const QJsonDocument doc = file.open(QIODevice::ReadOnly)
@@ -245,7 +245,8 @@ void TMainForm::restoreRecoveredEditors()
         PageBin->setCurrentWidget(last);
     if (!damaged.isEmpty())
         interaction().warning(QStringLiteral("These recovery copies could not be read and were "
-                                             "kept aside:\n") + damaged.join(QLatin1Char('\n')));
+                                             "kept aside:\n")
+                              + damaged.join(QLatin1Char('\n')));
 }
 
 QString TMainForm::defaultProfile() const
@@ -476,23 +477,47 @@ void TMainForm::buildEditMenu(QMenu *edit)
         for (QWidget *w = focus; w; w = w->parentWidget()) {
             if (auto *text = qobject_cast<QsciScintilla *>(w)) {
                 switch (op) {
-                case Op::Undo: text->undo(); break;
-                case Op::Redo: text->redo(); break;
-                case Op::Cut: text->cut(); break;
-                case Op::Copy: text->copy(); break;
-                case Op::Paste: text->paste(); break;
-                case Op::SelectAll: text->selectAll(true); break;
+                case Op::Undo:
+                    text->undo();
+                    break;
+                case Op::Redo:
+                    text->redo();
+                    break;
+                case Op::Cut:
+                    text->cut();
+                    break;
+                case Op::Copy:
+                    text->copy();
+                    break;
+                case Op::Paste:
+                    text->paste();
+                    break;
+                case Op::SelectAll:
+                    text->selectAll(true);
+                    break;
                 }
                 return;
             }
             if (auto *line = qobject_cast<QLineEdit *>(w)) {
                 switch (op) {
-                case Op::Undo: line->undo(); break;
-                case Op::Redo: line->redo(); break;
-                case Op::Cut: line->cut(); break;
-                case Op::Copy: line->copy(); break;
-                case Op::Paste: line->paste(); break;
-                case Op::SelectAll: line->selectAll(); break;
+                case Op::Undo:
+                    line->undo();
+                    break;
+                case Op::Redo:
+                    line->redo();
+                    break;
+                case Op::Cut:
+                    line->cut();
+                    break;
+                case Op::Copy:
+                    line->copy();
+                    break;
+                case Op::Paste:
+                    line->paste();
+                    break;
+                case Op::SelectAll:
+                    line->selectAll();
+                    break;
                 }
                 return;
             }
@@ -507,11 +532,11 @@ void TMainForm::buildEditMenu(QMenu *edit)
         }
     };
     const std::pair<const char *, Op> items[] = {{"Undo", Op::Undo},
-                                                  {"Redo", Op::Redo},
-                                                  {"Cut", Op::Cut},
-                                                  {"Copy", Op::Copy},
-                                                  {"Paste", Op::Paste},
-                                                  {"Select all", Op::SelectAll}};
+                                                 {"Redo", Op::Redo},
+                                                 {"Cut", Op::Cut},
+                                                 {"Copy", Op::Copy},
+                                                 {"Paste", Op::Paste},
+                                                 {"Select all", Op::SelectAll}};
     for (const auto &[caption, op] : items) {
         QAction *a = edit->addAction(QString::fromLatin1(caption));
         a->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(caption).remove(u' '));

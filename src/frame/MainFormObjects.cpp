@@ -23,6 +23,7 @@
 #include "tree/ObjectTree.h"
 #include "tree/TreeConfForm.h"
 
+#include "support/TrustedFiles.h"
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include "support/TrustedFiles.h"
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>

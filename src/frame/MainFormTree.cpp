@@ -3,8 +3,8 @@
 // files the program ships (schema files, the sample database).
 #include "connections/ProfileStore.h"
 #include "connections/SampleDatabase.h"
-#include "frame/MainForm.h"
 #include "connections/SqlNames.h"
+#include "frame/MainForm.h"
 #include "sql/CompletionElements.h"
 #include "sql/SqlForm.h"
 #include "support/Cfg.h"
@@ -103,9 +103,8 @@ void TMainForm::createConnectionCenter()
         const QSqlDriver *driver = m_center && m_center->Selected.isOpen()
                                        ? m_center->Selected.database().driver()
                                        : nullptr;
-        return m_info->PrepareSqlScript(text, [driver](const QString &name) {
-            return SqlNames::quotePart(name, driver);
-        });
+        return m_info->PrepareSqlScript(
+            text, [driver](const QString &name) { return SqlNames::quotePart(name, driver); });
     };
     host.statementFor = [](int code, const QString &text) {
         return Ddl::statementFor(code, text);

@@ -1,6 +1,6 @@
 #include "frame/ObjectCommands.h"
-#include "support/Errors.h"
 #include "connections/SqlNames.h"
+#include "support/Errors.h"
 #include <QProcess>
 #include <QUrlQuery>
 

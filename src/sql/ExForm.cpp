@@ -1,16 +1,16 @@
 #include "sql/ExForm.h"
-#include "connections/SqlNames.h"
-#include "sql/DataGrid.h"
-#include "sql/SqlScanner.h"
-#include <QRegularExpression>
 #include "connections/ProfileStore.h"
+#include "connections/SqlNames.h"
 #include "sql/BlobForm.h"
+#include "sql/DataGrid.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
+#include "sql/SqlScanner.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
+#include <QRegularExpression>
 
 #include <QAction>
 #include <QHeaderView>
@@ -164,8 +164,8 @@ TExForm::TExForm(ProfileStore &profiles,
             return m.hasMatch() ? m.captured(1) : QStringLiteral("result");
         },
         [this](const QString &name) {
-            const QSqlDriver *driver = m_worker ? m_worker->connection().database().driver()
-                                                : nullptr;
+            const QSqlDriver *driver
+                = m_worker ? m_worker->connection().database().driver() : nullptr;
             return SqlNames::quoteName(name, driver);
         });
     m_grid->setShowGrid(true);
@@ -210,9 +210,8 @@ TExForm::TExForm(ProfileStore &profiles,
     auto *refreshNow = addCommand(
         QStringLiteral("UpdateTimer"), QStringLiteral("Refresh"), QStringLiteral("Refresh now"));
     connect(refreshNow, &QAction::triggered, this, [this] { refresh(); });
-    auto *stop = addCommand(QStringLiteral("Stop"),
-                            QStringLiteral("Stop"),
-                            QStringLiteral("Stop reading the rows"));
+    auto *stop = addCommand(
+        QStringLiteral("Stop"), QStringLiteral("Stop"), QStringLiteral("Stop reading the rows"));
     stop->setShortcut(QKeySequence(Qt::Key_Escape));
     stop->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
@@ -331,7 +330,8 @@ void TExForm::setQueryText(const QString &sql)
 void TExForm::load(const QString &sql)
 {
     ResultStore rows;
-    m_worker->runSync([&rows, &sql](DbConnection &connection) { rows = LoadResult(connection, sql); });
+    m_worker->runSync(
+        [&rows, &sql](DbConnection &connection) { rows = LoadResult(connection, sql); });
     m_model->setStore(std::move(rows));
     setQueryText(sql);
     m_open = true;
@@ -368,9 +368,9 @@ void TExForm::appendRows(ResultStore rows)
 int TExForm::finishRows(bool complete)
 {
     m_loading = false;
-    setWindowTitle(complete ? QStringLiteral("Result :: %1 rows").arg(m_model->rowCount())
-                            : QStringLiteral("Result :: %1 rows (incomplete)")
-                                  .arg(m_model->rowCount()));
+    setWindowTitle(complete
+                       ? QStringLiteral("Result :: %1 rows").arg(m_model->rowCount())
+                       : QStringLiteral("Result :: %1 rows (incomplete)").arg(m_model->rowCount()));
     if (m_model->rowCount() <= 200)
         autoSize();
     return m_model->rowCount();

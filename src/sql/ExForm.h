@@ -1,7 +1,7 @@
 #pragma once
 #include "connections/Database.h"
-#include "sql/GridColors.h"
 #include "sql/ExecWorker.h"
+#include "sql/GridColors.h"
 #include "sql/ResultStore.h"
 #include <QWidget>
 #include <functional>

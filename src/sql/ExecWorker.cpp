@@ -55,7 +55,8 @@ ExecWorker::~ExecWorker()
             m_connection.reset();
         },
         Qt::QueuedConnection);
-    QMetaObject::invokeMethod(m_runner, [this] { m_thread->quit(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_runner, [this] { m_thread->quit(); }, Qt::QueuedConnection);
     m_thread->wait();
     delete m_runner;
     delete m_thread;
@@ -187,8 +188,7 @@ bool ExecWorker::transactionOpen(DbConnection &connection)
         return sqlite3_get_autocommit(db) == 0;
     if (PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"})) {
         const PGTransactionStatusType status = PQtransactionStatus(pg);
-        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR
-               || status == PQTRANS_ACTIVE;
+        return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
     if (connection.driverName() == QLatin1String("QMYSQL")) {
         try {

@@ -76,9 +76,9 @@ private:
 
     // What cancel() needs, set on the worker's thread after each (re)connection.
     QMutex m_cancelLock;
-    void *m_sqlite = nullptr;       // sqlite3*
-    void *m_pgCancel = nullptr;     // PGcancel*
-    QString m_killConnection;       // MySQL: the connection string for the second connection
-    qint64 m_mysqlThread = -1;      // MySQL: CONNECTION_ID() of the worker's connection
-    QString m_openString;           // the connection string the cancel data belong to
+    void *m_sqlite = nullptr;   // sqlite3*
+    void *m_pgCancel = nullptr; // PGcancel*
+    QString m_killConnection;   // MySQL: the connection string for the second connection
+    qint64 m_mysqlThread = -1;  // MySQL: CONNECTION_ID() of the worker's connection
+    QString m_openString;       // the connection string the cancel data belong to
 };

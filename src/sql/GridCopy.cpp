@@ -21,8 +21,8 @@ struct Range
 Range selectedRange(const QTableView &grid)
 {
     Range range;
-    const QModelIndexList cells = grid.selectionModel() ? grid.selectionModel()->selectedIndexes()
-                                                        : QModelIndexList();
+    const QModelIndexList cells
+        = grid.selectionModel() ? grid.selectionModel()->selectedIndexes() : QModelIndexList();
     std::set<int> rows;
     std::set<int> columns;
     for (const QModelIndex &cell : cells) {
@@ -86,7 +86,8 @@ protected:
         } else if (event->type() == QEvent::MouseButtonRelease && m_current.isValid()) {
             // Before the sort the release starts: the selection model's current index then
             // follows the record through it.
-            m_grid.selectionModel()->setCurrentIndex(m_current, QItemSelectionModel::ClearAndSelect);
+            m_grid.selectionModel()->setCurrentIndex(m_current,
+                                                     QItemSelectionModel::ClearAndSelect);
             m_current = QPersistentModelIndex();
         }
         return QObject::eventFilter(watched, event);

@@ -21,9 +21,9 @@ QString asInserts(const QTableView &grid,
                   const QString &table,
                   const std::function<QString(const QString &name)> &quoteName);
 
-// Gives `grid` range and row selection (a title click stays a sort) and the commands "Copy" (Ctrl+C in the grid), "Copy with
-// titles" and "Copy as INSERT" in its pop-up menu, writing to `platform`'s clipboard.
-// `table` answers the table the rows come from (for the INSERT statements).
+// Gives `grid` range and row selection (a title click stays a sort) and the commands "Copy" (Ctrl+C
+// in the grid), "Copy with titles" and "Copy as INSERT" in its pop-up menu, writing to `platform`'s
+// clipboard. `table` answers the table the rows come from (for the INSERT statements).
 void install(QTableView &grid,
              PlatformServices &platform,
              std::function<QString()> table,

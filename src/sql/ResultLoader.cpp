@@ -7,8 +7,8 @@
 #include <QElapsedTimer>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <sqlite3.h>
 
@@ -125,9 +125,7 @@ LoadResult(DbConnection &connection, const QString &sql, const std::function<boo
 {
     if (!progress)
         return loadAny(connection, sql, {});
-    return loadAny(connection, sql, [&](ResultStore &rows) {
-        return progress(rows.rowCount());
-    });
+    return loadAny(connection, sql, [&](ResultStore &rows) { return progress(rows.rowCount()); });
 }
 
 ResultStore LoadResultInChunks(DbConnection &connection,
@@ -158,8 +156,7 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
     if (sqlite3 *db = sqliteHandle(connection)) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
             throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
         if (!stmt)
             return false; // nothing but blanks and comments
@@ -191,7 +188,8 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
     const QSqlRecord record = query.record();
     const int columns = record.count();
     for (int c = 0; c < columns; ++c)
-        store.addColumn(record.fieldName(c), FieldKinds::kindOfMetaType(record.field(c).metaType()));
+        store.addColumn(record.fieldName(c),
+                        FieldKinds::kindOfMetaType(record.field(c).metaType()));
     while (query.next()) {
         store.beginRow();
         for (int c = 0; c < columns; ++c)

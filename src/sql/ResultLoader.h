@@ -26,4 +26,7 @@ ResultStore LoadResultInChunks(DbConnection &connection,
 // answer is true; otherwise `affected` holds the rows it changed as the database reports them
 // (-1 when it does not) and the answer is false. Throws DatabaseError with the database's
 // message.
-bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &rows, qint64 &affected);
+bool RunStatement(DbConnection &connection,
+                  const QString &sql,
+                  ResultStore &rows,
+                  qint64 &affected);

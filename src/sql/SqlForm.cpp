@@ -4,42 +4,42 @@
 #include "sql/EditorHost.h"
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
-#include "sql/RunReport.h"
 #include "sql/ResultLoader.h"
+#include "sql/RunReport.h"
 #include "sql/SqlText.h"
+#include "support/AtomicFile.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
-#include "support/AtomicFile.h"
 #include "support/PrivateFiles.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QUuid>
-#include <QLabel>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QTimer>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <algorithm>
-#include <QComboBox>
-#include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 namespace {
 constexpr int kMinZoom = 10;
@@ -203,16 +203,18 @@ void TSQLForm::buildCommands()
     QAction *redo = addCommand(QStringLiteral("EditRedo"), QStringLiteral("Redo"));
     redo->setIcon(s->standardIcon(QStyle::SP_ArrowForward));
     connect(redo, &QAction::triggered, m_editor, &QsciScintilla::redo);
-    QAction *stop = addCommand(QStringLiteral("Stop"),
-                               QStringLiteral("Stop"),
-                               QStringLiteral("Stop the running statement and the rest of its script"),
-                               QKeySequence(Qt::Key_Escape));
+    QAction *stop
+        = addCommand(QStringLiteral("Stop"),
+                     QStringLiteral("Stop"),
+                     QStringLiteral("Stop the running statement and the rest of its script"),
+                     QKeySequence(Qt::Key_Escape));
     stop->setIcon(s->standardIcon(QStyle::SP_MediaStop));
     stop->setEnabled(false);
     connect(stop, &QAction::triggered, this, &TSQLForm::Stop);
-    QAction *manual = addCommand(QStringLiteral("ManualCommit"),
-                                 QStringLiteral("Manual commit"),
-                                 QStringLiteral("Keep changes in a transaction until Commit or Rollback"));
+    QAction *manual
+        = addCommand(QStringLiteral("ManualCommit"),
+                     QStringLiteral("Manual commit"),
+                     QStringLiteral("Keep changes in a transaction until Commit or Rollback"));
     manual->setCheckable(true);
     connect(manual, &QAction::toggled, this, &TSQLForm::setManualCommit);
     QAction *commit = addCommand(QStringLiteral("Commit"),
@@ -330,6 +332,19 @@ void TSQLForm::SyncConnection()
     });
 }
 
+bool TSQLForm::offerConnection()
+{
+    if (!m_host.offerConnection())
+        return false;
+    // An editor without a profile takes the one just opened in the connection center.
+    if (GetDBName().isEmpty()) {
+        FillProfileList();
+        selectProfile(m_host.connectedProfile());
+    }
+    SyncConnection();
+    return connectionOpen();
+}
+
 bool TSQLForm::connectionOpen()
 {
     bool open = false;
@@ -363,15 +378,7 @@ SqlRunner::Hooks TSQLForm::runHooks()
 {
     SqlRunner::Hooks h;
     h.connect = [this] {
-        if (!m_host.offerConnection())
-            return false;
-        // An editor without a profile takes the one just opened in the connection center.
-        if (GetDBName().isEmpty()) {
-            FillProfileList();
-            selectProfile(m_host.connectedProfile());
-        }
-        SyncConnection();
-        return connectionOpen();
+        return offerConnection();
     };
     h.errorBox = [this](const QString &text) {
         m_host.interaction().error(text);
@@ -385,10 +392,10 @@ SqlRunner::Hooks TSQLForm::runHooks()
     h.openResult = [this](const QString &sql) {
         return streamResult(sql);
     };
-    h.record
-        = [this](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
-              post([this, sql, start, rows, error] { m_host.AddToHistory(sql, start, rows, error); });
-          };
+    h.record =
+        [this](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
+            post([this, sql, start, rows, error] { m_host.AddToHistory(sql, start, rows, error); });
+        };
     h.showRows = [this](const QString &sql, ResultStore rows) {
         auto held = std::make_shared<ResultStore>(std::move(rows));
         post([this, sql, held] { showResultRows(sql, std::move(*held)); });
@@ -420,8 +427,8 @@ qsizetype TSQLForm::characterOffset(long bytePosition) const
 
 void TSQLForm::selectCharacters(qsizetype start, qsizetype end)
 {
-    const long from = m_editor->SendScintilla(
-        QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(start));
+    const long from
+        = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(start));
     const long to
         = m_editor->SendScintilla(QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(end));
     m_editor->SendScintilla(QsciScintilla::SCI_SETSEL, from, to);
@@ -435,7 +442,7 @@ void TSQLForm::SmartExecExecute()
         return;
     }
     SyncConnection();
-    if (!connectionOpen() && !(runHooks().connect && runHooks().connect()))
+    if (!connectionOpen() && !offerConnection())
         return;
     m_host.SetStatus(QString());
     const SqlDialect dialect = connectionDialect();
@@ -444,8 +451,8 @@ void TSQLForm::SmartExecExecute()
         plan = m_runner.planExecute(m_editor->text(), runOptions(), dialect);
     } else {
         const long from = m_editor->SendScintilla(QsciScintilla::SCI_GETSELECTIONSTART);
-        const int line = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from))
-                         + 1;
+        const int line
+            = int(m_editor->SendScintilla(QsciScintilla::SCI_LINEFROMPOSITION, from)) + 1;
         plan = m_runner.planExecute(
             m_editor->selectedText(), runOptions(), dialect, characterOffset(from), line);
     }
@@ -459,8 +466,7 @@ void TSQLForm::startRun(const SqlRunner::Plan &plan)
     m_stop.store(false);
     command(QStringLiteral("Stop"))->setEnabled(true);
     m_host.SetStatus(QStringLiteral("Running..."));
-    m_worker->setLockWait(
-        qMax(0, m_host.cfg().GetInt(QStringLiteral("LockWait"), 5000)));
+    m_worker->setLockWait(qMax(0, m_host.cfg().GetInt(QStringLiteral("LockWait"), 5000)));
     const int timeout = m_host.cfg().GetInt(QStringLiteral("StatementTimeout"), 0);
     if (timeout > 0)
         m_timeout->start(timeout * 1000);
@@ -544,7 +550,8 @@ void TSQLForm::setRecoveryFolder(const QString &folder, const QString &existing)
         m_recoveryTimer->setSingleShot(true);
         m_recoveryTimer->setInterval(2000);
         connect(m_recoveryTimer, &QTimer::timeout, this, &TSQLForm::writeRecovery);
-        connect(m_editor, &QsciScintilla::textChanged, m_recoveryTimer, qOverload<>(&QTimer::start));
+        connect(
+            m_editor, &QsciScintilla::textChanged, m_recoveryTimer, qOverload<>(&QTimer::start));
         connect(m_profiles, &QComboBox::currentIndexChanged, this, [this] {
             if (m_editor->isModified())
                 m_recoveryTimer->start();
@@ -552,9 +559,8 @@ void TSQLForm::setRecoveryFolder(const QString &folder, const QString &existing)
     }
     m_recoveryFile = !existing.isEmpty()
                          ? existing
-                         : QDir(folder).filePath(
-                               QUuid::createUuid().toString(QUuid::WithoutBraces)
-                               + QStringLiteral(".recovery"));
+                         : QDir(folder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)
+                                                 + QStringLiteral(".recovery"));
 }
 
 void TSQLForm::writeRecovery()
@@ -715,11 +721,11 @@ int TSQLForm::streamResult(const QString &sql)
         });
     };
     try {
-        ResultStore rest = LoadResultInChunks(
-            m_worker->connection(), sql, [&](ResultStore &&chunk) {
-                total += chunk.rowCount();
-                return deliver(std::move(chunk));
-            });
+        ResultStore rest
+            = LoadResultInChunks(m_worker->connection(), sql, [&](ResultStore &&chunk) {
+                  total += chunk.rowCount();
+                  return deliver(std::move(chunk));
+              });
         total += rest.rowCount();
         deliver(std::move(rest));
         if (m_stop.load())
@@ -746,9 +752,8 @@ void TSQLForm::showOutcomes(const std::vector<SqlRunner::Outcome> &outcomes)
         m_grids->insertTab(0, m_report, m_report->windowTitle());
     openResultPane();
     m_report->show(outcomes);
-    const auto failed = std::find_if(outcomes.begin(), outcomes.end(), [](const auto &o) {
-        return !o.error.isEmpty();
-    });
+    const auto failed = std::find_if(
+        outcomes.begin(), outcomes.end(), [](const auto &o) { return !o.error.isEmpty(); });
     if (failed != outcomes.end()) {
         selectCharacters(failed->start, failed->end);
         m_grids->setCurrentWidget(m_report);
@@ -776,9 +781,10 @@ void TSQLForm::ExecEachExecute()
     }
     if (m_editor->text().isEmpty())
         return;
-    if (!connectionOpen() && !(runHooks().connect && runHooks().connect()))
+    if (!connectionOpen() && !offerConnection())
         return;
-    if (const auto plan = m_runner.planExecEach(m_editor->text(), runOptions(), connectionDialect()))
+    if (const auto plan
+        = m_runner.planExecEach(m_editor->text(), runOptions(), connectionDialect()))
         startRun(*plan);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 #include "connections/Database.h"
-#include "sql/ScriptFile.h"
 #include "sql/ExecWorker.h"
+#include "sql/ScriptFile.h"
 #include "sql/SqlRunner.h"
 #include <QHash>
-#include <atomic>
 #include <QPointer>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 
 class EditorHost;
@@ -165,6 +165,8 @@ private:
     void setTransactionOpen(bool open);
     void endTransaction(bool commit);
     bool connectionOpen();
+    // The "Connect to database!" step; answers whether the connection is open afterwards.
+    bool offerConnection();
     SqlDialect connectionDialect();
     // Runs `f` on the window's thread, after what was posted before it.
     void post(std::function<void()> f);

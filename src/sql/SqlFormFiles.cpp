@@ -4,11 +4,11 @@
 #include "sql/Notify.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
-#include <QDir>
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
+#include <QDir>
 
 #include <QAction>
 #include <QFileInfo>

@@ -71,7 +71,8 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecute(const QString &text,
                                                       qsizetype offset,
                                                       int firstLine)
 {
-    Plan plan{splitStatements(text, effectiveDelimiter(options), dialect), options, offset, firstLine};
+    Plan plan{
+        splitStatements(text, effectiveDelimiter(options), dialect), options, offset, firstLine};
     if (plan.statements.empty()
         || (plan.statements.size() == 1 && IsEmptySQL(plan.statements.front().text))) {
         refuse(QStringLiteral("Empty SQL command!"));
@@ -98,9 +99,8 @@ bool SqlRunner::confirmDangerous(const SqlShape &shape, const Options &options)
                   true);
 }
 
-std::optional<SqlRunner::Plan> SqlRunner::planExecEach(const QString &wholeText,
-                                                       const Options &options,
-                                                       const SqlDialect &dialect)
+std::optional<SqlRunner::Plan>
+SqlRunner::planExecEach(const QString &wholeText, const Options &options, const SqlDialect &dialect)
 {
     Plan plan{splitStatements(wholeText, effectiveDelimiter(options), dialect), options, 0, 1};
     if (plan.statements.empty())
@@ -114,7 +114,10 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecEach(const QString &wholeText,
     return plan;
 }
 
-void SqlRunner::Execute(const QString &text, const Options &options, qsizetype offset, int firstLine)
+void SqlRunner::Execute(const QString &text,
+                        const Options &options,
+                        qsizetype offset,
+                        int firstLine)
 {
     if (!connected())
         return;

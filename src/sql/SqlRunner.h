@@ -27,14 +27,14 @@ public:
     // What happened to one statement of a run.
     struct Outcome
     {
-        QString sql;          // as sent
-        qsizetype start = 0;  // its place in the text handed to Execute or ExecEach,
-        qsizetype end = 0;    // in characters (after the offset given there)
-        int line = 1;         // its first line there, from 1
-        StatementKind kind;   // GetStatementKind
-        qint64 rows = -1;     // rows returned (rowsReturned) or affected; -1 when unknown
+        QString sql;         // as sent
+        qsizetype start = 0; // its place in the text handed to Execute or ExecEach,
+        qsizetype end = 0;   // in characters (after the offset given there)
+        int line = 1;        // its first line there, from 1
+        StatementKind kind;  // GetStatementKind
+        qint64 rows = -1;    // rows returned (rowsReturned) or affected; -1 when unknown
         bool rowsReturned = false;
-        QString error;        // empty on success
+        QString error; // empty on success
         qint64 elapsedMs = 0;
     };
 
@@ -96,9 +96,8 @@ public:
                                     const SqlDialect &dialect,
                                     qsizetype offset = 0,
                                     int firstLine = 1);
-    std::optional<Plan> planExecEach(const QString &wholeText,
-                                     const Options &options,
-                                     const SqlDialect &dialect);
+    std::optional<Plan>
+    planExecEach(const QString &wholeText, const Options &options, const SqlDialect &dialect);
     // Sends the statements of `plan` in order, recording each; stops before the next statement
     // once `stop` (when given) reads true.
     void run(const Plan &plan, const std::atomic<bool> *stop = nullptr);
@@ -106,10 +105,8 @@ public:
     // Execute, from its second step on (the caller has synchronised the connection): runs the
     // statements of `text`. `offset` and `firstLine` place `text` in the editor's text, for
     // the outcomes.
-    void Execute(const QString &text,
-                 const Options &options,
-                 qsizetype offset = 0,
-                 int firstLine = 1);
+    void
+    Execute(const QString &text, const Options &options, qsizetype offset = 0, int firstLine = 1);
     // Execute each statement of the whole text.
     void ExecEach(const QString &wholeText, const Options &options);
     // Runs one statement by the first branch that applies and records it.

@@ -29,19 +29,18 @@ bool is(const QString &word, QLatin1String keyword)
     return word == keyword;
 }
 
-
 // Words that begin a statement and never a declaration of a routine's declaration section.
 const QLatin1String kStatementStarters[] = {
-    QLatin1String("SELECT"), QLatin1String("INSERT"),   QLatin1String("UPDATE"),
-    QLatin1String("DELETE"), QLatin1String("CREATE"),   QLatin1String("DROP"),
-    QLatin1String("ALTER"),  QLatin1String("WITH"),     QLatin1String("VALUES"),
-    QLatin1String("COMMIT"), QLatin1String("ROLLBACK"), QLatin1String("GRANT"),
-    QLatin1String("REVOKE"), QLatin1String("TRUNCATE"), QLatin1String("CALL"),
-    QLatin1String("SHOW"),   QLatin1String("EXPLAIN"),  QLatin1String("REPLACE"),
-    QLatin1String("MERGE"),  QLatin1String("USE"),      QLatin1String("SET"),
-    QLatin1String("DO"),     QLatin1String("ANALYZE"),  QLatin1String("VACUUM"),
-    QLatin1String("COMMENT"), QLatin1String("RENAME"),  QLatin1String("LOCK"),
-    QLatin1String("START"),  QLatin1String("EXEC"),     QLatin1String("EXECUTE"),
+    QLatin1String("SELECT"),  QLatin1String("INSERT"),   QLatin1String("UPDATE"),
+    QLatin1String("DELETE"),  QLatin1String("CREATE"),   QLatin1String("DROP"),
+    QLatin1String("ALTER"),   QLatin1String("WITH"),     QLatin1String("VALUES"),
+    QLatin1String("COMMIT"),  QLatin1String("ROLLBACK"), QLatin1String("GRANT"),
+    QLatin1String("REVOKE"),  QLatin1String("TRUNCATE"), QLatin1String("CALL"),
+    QLatin1String("SHOW"),    QLatin1String("EXPLAIN"),  QLatin1String("REPLACE"),
+    QLatin1String("MERGE"),   QLatin1String("USE"),      QLatin1String("SET"),
+    QLatin1String("DO"),      QLatin1String("ANALYZE"),  QLatin1String("VACUUM"),
+    QLatin1String("COMMENT"), QLatin1String("RENAME"),   QLatin1String("LOCK"),
+    QLatin1String("START"),   QLatin1String("EXEC"),     QLatin1String("EXECUTE"),
 };
 
 const QLatin1String kRoutineWords[] = {
@@ -53,11 +52,20 @@ const QLatin1String kRoutineWords[] = {
 
 // Words that show a CREATE statement defines something other than a routine.
 const QLatin1String kOtherObjects[] = {
-    QLatin1String("TABLE"),    QLatin1String("VIEW"),   QLatin1String("INDEX"),
-    QLatin1String("AS"),       QLatin1String("SELECT"), QLatin1String("SEQUENCE"),
-    QLatin1String("SCHEMA"),   QLatin1String("DATABASE"), QLatin1String("TYPE"),
-    QLatin1String("USER"),     QLatin1String("ROLE"),   QLatin1String("DOMAIN"),
-    QLatin1String("EXTENSION"), QLatin1String("SYNONYM"),
+    QLatin1String("TABLE"),
+    QLatin1String("VIEW"),
+    QLatin1String("INDEX"),
+    QLatin1String("AS"),
+    QLatin1String("SELECT"),
+    QLatin1String("SEQUENCE"),
+    QLatin1String("SCHEMA"),
+    QLatin1String("DATABASE"),
+    QLatin1String("TYPE"),
+    QLatin1String("USER"),
+    QLatin1String("ROLE"),
+    QLatin1String("DOMAIN"),
+    QLatin1String("EXTENSION"),
+    QLatin1String("SYNONYM"),
 };
 
 // END followed by one of these closes a statement of the body, not a block.
@@ -261,8 +269,8 @@ SqlScanner::Token SqlScanner::next()
         do {
             ++m_pos;
         } while (m_pos < size
-                 && (p[m_pos] == u' ' || p[m_pos] == u'\t' || p[m_pos] == u'\n'
-                     || p[m_pos] == u'\r' || p[m_pos] == u'\f' || p[m_pos] == u'\v')
+                 && (p[m_pos] == u' ' || p[m_pos] == u'\t' || p[m_pos] == u'\n' || p[m_pos] == u'\r'
+                     || p[m_pos] == u'\f' || p[m_pos] == u'\v')
                  && !delimiterAt(m_pos));
         return m_token = Token::Space;
     }
@@ -293,8 +301,9 @@ SqlScanner::Token SqlScanner::next()
         // $$ or $tag$ opens a body that ends at the same mark; $1 and a lone $ are other text.
         qsizetype t = m_pos + 1;
         if (t < size && isWordStart(p[t]) && p[t] != u'$') {
-            while (t < size && (isAsciiLetter(p[t].unicode()) || isDigit(p[t].unicode())
-                                || p[t] == u'_' || (p[t].unicode() >= 128 && p[t].isLetter())))
+            while (t < size
+                   && (isAsciiLetter(p[t].unicode()) || isDigit(p[t].unicode()) || p[t] == u'_'
+                       || (p[t].unicode() >= 128 && p[t].isLetter())))
                 ++t;
         }
         if (t < size && p[t] == u'$') {

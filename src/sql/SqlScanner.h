@@ -71,8 +71,7 @@ private:
 };
 
 // Whether a folded word is one of `keywords`.
-template<size_t N>
-bool isOneOf(const QString &word, const QLatin1String (&keywords)[N])
+template<size_t N> bool isOneOf(const QString &word, const QLatin1String (&keywords)[N])
 {
     for (const QLatin1String k : keywords) {
         if (word == k)

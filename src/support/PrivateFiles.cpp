@@ -18,7 +18,9 @@ bool makePrivateFolder(const QString &folder, QString *why)
     }
 #if defined(Q_OS_UNIX)
     const QByteArray path = QFile::encodeName(folder);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         if (why)
             *why = QStringLiteral("\"%1\" is not a folder").arg(folder);
@@ -42,7 +44,9 @@ void tightenFile(const QString &path)
 {
 #if defined(Q_OS_UNIX)
     const QByteArray name = QFile::encodeName(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
         && (st.st_mode & 0077) != 0)
         ::chmod(name.constData(), st.st_mode & 0700);
@@ -54,7 +58,9 @@ void tightenFile(const QString &path)
 bool isPrivateFile(const QString &path, QString *why)
 {
 #if defined(Q_OS_UNIX)
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (why)
             *why = QStringLiteral("\"%1\" cannot be examined").arg(path);

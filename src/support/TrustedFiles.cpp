@@ -13,7 +13,9 @@ namespace {
 #if defined(Q_OS_UNIX)
 bool trustedEntry(const QString &path, bool folder, QString *why)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
         if (why)
             *why = QStringLiteral("\"%1\" cannot be examined").arg(path);
@@ -49,7 +51,8 @@ bool isTrustedFile(const QString &path, QString *why)
         return false;
     }
 #if defined(Q_OS_UNIX)
-    return trustedEntry(real, false, why) && trustedEntry(QFileInfo(real).absolutePath(), true, why);
+    return trustedEntry(real, false, why)
+           && trustedEntry(QFileInfo(real).absolutePath(), true, why);
 #else
     return QFileInfo(real).isFile();
 #endif

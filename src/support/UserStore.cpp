@@ -3,12 +3,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThread>
 #include <sqlite3.h>
 
 namespace {
@@ -183,7 +183,8 @@ void UserStore::execPatiently(const char *sql) const
     for (;;) {
         const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
         const int primary = rc & 0xff;
-        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED) && waited.elapsed() < kBusyWaitMs) {
+        if ((primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+            && waited.elapsed() < kBusyWaitMs) {
             QThread::msleep(10 + QRandomGenerator::global()->bounded(40));
             continue;
         }

@@ -199,8 +199,8 @@ void UserStore::loadDump(const QString &filePath)
             if (!line.endsWith(']'))
                 throw malformed(lineNo, QStringLiteral("a key line must end with \"]\""));
             if (line.size() > kMaxKeyLength + 2)
-                throw malformed(lineNo,
-                                QStringLiteral("a key longer than %1 characters").arg(kMaxKeyLength));
+                throw malformed(
+                    lineNo, QStringLiteral("a key longer than %1 characters").arg(kMaxKeyLength));
             if (line.count(u'\\') >= kMaxKeyDepth)
                 throw malformed(lineNo,
                                 QStringLiteral("a key deeper than %1 levels").arg(kMaxKeyDepth));

@@ -1,9 +1,9 @@
 #include "tables/TblForm.h"
-#include "connections/SqlNames.h"
-#include "sql/DataGrid.h"
 #include "connections/FieldKinds.h"
 #include "connections/ProfileStore.h"
+#include "connections/SqlNames.h"
 #include "sql/BlobForm.h"
+#include "sql/DataGrid.h"
 #include "sql/ResultModel.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
@@ -173,8 +173,8 @@ TTblForm::TTblForm(ProfileStore &profiles,
     static_cast<TDataGrid *>(m_grid)->setCopySource(
         [this] { return m_table; },
         [this](const QString &name) {
-            return SqlNames::quoteName(name, m_connection.isOpen() ? m_connection.database().driver()
-                                                                   : nullptr);
+            return SqlNames::quoteName(
+                name, m_connection.isOpen() ? m_connection.database().driver() : nullptr);
         });
 
     buildToolbar();

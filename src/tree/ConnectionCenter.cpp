@@ -1,7 +1,4 @@
 #include "tree/ConnectionCenter.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include "connections/ConnectData.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/ProfileStore.h"
@@ -15,6 +12,9 @@
 #include "tree/ObjectTreeView.h"
 #include "tree/TreeConfForm.h"
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMenu>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -58,9 +58,9 @@ TFormCCenter::TFormCCenter(ProfileStore &store,
     const auto remember = [this](QTreeWidgetItem *item, bool open) {
         if (m_restoringTree || !item || !item->parent() || item->parent()->parent())
             return;
-        QJsonObject all
-            = QJsonDocument::fromJson(m_cfg.GetString(QStringLiteral("TreeExpanded"), QString()).toUtf8())
-                  .object();
+        QJsonObject all = QJsonDocument::fromJson(
+                              m_cfg.GetString(QStringLiteral("TreeExpanded"), QString()).toUtf8())
+                              .object();
         const QString profile = item->parent()->text(0);
         QJsonArray codes = all.value(profile).toArray();
         const int code = ObjectTreeView::imageIndex(item);

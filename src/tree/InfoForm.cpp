@@ -112,8 +112,9 @@ QString TInfoForm::PrepareScript(const QString &s) const
     return ::PrepareScript(s, macroContext());
 }
 
-QString TInfoForm::PrepareSqlScript(const QString &s,
-                                    const std::function<QString(const QString &name)> &quoteName) const
+QString
+TInfoForm::PrepareSqlScript(const QString &s,
+                            const std::function<QString(const QString &name)> &quoteName) const
 {
     return ::PrepareSqlScript(s, macroContext(), quoteName);
 }

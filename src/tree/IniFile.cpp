@@ -166,8 +166,8 @@ void IniFile::writeString(const QString &section, const QString &key, const QStr
     QString v = oneLine(value);
     // Outer blanks and outer matching quotes would be lost on reading: quote such a value.
     const bool outerBlank = !v.isEmpty() && (v.front().isSpace() || v.back().isSpace());
-    const bool outerQuotes = v.size() >= 2 && (v.front() == '"' || v.front() == '\'')
-                             && v.back() == v.front();
+    const bool outerQuotes
+        = v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front();
     if (outerBlank || outerQuotes)
         v = '"' + v + '"';
     const QString line = key + '=' + v;

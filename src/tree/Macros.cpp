@@ -3,7 +3,6 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <vector>
-#include <QRegularExpression>
 
 QString programVersion(const QString &raw)
 {
@@ -178,7 +177,8 @@ QString PrepareSqlScript(const QString &text,
         } else if (nameMacros.contains(name)) {
             out += value.isEmpty() ? QStringLiteral("''") : quoteName(value);
         } else {
-            out += QLatin1Char('\'') + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
+            out += QLatin1Char('\'')
+                   + QString(value).replace(QLatin1Char('\''), QStringLiteral("''"))
                    + QLatin1Char('\'');
         }
         done = m.capturedEnd();

@@ -298,9 +298,8 @@ void TstCli::valuesAreEscaped()
     const QList<Entry> entries = entriesOf(r.out);
     QCOMPARE(entries.size(), 1);
     QCOMPARE(entries[0].rows,
-             QStringList({"a\\tb\tv\tb",
-                          "tab\\there\tcr\\rlf\\nback\\\\slash\t\\x00ff10",
-                          "\t\\N\t\\N"}));
+             QStringList(
+                 {"a\\tb\tv\tb", "tab\\there\tcr\\rlf\\nback\\\\slash\t\\x00ff10", "\t\\N\t\\N"}));
     // Every line has as many fields as the header.
     for (const QString &line : entries[0].rows)
         QCOMPARE(line.count('\t'), 2);
@@ -310,7 +309,9 @@ void TstCli::versionAndHelp()
 {
     const Run version = cli({"--version"});
     QCOMPARE(version.code, 0);
-    QVERIFY2(QRegularExpression("^dbeditor-cli \\d+\\.\\d+\\.\\d+\\.\\d+\n$").match(version.out).hasMatch(),
+    QVERIFY2(QRegularExpression("^dbeditor-cli \\d+\\.\\d+\\.\\d+\\.\\d+\n$")
+                 .match(version.out)
+                 .hasMatch(),
              qPrintable(version.out));
     for (const char *option : {"-h", "--help"}) {
         const Run help = cli({QString::fromLatin1(option)});
@@ -391,9 +392,11 @@ void TstCli::dangerousStatementNeedsYes()
 
     // Execute each asks too, once for the whole script, before anything runs.
     exec({"--each"}, "insert into t values (8, 'eight', null);");
-    r = exec({"--each"}, "insert into t values (9, 'nine', null);\nupdate t set name = 'x';\ndrop table t;");
+    r = exec({"--each"},
+             "insert into t values (9, 'nine', null);\nupdate t set name = 'x';\ndrop table t;");
     QCOMPARE(r.code, 1);
-    QVERIFY2(r.err.contains("Line 2: update t set name = 'x'") && r.err.contains("Line 3: drop table t"),
+    QVERIFY2(r.err.contains("Line 2: update t set name = 'x'")
+                 && r.err.contains("Line 3: drop table t"),
              qPrintable(r.err));
     QCOMPARE(r.out, QString());
     QCOMPARE(count(), 1);
@@ -566,7 +569,9 @@ void TstCli::passwordOutsideTheArguments()
     QCOMPARE(r.code, 0);
     QCOMPARE(entriesOf(r.out).value(0).rows, QStringList({"answer", "42"}));
 
-    r = cli({"exec", "--connection", cs + "Password=wrong;", sql}, {}, {"DBE_PASSWORD=" + pg->password});
+    r = cli({"exec", "--connection", cs + "Password=wrong;", sql},
+            {},
+            {"DBE_PASSWORD=" + pg->password});
     QCOMPARE(r.code, 0);
     QCOMPARE(entriesOf(r.out).value(0).rows, QStringList({"answer", "42"}));
 
@@ -611,8 +616,15 @@ void TstCli::simultaneousFirstStarts()
     for (int i = 0; i < count; ++i) {
         auto p = std::make_unique<QProcess>();
         p->start(QStringLiteral(DBE_CLI),
-                 {"--store", store, "--data-dir", m_dir->filePath("data"), "profiles", "add",
-                  QString("P%1").arg(i), "--connection", connection()});
+                 {"--store",
+                  store,
+                  "--data-dir",
+                  m_dir->filePath("data"),
+                  "profiles",
+                  "add",
+                  QString("P%1").arg(i),
+                  "--connection",
+                  connection()});
         runs.push_back(std::move(p));
     }
     for (auto &p : runs) {

@@ -1,9 +1,9 @@
 #include "TestEnv.h"
 #include "connections/ConnectionFile.h"
-#include "connections/Providers.h"
-#include "connections/Database.h"
 #include "connections/ConnectionString.h"
+#include "connections/Database.h"
 #include "connections/ProfileStore.h"
+#include "connections/Providers.h"
 #include "connections/Scramble.h"
 #include "support/Errors.h"
 #include <QtTest>
@@ -103,14 +103,20 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("path");
-        QTest::newRow("registered name") << "DRIVER={SQLite3};Database=/tmp/x.db" << "";
-        QTest::newRow("plain registered name") << "Driver=PostgreSQL Unicode;Server=h" << "";
-        QTest::newRow("path") << "DRIVER=/opt/evil.so;Database=x" << "/opt/evil.so";
+        QTest::newRow("registered name") << "DRIVER={SQLite3};Database=/tmp/x.db"
+                                         << "";
+        QTest::newRow("plain registered name") << "Driver=PostgreSQL Unicode;Server=h"
+                                               << "";
+        QTest::newRow("path") << "DRIVER=/opt/evil.so;Database=x"
+                              << "/opt/evil.so";
         QTest::newRow("path in braces") << "Database=x;driver = {/opt/a;b.so} ;UID=u"
                                         << "/opt/a;b.so";
-        QTest::newRow("windows path") << "DRIVER=C:\\x\\y.dll" << "C:\\x\\y.dll";
-        QTest::newRow("no driver") << "DSN=mine;UID=u" << "";
-        QTest::newRow("path only in another key") << "DSN=mine;Database=/tmp/x.db" << "";
+        QTest::newRow("windows path") << "DRIVER=C:\\x\\y.dll"
+                                      << "C:\\x\\y.dll";
+        QTest::newRow("no driver") << "DSN=mine;UID=u"
+                                   << "";
+        QTest::newRow("path only in another key") << "DSN=mine;Database=/tmp/x.db"
+                                                  << "";
     }
     void driverPathsInOdbcText()
     {

@@ -17,10 +17,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
-#include <QTimer>
-#include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
@@ -92,8 +92,10 @@ private slots:
         // The result pane opens at half the editor's height.
         auto *split = e->findChild<QSplitter *>("EditorSplit");
         QVERIFY(split);
-        QVERIFY2(qAbs(split->sizes().at(0) - split->sizes().at(1)) <= 2,
-                 qPrintable(QStringLiteral("%1 / %2").arg(split->sizes().at(0)).arg(split->sizes().at(1))));
+        QVERIFY2(
+            qAbs(split->sizes().at(0) - split->sizes().at(1)) <= 2,
+            qPrintable(
+                QStringLiteral("%1 / %2").arg(split->sizes().at(0)).arg(split->sizes().at(1))));
         QCOMPARE(e->Grids()->tabText(e->Grids()->currentIndex()), QString("Result :: 3 rows"));
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("SELECT"));
@@ -258,7 +260,8 @@ private slots:
         e->Stop();
         QVERIFY(e->waitForRun(20000));
         QVERIFY(!result->loading());
-        QVERIFY2(result->windowTitle().endsWith("rows (incomplete)"), qPrintable(result->windowTitle()));
+        QVERIFY2(result->windowTitle().endsWith("rows (incomplete)"),
+                 qPrintable(result->windowTitle()));
         QVERIFY(result->model()->rowCount() > 0);
         QCOMPARE(w.history().entry(0).type, QString("ERROR"));
     }

@@ -636,12 +636,15 @@ void TestErrorServer::libraryOthersCanChangeIsRefused()
     QVERIFY(QFile::setPermissions(file, QFileDevice::Permissions(QFileDevice::ReadOwner)));
     const auto perms = [](int mode) {
         QFileDevice::Permissions p;
-        const std::pair<int, QFileDevice::Permission> bits[] = {
-            {0400, QFileDevice::ReadOwner}, {0200, QFileDevice::WriteOwner},
-            {0100, QFileDevice::ExeOwner},  {0040, QFileDevice::ReadGroup},
-            {0020, QFileDevice::WriteGroup}, {0010, QFileDevice::ExeGroup},
-            {0004, QFileDevice::ReadOther}, {0002, QFileDevice::WriteOther},
-            {0001, QFileDevice::ExeOther}};
+        const std::pair<int, QFileDevice::Permission> bits[] = {{0400, QFileDevice::ReadOwner},
+                                                                {0200, QFileDevice::WriteOwner},
+                                                                {0100, QFileDevice::ExeOwner},
+                                                                {0040, QFileDevice::ReadGroup},
+                                                                {0020, QFileDevice::WriteGroup},
+                                                                {0010, QFileDevice::ExeGroup},
+                                                                {0004, QFileDevice::ReadOther},
+                                                                {0002, QFileDevice::WriteOther},
+                                                                {0001, QFileDevice::ExeOther}};
         for (const auto &[bit, flag] : bits) {
             if (mode & bit)
                 p |= flag;

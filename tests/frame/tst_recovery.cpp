@@ -12,12 +12,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QSplitter>
 #include <QDir>
 #include <QProcess>
+#include <QSplitter>
 #include <QTemporaryDir>
-#include <QtTest>
 #include <Qsci/qsciscintilla.h>
+#include <QtTest>
 #include <csignal>
 
 namespace {
@@ -218,7 +218,8 @@ private slots:
             ConnectionProfile p;
             p.name = "Shop";
             p.custom = true;
-            p.connectionString = "Provider=SQLite;Data Source=" + root.filePath("s.db") + ";Mode=Create;";
+            p.connectionString
+                = "Provider=SQLite;Data Source=" + root.filePath("s.db") + ";Mode=Create;";
             ProfileStore(run.store, run.secrets, run.cfg).saveProfile(p);
             auto form = run.start();
             TSQLForm *withFile = form->CreateSQLEditorFromFile(script);

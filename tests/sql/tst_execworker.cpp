@@ -96,7 +96,8 @@ private slots:
     void lockWaitEndsWithStop()
     {
         QTemporaryDir dir;
-        const QString cs = "Provider=SQLite;Data Source=" + dir.filePath("lock.db") + ";Mode=Create;";
+        const QString cs
+            = "Provider=SQLite;Data Source=" + dir.filePath("lock.db") + ";Mode=Create;";
         DbConnection holder(cs);
         holder.open();
         holder.execute("create table t(a integer)");

@@ -566,9 +566,10 @@ private slots:
             QItemSelection(form->model()->index(0, 1), form->model()->index(1, 2)),
             QItemSelectionModel::ClearAndSelect);
         grid->findChild<QAction *>("GridCopyInsert")->trigger();
-        QCOMPARE(w.env.platform.clipboard,
-                 QStringLiteral("INSERT INTO \"t\" (\"name\", \"note\") VALUES ('cherry', 'x');\n"
-                                "INSERT INTO \"t\" (\"name\", \"note\") VALUES ('apple', NULL);\n"));
+        QCOMPARE(
+            w.env.platform.clipboard,
+            QStringLiteral("INSERT INTO \"t\" (\"name\", \"note\") VALUES ('cherry', 'x');\n"
+                           "INSERT INTO \"t\" (\"name\", \"note\") VALUES ('apple', NULL);\n"));
         grid->selectionModel()->select(
             QItemSelection(form->model()->index(1, 0), form->model()->index(1, 0)),
             QItemSelectionModel::ClearAndSelect);

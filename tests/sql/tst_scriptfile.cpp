@@ -72,10 +72,10 @@ private slots:
         QTest::newRow("old mac line ends") << QByteArray("a\rb\r") << "a\nb\n" << E::Utf8 << "\r";
         QTest::newRow("one line") << QByteArray("select 1") << "select 1" << E::Utf8 << "\r\n";
         QTest::newRow("empty") << QByteArray() << QString() << E::Utf8 << "\r\n";
-        QTest::newRow("only a utf-8 mark") << QByteArray("\xEF\xBB\xBF") << QString() << E::Utf8Bom
-                                           << "\r\n";
-        QTest::newRow("only a utf-16 mark") << QByteArray("\xFF\xFE") << QString() << E::Utf16LE
-                                            << "\r\n";
+        QTest::newRow("only a utf-8 mark")
+            << QByteArray("\xEF\xBB\xBF") << QString() << E::Utf8Bom << "\r\n";
+        QTest::newRow("only a utf-16 mark")
+            << QByteArray("\xFF\xFE") << QString() << E::Utf16LE << "\r\n";
     }
 
     // A file whose mark promises an encoding its bytes do not keep is known to lose bytes on
@@ -86,7 +86,9 @@ private slots:
         QVERIFY(bad.format.lossy);
         QCOMPARE(bad.format.encoding, ScriptFormat::Encoding::Utf8Bom);
         QVERIFY(bad.text.contains(QChar(0xFFFD)));
-        const ScriptText odd = ScriptFile::decode(QByteArray("\xFF\xFE" "a\0b", 5));
+        const ScriptText odd = ScriptFile::decode(QByteArray("\xFF\xFE"
+                                                             "a\0b",
+                                                             5));
         QVERIFY(odd.format.lossy);
         QVERIFY(!ScriptFile::decode(QByteArray("\xEF\xBB\xBFselect 1")).format.lossy);
         QVERIFY(!ScriptFile::decode(QByteArray("caf\xE9")).format.lossy);

@@ -33,8 +33,8 @@ struct Bench
     QString t = Backends::uniqueName("run");
     QString u = Backends::uniqueName("copy");
     QList<Recorded> history;
-    QStringList opened;      // queries opened in a result
-    QList<int> shownRows;    // rows of other statements shown
+    QStringList opened;   // queries opened in a result
+    QList<int> shownRows; // rows of other statements shown
     QStringList errors;
     QList<Question> questions;
     QStringList infos;
@@ -67,10 +67,7 @@ struct Bench
         return std::nullopt;
     }
 
-    QString sql(QString text) const
-    {
-        return text.replace("%t", t).replace("%u", u);
-    }
+    QString sql(QString text) const { return text.replace("%t", t).replace("%u", u); }
 
     SqlRunner::Hooks hooks()
     {
@@ -99,12 +96,10 @@ struct Bench
         h.showRows = [this](const QString &, ResultStore rows) {
             shownRows << rows.rowCount();
         };
-        h.record = [this](const QString &statement,
-                          const QDateTime &,
-                          qint64 rows,
-                          const QString &error) {
-            history << Recorded{statement, rows, error};
-        };
+        h.record =
+            [this](const QString &statement, const QDateTime &, qint64 rows, const QString &error) {
+                history << Recorded{statement, rows, error};
+            };
         h.finished = [this](const std::vector<SqlRunner::Outcome> &list) {
             outcomes = list;
             ++finishedCalls;
@@ -113,7 +108,9 @@ struct Bench
     }
     int count(const QString &table, const QString &where = QString())
     {
-        DbQuery q(db, "select count(*) from " + table + (where.isEmpty() ? QString() : " where " + where));
+        DbQuery q(db,
+                  "select count(*) from " + table
+                      + (where.isEmpty() ? QString() : " where " + where));
         q.open();
         return q.value(0).toInt();
     }
@@ -126,7 +123,8 @@ struct Bench
     }
 };
 
-const QString kDanger = QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?");
+const QString kDanger
+    = QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?");
 const QString kUnknown = QStringLiteral("SQL command is not recognized ! Execute?");
 
 } // namespace
@@ -154,13 +152,13 @@ private slots:
         const Row rows[] = {
             {"column named created_at", "select name, created_at from %t", "result 3", "SELECT"},
             {"select without from", "select 1", "result 1", "SELECT"},
-            {"literal holding a delimiter", "select ';' as a, '--' as b, '/*' as c",
-             "result 1", "SELECT"},
-            {"comment before the query", "/* a -- b */ select id from %t", "result 3",
+            {"literal holding a delimiter",
+             "select ';' as a, '--' as b, '/*' as c",
+             "result 1",
              "SELECT"},
+            {"comment before the query", "/* a -- b */ select id from %t", "result 3", "SELECT"},
             {"insert from a query", "insert into %u select * from %t", "changed 3", "INSERT"},
-            {"update with where", "update %t set name = 'x' where id = 2", "changed 1",
-             "UPDATE"},
+            {"update with where", "update %t set name = 'x' where id = 2", "changed 1", "UPDATE"},
             {"update without where asks", "update %t set name = 'x'", "asked", ""},
             {"delete without where asks", "delete from %t", "asked", ""},
             {"nowhere in a comment still asks", "delete from %t -- nowhere", "asked", ""},
@@ -230,10 +228,7 @@ private slots:
     }
 
     // Answering Yes to the questions runs the statement; the options switch turns them off.
-    void questionsAnsweredYes_data()
-    {
-        Backends::addRows();
-    }
+    void questionsAnsweredYes_data() { Backends::addRows(); }
     void questionsAnsweredYes()
     {
         QFETCH(Kind, backend);
@@ -288,11 +283,10 @@ private slots:
             QSKIP(qPrintable(*missing));
 
         // Mixed definitions and data, a literal holding the delimiter, no final delimiter.
-        const QString script
-            = b.sql("create table %u_x (v varchar(20));\n"
-                    "insert into %u_x values ('a;b'); -- one; two\n"
-                    "/* ; */ insert into %u_x values ('c');\n"
-                    "select * from %u_x");
+        const QString script = b.sql("create table %u_x (v varchar(20));\n"
+                                     "insert into %u_x values ('a;b'); -- one; two\n"
+                                     "/* ; */ insert into %u_x values ('c');\n"
+                                     "select * from %u_x");
         b.cleanup->add(b.sql("drop table %u_x"));
         b.runner.Execute(script, {});
         QVERIFY(b.questions.isEmpty());
@@ -354,14 +348,13 @@ private slots:
         QTest::addColumn<QString>("check");
         QTest::addColumn<int>("expected");
         QTest::addColumn<int>("statements");
-        QTest::newRow("sqlite trigger")
-            << Kind::Sqlite
-            << "create trigger %u_tr after insert on %t begin\n"
-               "  insert into %u values (new.id, new.name, 'a;b');\n"
-               "  update %u set name = 'x;' where id = new.id;\n"
-               "end;\n"
-               "insert into %t values (10, 'j', null);"
-            << "select count(*) from %u where name = 'x;'" << 1 << 2;
+        QTest::newRow("sqlite trigger") << Kind::Sqlite
+                                        << "create trigger %u_tr after insert on %t begin\n"
+                                           "  insert into %u values (new.id, new.name, 'a;b');\n"
+                                           "  update %u set name = 'x;' where id = new.id;\n"
+                                           "end;\n"
+                                           "insert into %t values (10, 'j', null);"
+                                        << "select count(*) from %u where name = 'x;'" << 1 << 2;
         QTest::newRow("postgres dollar function")
             << Kind::Postgres
             << "create function %u_f(a int) returns int as $$\n"
@@ -373,15 +366,14 @@ private slots:
                "select %u_f(20);\n"
                "drop function %u_f(int)"
             << "select count(*) from %u where id = 20" << 1 << 3;
-        QTest::newRow("mariadb procedure")
-            << Kind::MariaDb
-            << "create procedure %u_p() begin\n"
-               "  insert into %u values (30, 'p;', null);\n"
-               "  insert into %u values (31, 'q', null);\n"
-               "end;\n"
-               "call %u_p();\n"
-               "drop procedure %u_p"
-            << "select count(*) from %u where id >= 30" << 2 << 3;
+        QTest::newRow("mariadb procedure") << Kind::MariaDb
+                                           << "create procedure %u_p() begin\n"
+                                              "  insert into %u values (30, 'p;', null);\n"
+                                              "  insert into %u values (31, 'q', null);\n"
+                                              "end;\n"
+                                              "call %u_p();\n"
+                                              "drop procedure %u_p"
+                                           << "select count(*) from %u where id >= 30" << 2 << 3;
     }
     void routineBodies()
     {
@@ -489,8 +481,7 @@ private slots:
         QVERIFY(!b.open(Kind::Sqlite));
         SqlRunner::Options go;
         go.delimiter = "GO";
-        b.runner.Execute(b.sql("select 1; select 2\nGO\nselect count(*) as go_x from %u\nGO"),
-                         go);
+        b.runner.Execute(b.sql("select 1; select 2\nGO\nselect count(*) as go_x from %u\nGO"), go);
         QCOMPARE(b.history.size(), 2);
         QCOMPARE(b.history[0].sql, QString("select 1; select 2"));
         QCOMPARE(b.history[1].sql, b.sql("select count(*) as go_x from %u"));

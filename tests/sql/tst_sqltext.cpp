@@ -161,9 +161,9 @@ private slots:
                                     << "select known";
         QTest::newRow("with delete") << "with x as (select 1 as a) delete from t"
                                      << "delete dangerous known";
-        QTest::newRow("with delete where")
-            << "with x as (select id from s where id > 3) delete from t where id in (select id from x)"
-            << "delete known";
+        QTest::newRow("with delete where") << "with x as (select id from s where id > 3) delete "
+                                              "from t where id in (select id from x)"
+                                           << "delete known";
         QTest::newRow("values") << "values (1), (2)"
                                 << "select known";
         QTest::newRow("pragma reading") << "pragma table_info(t)"
@@ -193,7 +193,7 @@ private slots:
         QTest::newRow("WHERE in a comment") << "delete from t /* where id = 1 */"
                                             << "delete dangerous known";
         QTest::newRow("WHERE as a quoted name") << "delete from \"where\""
-                                            << "delete dangerous known";
+                                                << "delete dangerous known";
         QTest::newRow("DELETE inside DELETED") << "select deleted from t"
                                                << "select known";
         QTest::newRow("alter") << "alter table t add c int"
@@ -488,15 +488,16 @@ private slots:
         QTest::newRow("two statements") << "select a from t;select b from u;\r\n"
                                         << ";" << true;
         QTest::newRow("last statement without delimiter") << "select 1; select 2"
-                                                           << ";" << true;
+                                                          << ";" << true;
         QTest::newRow("only a comment after") << "select 1; -- done\n/* end */"
                                               << ";" << false;
         QTest::newRow("delimiter in a literal") << "select ';' from t"
                                                 << ";" << false;
         QTest::newRow("drops are split") << "drop table a;drop table b;\r\n"
                                          << ";" << true;
-        QTest::newRow("definition then insert") << "create table t (a int); insert into t values (1);"
-                                                << ";" << true;
+        QTest::newRow("definition then insert")
+            << "create table t (a int); insert into t values (1);"
+            << ";" << true;
         QTest::newRow("single character") << ";"
                                           << ";" << false;
         QTest::newRow("empty") << ""
@@ -640,8 +641,7 @@ private slots:
         QTest::addColumn<QString>("delimiter");
         QTest::addColumn<QStringList>("statements");
         QTest::newRow("text after the last delimiter runs") << "a;b;c"
-                                                            << ";"
-                                                            << QStringList{"a", "b", "c"};
+                                                            << ";" << QStringList{"a", "b", "c"};
         QTest::newRow("empty pieces are no statements") << "a;;b;"
                                                         << ";" << QStringList{"a", "b"};
         QTest::newRow("no delimiter") << "abc"
@@ -656,21 +656,17 @@ private slots:
                                           << ";" << QStringList{};
         QTest::newRow("empty delimiter") << "a;b;"
                                          << "" << QStringList{"a;b;"};
-        QTest::newRow("inside a literal") << "insert into t values ('a;b');select 2"
-                                          << ";"
-                                          << QStringList{"insert into t values ('a;b')",
-                                                         "select 2"};
-        QTest::newRow("doubled quote in a literal") << "select 'it''s; fine'; select 2"
-                                                    << ";"
-                                                    << QStringList{"select 'it''s; fine'",
-                                                                   "select 2"};
-        QTest::newRow("inside quoted names") << "select \"a;b\", `c;d`, [e;f] from t; x"
-                                             << ";"
-                                             << QStringList{"select \"a;b\", `c;d`, [e;f] from t",
-                                                            "x"};
+        QTest::newRow("inside a literal")
+            << "insert into t values ('a;b');select 2"
+            << ";" << QStringList{"insert into t values ('a;b')", "select 2"};
+        QTest::newRow("doubled quote in a literal")
+            << "select 'it''s; fine'; select 2"
+            << ";" << QStringList{"select 'it''s; fine'", "select 2"};
+        QTest::newRow("inside quoted names")
+            << "select \"a;b\", `c;d`, [e;f] from t; x"
+            << ";" << QStringList{"select \"a;b\", `c;d`, [e;f] from t", "x"};
         QTest::newRow("inside comments") << "select 1 /* ; */ -- ;\n; select 2"
-                                         << ";"
-                                         << QStringList{"select 1", "select 2"};
+                                         << ";" << QStringList{"select 1", "select 2"};
         QTest::newRow("only comments after") << "select 1; -- done\n/* end */"
                                              << ";" << QStringList{"select 1"};
         QTest::newRow("dollar body") << "create function f() returns int as $$ begin return 1; "
@@ -679,13 +675,12 @@ private slots:
                                      << QStringList{"create function f() returns int as $$ begin "
                                                     "return 1; end; $$ language plpgsql",
                                                     "select f()"};
-        QTest::newRow("tagged dollar body") << "do $x$ begin perform 1; end $x$; select 2"
-                                            << ";"
-                                            << QStringList{"do $x$ begin perform 1; end $x$",
-                                                           "select 2"};
-        QTest::newRow("positional parameter is no body") << "select $1; select $2"
-                                                         << ";"
-                                                         << QStringList{"select $1", "select $2"};
+        QTest::newRow("tagged dollar body")
+            << "do $x$ begin perform 1; end $x$; select 2"
+            << ";" << QStringList{"do $x$ begin perform 1; end $x$", "select 2"};
+        QTest::newRow("positional parameter is no body")
+            << "select $1; select $2"
+            << ";" << QStringList{"select $1", "select $2"};
         QTest::newRow("sqlite trigger") << "create trigger tr after insert on t begin "
                                            "insert into u values (new.a); update v set n = n + 1; "
                                            "end; insert into t values (1)"
@@ -721,25 +716,23 @@ private slots:
                                                         "int; while x < 3 do set x = x + 1; end "
                                                         "while; end",
                                                         "call p()"};
-        QTest::newRow("routine without body") << "create procedure p() select 1 as x; insert "
-                                                 "into t values (1); select 2"
-                                              << ";"
-                                              << QStringList{"create procedure p() select 1 as x",
-                                                             "insert into t values (1)",
-                                                             "select 2"};
+        QTest::newRow("routine without body")
+            << "create procedure p() select 1 as x; insert "
+               "into t values (1); select 2"
+            << ";"
+            << QStringList{
+                   "create procedure p() select 1 as x", "insert into t values (1)", "select 2"};
         QTest::newRow("routine without body at the end") << "create procedure p() select 1 as x; "
                                                             "  "
                                                          << ";"
                                                          << QStringList{"create procedure p() "
                                                                         "select 1 as x"};
-        QTest::newRow("transaction begin is no block") << "begin; update t set a = 1; rollback;"
-                                                       << ";"
-                                                       << QStringList{"begin",
-                                                                      "update t set a = 1",
-                                                                      "rollback"};
-        QTest::newRow("unterminated literal runs to the end") << "select 'abc; select 2"
-                                                              << ";"
-                                                              << QStringList{"select 'abc; select 2"};
+        QTest::newRow("transaction begin is no block")
+            << "begin; update t set a = 1; rollback;"
+            << ";" << QStringList{"begin", "update t set a = 1", "rollback"};
+        QTest::newRow("unterminated literal runs to the end")
+            << "select 'abc; select 2"
+            << ";" << QStringList{"select 'abc; select 2"};
         QTest::newRow("long delimiter") << "a;;;b;;"
                                         << ";;" << QStringList{"a", ";b"};
     }

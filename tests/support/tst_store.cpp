@@ -29,14 +29,16 @@ static int childFirstStart(const QString &storeFile, const QString &name)
         fprintf(stderr, "%s\n", qPrintable(store.openError()));
         return 1;
     }
-    store.writeString(QStringLiteral("SAVE\\YUL\\Start"), QStringLiteral("p") + name,
-                      QStringLiteral("started"));
+    store.writeString(
+        QStringLiteral("SAVE\\YUL\\Start"), QStringLiteral("p") + name, QStringLiteral("started"));
     return 0;
 }
 
 static int modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 07777);
@@ -293,15 +295,14 @@ private slots:
         QTest::newRow("bad dword")
             << QByteArray("DBEDITOR STORE DUMP 1\n[A]\n\"x\"=dword:ten\n") << "line 3";
         QTest::newRow("empty") << QByteArray() << "empty";
-        QTest::newRow("deep key")
-            << "DBEDITOR STORE DUMP 1\n[A]\n\"x\"=\"2\"\n[" + QByteArray("k\\").repeated(40)
-                   + "k]\n\"y\"=\"1\"\n"
-            << "line 4: a key deeper than 32 levels";
+        QTest::newRow("deep key") << "DBEDITOR STORE DUMP 1\n[A]\n\"x\"=\"2\"\n["
+                                         + QByteArray("k\\").repeated(40) + "k]\n\"y\"=\"1\"\n"
+                                  << "line 4: a key deeper than 32 levels";
         QTest::newRow("long key") << "DBEDITOR STORE DUMP 1\n[" + QByteArray(5000, 'k') + "]\n"
                                   << "line 2: a key longer than 4096";
-        QTest::newRow("huge file") << "DBEDITOR STORE DUMP 1\n"
-                                          + QByteArray("; comment line\n").repeated(2400000)
-                                   << "too large for a settings dump";
+        QTest::newRow("huge file")
+            << "DBEDITOR STORE DUMP 1\n" + QByteArray("; comment line\n").repeated(2400000)
+            << "too large for a settings dump";
     }
     void malformedDumpChangesNothing()
     {

@@ -203,20 +203,26 @@ private slots:
         QTest::newRow("name inside a literal")
             << hostile << "select * from cols where t = '%tablename%'"
             << "select * from cols where t = 'x''; drop table y; --\"'";
-        QTest::newRow("owner and name")
-            << "T" << "select 1 from %tableowner%.%tablename%"
-            << "select 1 from [Tables/Owner].[T]";
-        QTest::newRow("empty name") << "" << "select %table%"
+        QTest::newRow("owner and name") << "T"
+                                        << "select 1 from %tableowner%.%tablename%"
+                                        << "select 1 from [Tables/Owner].[T]";
+        QTest::newRow("empty name") << ""
+                                    << "select %table%"
                                     << "select ''";
-        QTest::newRow("other macro outside a literal") << "T" << "select %author%, '%author%'"
+        QTest::newRow("other macro outside a literal") << "T"
+                                                       << "select %author%, '%author%'"
                                                        << "select 'Ann Smith', 'Ann Smith'";
-        QTest::newRow("in a comment") << "T" << "select 1 -- %tablename%\n"
+        QTest::newRow("in a comment") << "T"
+                                      << "select 1 -- %tablename%\n"
                                       << "select 1 -- %tablename%\n";
-        QTest::newRow("in a quoted name") << "T" << "select \"%tablename%\" from t"
+        QTest::newRow("in a quoted name") << "T"
+                                          << "select \"%tablename%\" from t"
                                           << "select \"%tablename%\" from t";
-        QTest::newRow("unknown macro") << "T" << "select '%nothing%'"
+        QTest::newRow("unknown macro") << "T"
+                                       << "select '%nothing%'"
                                        << "select '%nothing%'";
-        QTest::newRow("password only by phase") << "T" << "select '%password%'"
+        QTest::newRow("password only by phase") << "T"
+                                                << "select '%password%'"
                                                 << "select 'Len : 7'";
     }
     void sqlMacrosKeepValuesData()
