@@ -1,4 +1,5 @@
 #include "connections/ConnectData.h"
+#include "connections/ConnectionString.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
@@ -422,7 +423,7 @@ void TConnectData::applyDefaultSchema()
 void TConnectData::rebuildString()
 {
     if (CustomString->isChecked()) {
-        CS = ProviderCS->toPlainText();
+        CS = ConnectionString::unmaskSecrets(ProviderCS->toPlainText(), m_shownString);
         return;
     }
     if (ORAPROVIDER->currentIndex() < 0)
@@ -438,7 +439,13 @@ void TConnectData::rebuildString()
     if (id.isEmpty() || database.isEmpty())
         return;
     CS = BuildConnectionString(OraUser->text(), OraPwd->text(), database, authIndex(), id);
-    quietly(m_quiet, [&] { ProviderCS->setPlainText(CS); });
+    showString(CS);
+}
+
+void TConnectData::showString(const QString &cs)
+{
+    m_shownString = cs;
+    quietly(m_quiet, [&] { ProviderCS->setPlainText(ConnectionString::maskSecrets(cs)); });
 }
 
 void TConnectData::publishSession()
@@ -496,7 +503,7 @@ void TConnectData::fillFromProfile(const QString &name)
         ORAPROVIDER->setCurrentIndex(p.provider.isEmpty() ? -1 : index);
         CustomString->setChecked(p.custom);
         setAuthIndex(p.authentication);
-        ProviderCS->setPlainText(p.connectionString);
+        showString(p.connectionString);
         Desc->setPlainText(p.description);
         Date1->setText(p.created);
         Date2->setText(p.modified);
@@ -544,7 +551,7 @@ void TConnectData::save()
     p.database = OraDB->currentText();
     p.provider = ORAPROVIDER->currentIndex() >= 0 ? ORAPROVIDER->currentText() : QString();
     p.custom = CustomString->isChecked();
-    p.connectionString = ProviderCS->toPlainText();
+    p.connectionString = CS;
     p.authentication = authIndex();
     p.schema = SchemaSelector->currentIndex() >= 0 ? SchemaSelector->currentText() : QString();
     p.description = Desc->toPlainText();
@@ -569,6 +576,7 @@ void TConnectData::save()
     if (!p.allowedDriverPath.isEmpty())
         OdbcDriverPaths::allow(p.allowedDriverPath);
     Date2->setText(m_store.now());
+    emit profileSaved(p.name);
 }
 
 void TConnectData::connectProfile()

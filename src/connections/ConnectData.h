@@ -38,6 +38,10 @@ class QTreeWidget;
 //     non-empty CS becomes BuildConnectionString(...) and ProviderCS shows it; otherwise CS and
 //     ProviderCS keep their text.
 // Typing in ProviderCS checks "Use manual connection string", and CS follows the typed text.
+// ProviderCS never shows a password: every password value in it stands as
+// ConnectionString::secretMask(), and a mask left in place by the user's edits stands for the
+// password of the string shown before (ConnectionString::unmaskSecrets). CS, what is saved and
+// what connects keep the real string.
 //
 // The provider list shows the providers whose driver loads here as
 // "description (identifier)", sorted by that text, filtered without regard to case by
@@ -152,6 +156,10 @@ public:
     // Closes the dialog and records access for ConnectName.
     void done(int result) override;
 
+signals:
+    // The profile `name` was saved ("Save", or "Connect" before it connects).
+    void profileSaved(const QString &name);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -165,6 +173,8 @@ private:
     void updateCredentialsEnabled();
     void copyDate(QLabel *label);
     void publishSession();
+    // Shows `cs` in ProviderCS with its passwords masked.
+    void showString(const QString &cs);
 
     ProfileStore &m_store;
     Cfg &m_cfg;
@@ -175,6 +185,8 @@ private:
     CenterHooks m_hooks;
     std::function<void(const SecStruct &)> m_sessionSink;
     SecStruct m_session;
+    // The string whose masked form ProviderCS showed last.
+    QString m_shownString;
     bool m_quiet = false;
 
     QLabel *m_header;

@@ -33,6 +33,19 @@ public:
     static QString quoteValue(const QString &value);
     static bool isSecretKey(const QString &key);
 
+    // What a window shows in place of a password: always the same text, whatever the
+    // password's length.
+    static const QString &secretMask();
+    // `text` with the value of every non-empty password pair replaced by secretMask(), also
+    // inside the quoted ODBC text of "Extended Properties"; everything else stays exactly as
+    // written. Never fails: a malformed text is masked as far as it can be read.
+    static QString maskSecrets(const QString &text);
+    // Undoes maskSecrets() on a text the user may have edited since: a password pair whose
+    // value is still secretMask() gets back the value of the same pair (the same key, counted
+    // in order) in `original`, the text that was masked. Password values the user typed stay as
+    // typed.
+    static QString unmaskSecrets(const QString &shown, const QString &original);
+
 private:
     QList<Pair> m_pairs;
 };

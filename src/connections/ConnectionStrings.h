@@ -30,3 +30,9 @@ QString ExtractProviderId(const QString &text);
 // The product names come after the vendor names, so that a text naming both a product and a
 // vendor ("MySQL (Oracle)") gets the product's schema.
 QString DefaultSchemaForProvider(const QString &providerText);
+
+// One sentence telling what "Data Source" a provider expects (for a provider identifier, with or
+// without a version suffix): a database file for SQLite, host:port/database for the database
+// servers, a data source name for ODBC, a net service name for Oracle. A general sentence for
+// an empty or unknown identifier.
+QString DataSourceHint(const QString &providerId);

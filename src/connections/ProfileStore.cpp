@@ -172,7 +172,17 @@ QString ProfileStore::storedConnectionString(const QString &name) const
 {
     if (!isValidName(name))
         return QString();
-    const QString text = readSecret(dbKey(name), kUdl);
+    const QString key = dbKey(name);
+    QString text = readSecret(key, kUdl);
+    if (text.isEmpty() && readScrambled(key, kCustom) != QLatin1String("1")) {
+        const ConnectionProfile p = readProfile(name);
+        if (!p.provider.isEmpty() || !p.database.isEmpty())
+            text = BuildConnectionString(p.userName,
+                                         p.password,
+                                         p.database,
+                                         p.authentication,
+                                         ExtractProviderId(p.provider));
+    }
     allowConfirmedDriver(name, text);
     return text;
 }
@@ -210,6 +220,9 @@ void ProfileStore::saveFromWizard(const ConnectionProfile &p)
 {
     checkName(p.name);
     const QString key = dbKey(p.name);
+    // Without a chosen provider the profile keeps the one it has.
+    const QString provider
+        = p.custom || !p.provider.isEmpty() ? p.provider : readScrambled(key, kProvider);
     m_store.batch([&] {
         if (p.custom) {
             writeScrambled(key, kCustom, QStringLiteral("1"));
@@ -221,6 +234,14 @@ void ProfileStore::saveFromWizard(const ConnectionProfile &p)
             if (!p.provider.isEmpty())
                 writeScrambled(key, kProvider, p.provider);
             m_store.writeString(key, kAuth, QString::number(p.authentication));
+            writeScrambled(key, kCustom, QStringLiteral("0"));
+            writeSecret(key,
+                        kUdl,
+                        BuildConnectionString(p.userName,
+                                              p.password,
+                                              p.database,
+                                              p.authentication,
+                                              ExtractProviderId(provider)));
         }
         writeScrambled(key, kSchema, p.schema);
     });

@@ -95,7 +95,9 @@ public:
     ConnectionProfile readProfile(const QString &name) const;
 
     // The stored connection string ("udl") of the profile whose name equals `name` without
-    // regard to case; empty when there is none.
+    // regard to case; empty when there is none. A profile that is not custom and was stored
+    // without a string (by an earlier wizard) but has a provider or a database gets the string
+    // built from its fields, as effectiveConnectionString() builds it.
     QString storedConnectionString(const QString &name) const;
 
     // Writes the fields the profile dialog edits: user name, password, database, the provider
@@ -106,7 +108,9 @@ public:
 
     // Writes what the connection wizard collects. A custom profile gets "custom" true, the
     // connection string and the schema; any other profile gets user name, password, database,
-    // the provider (only when not empty), authentication and schema, and no connection string.
+    // the provider (only when not empty), authentication, schema, "custom" false and the
+    // connection string built from those fields, so that every window can connect with it
+    // before the profile is ever saved in the profile dialog.
     void saveFromWizard(const ConnectionProfile &profile);
 
     // Run whenever the profile dialog closes: "accessed" becomes now, and "created" too when it

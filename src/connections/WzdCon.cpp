@@ -1,4 +1,7 @@
 #include "connections/WzdCon.h"
+#include "connections/ConnectionString.h"
+#include "connections/ConnectionStrings.h"
+#include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "connections/Providers.h"
 #include "support/Cfg.h"
@@ -75,11 +78,14 @@ TWzdCon::TWzdCon(ProfileStore &store,
     m_next = button(QStringLiteral("NextBtn"), QStringLiteral("Next >"), this);
     m_next->setDefault(true);
     m_close = button(QStringLiteral("CloseBtn"), QStringLiteral("Close"), this);
+    m_test = button(QStringLiteral("TestBtn"), QStringLiteral("Test connection"), this);
+    connect(m_test, &QPushButton::clicked, this, &TWzdCon::testConnection);
     connect(m_back, &QPushButton::clicked, this, &TWzdCon::back);
     connect(m_next, &QPushButton::clicked, this, &TWzdCon::next);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_test);
     buttons->addStretch(1);
     buttons->addWidget(m_back);
     buttons->addWidget(m_next);
@@ -159,12 +165,13 @@ QWidget *TWzdCon::buildProviderPage()
     listLayout->addWidget(m_list, 1);
     listLayout->addLayout(filterRow);
     connect(update, &QPushButton::clicked, this, &TWzdCon::updateList);
+    // An ODBC data source is the data source itself; a provider's name is none.
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *item) {
-        if (item)
+        if (item && isOdbc())
             m_database->setText(item->text(0));
     });
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
-        if (item)
+        if (item && isOdbc())
             m_database->setText(item->text(0));
         next();
     });
@@ -178,6 +185,10 @@ QWidget *TWzdCon::buildSourcePage()
 {
     auto *page = new QWidget(this);
     auto *layout = new QVBoxLayout(page);
+    m_sourceFormat = new QLabel(page);
+    m_sourceFormat->setObjectName(QStringLiteral("SourceFormat"));
+    m_sourceFormat->setWordWrap(true);
+    layout->addWidget(m_sourceFormat);
     m_database = new QLineEdit(QStringLiteral("dbname"), page);
     m_database->setObjectName(QStringLiteral("Database"));
     auto *select = button(QStringLiteral("SelectFileBtn"), QStringLiteral("Select file"), page);
@@ -199,12 +210,16 @@ QWidget *TWzdCon::buildAuthPage()
     m_databaseAuth = new QRadioButton(QStringLiteral("Database authentication"), page);
     m_databaseAuth->setObjectName(QStringLiteral("DatabaseAuth"));
     m_databaseAuth->setChecked(true);
-    m_user = new QLineEdit(QStringLiteral("sysdba"), page);
+    m_user = new QLineEdit(page);
     m_user->setObjectName(QStringLiteral("username"));
-    m_password = new QLineEdit(
-        m_cfg.GetString(QStringLiteral("WizardPassword"), QStringLiteral("masterkey")), page);
+    m_password = new QLineEdit(page);
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
+    const auto typed = [this] {
+        m_loginTyped = true;
+    };
+    connect(m_user, &QLineEdit::textEdited, this, typed);
+    connect(m_password, &QLineEdit::textEdited, this, typed);
     layout->addWidget(m_windowsAuth);
     layout->addWidget(m_databaseAuth);
     layout->addWidget(new QLabel(QStringLiteral("username"), page));
@@ -278,6 +293,86 @@ void TWzdCon::goTo(int page)
     m_header->setText(u' ' + pageCaption(m_page));
     m_back->setVisible(m_page > 0);
     m_next->setText(m_page == PageCount - 1 ? QStringLiteral("Finish") : QStringLiteral("Next >"));
+    m_test->setVisible(m_page >= (isCustom() ? 1 : 3));
+    if (m_page == 2)
+        m_sourceFormat->setText(DataSourceHint(providerId()));
+    else if (m_page == 3)
+        offerDefaultLogin();
+    else if (m_page == PageCount - 1)
+        applyDefaultSchema();
+}
+
+QString TWzdCon::providerId() const
+{
+    if (isCustom()) {
+        try {
+            return ConnectionString::parse(m_cs->toPlainText()).value(QStringLiteral("Provider"));
+        } catch (const AppError &) {
+            return QString();
+        }
+    }
+    QTreeWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return QString();
+    return isOdbc() ? QStringLiteral("MSDASQL") : item->text(0);
+}
+
+QString TWzdCon::connectionString() const
+{
+    if (isCustom())
+        return m_cs->toPlainText();
+    return BuildConnectionString(m_user->text(),
+                                 m_password->text(),
+                                 m_database->text(),
+                                 m_windowsAuth->isChecked() ? 1 : 0,
+                                 providerId());
+}
+
+void TWzdCon::offerDefaultLogin()
+{
+    if (m_loginTyped)
+        return;
+    const ProviderInfo *provider
+        = isOdbc() || providerId().isEmpty() ? nullptr : ProviderRegistry::find(providerId());
+    if (provider && provider->driver == QLatin1String("QIBASE")) {
+        m_user->setText(QStringLiteral("sysdba"));
+        m_password->setText(
+            m_cfg.GetString(QStringLiteral("WizardPassword"), QStringLiteral("masterkey")));
+    } else {
+        m_user->clear();
+        m_password->clear();
+    }
+}
+
+void TWzdCon::applyDefaultSchema()
+{
+    QListWidgetItem *current = m_schemas->currentItem();
+    if (current && current->text() != m_autoSchema)
+        return; // the user's choice
+    QString providerText = providerId();
+    if (QTreeWidgetItem *item = m_list->currentItem(); item && !isCustom())
+        providerText = item->text(0) + u' ' + item->text(1);
+    const QString wanted = DefaultSchemaForProvider(providerText);
+    const auto found = wanted.isEmpty() ? QList<QListWidgetItem *>()
+                                        : m_schemas->findItems(wanted, Qt::MatchFixedString);
+    if (found.isEmpty()) {
+        m_schemas->setCurrentItem(nullptr);
+        m_schemas->clearSelection();
+        m_autoSchema.clear();
+        return;
+    }
+    m_schemas->setCurrentItem(found.first());
+    m_autoSchema = found.first()->text();
+}
+
+void TWzdCon::testConnection()
+{
+    DbConnection test;
+    test.setLoginPrompt(false);
+    test.setConnectionString(connectionString());
+    test.open();
+    test.close();
+    m_interaction.information(QStringLiteral("Success!"));
 }
 
 void TWzdCon::next()
@@ -367,16 +462,17 @@ void TWzdCon::finish()
         p.userName = m_user->text();
         p.password = m_password->text();
         p.database = m_database->text();
-        if (QTreeWidgetItem *item = m_list->currentItem()) {
-            const bool odbc = choice() == SystemDsn || choice() == UserDsn;
-            p.provider = odbc ? QStringLiteral("MSDASQL") : item->text(0);
-        }
+        p.provider = providerId();
         p.authentication = m_windowsAuth->isChecked() ? 1 : 0;
     }
+    bool saved = false;
     try {
         m_store.saveFromWizard(p);
+        saved = true;
     } catch (const AppError &) {
         // The wizard closes whether or not the profile could be stored.
     }
     accept();
+    if (saved)
+        emit profileSaved(p.name);
 }

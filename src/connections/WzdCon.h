@@ -26,17 +26,29 @@ class QTreeWidget;
 //                                       ("NAME", "DESCRIPTION") with its filter and
 //                                       "Update list"; the list is refreshed on arrival and its
 //                                       first entry selected
-//   2 "Choose the data source"         the database text and "Select file"
+//   2 "Choose the data source"         the database text and "Select file", under a line
+//                                       that says what the chosen provider expects there
+//                                       (DataSourceHint)
 //   3 "Database authentication"        Windows or database authentication, user and password
 //   4 "Set connection name"
-//   5 "Select the schema"              the "*.scm" files of the data directory, read on show
-// A custom string skips pages 2 and 3 both ways. "Next >" on page 5 is "Finish": it saves the
-// profile through ProfileStore::saveFromWizard (errors while saving are ignored) and accepts.
-// "Close" and Escape close without saving.
+//   5 "Select the schema"              the "*.scm" files of the data directory, read on show;
+//                                       on arrival the schema for the chosen provider
+//                                       (DefaultSchemaForProvider) is selected unless the user
+//                                       chose one
+// A custom string skips pages 2 and 3 both ways. "Test connection" (from the page where the
+// data are complete: 1 for a custom string, 3 otherwise) opens a connection with the string
+// Finish would store and reports "Success!"; a failure raises the DatabaseError. "Next >" on
+// page 5 is "Finish": it saves the profile through ProfileStore::saveFromWizard (errors while
+// saving are ignored), emits profileSaved and accepts. "Close" and Escape close without saving.
 //
-// The initial user name is "sysdba"; the initial password is the setting "WizardPassword"
-// (default "masterkey"), read when the wizard is made. The wizard lives for the whole run:
-// every show starts again at page 0 and keeps the texts typed earlier.
+// Clicking a data source of an ODBC list puts its name into the database text; a provider's
+// name never goes there. The database text starts as "dbname".
+//
+// The built-in login "sysdba" with the password of the setting "WizardPassword" (default
+// "masterkey") belongs to Firebird and InterBase: arriving at the authentication page fills
+// it in for those providers and empties the boxes for any other, as long as the user has not
+// typed into them. The wizard lives for the whole run: every show starts again at page 0 and
+// keeps the texts typed earlier.
 //
 // Providers are listed with letter case counting in the filter, sorted by identifier. For a
 // data source chosen from an ODBC list the profile names our ODBC provider "MSDASQL" as its
@@ -67,6 +79,12 @@ public:
     void selectFile();
     void finish();
     void reloadSchemas();
+    void testConnection();
+    // The connection string Finish stores for what the pages hold now.
+    QString connectionString() const;
+    // The provider identifier the pages hold now: the list entry's, "MSDASQL" for an ODBC data
+    // source, the "Provider" of a custom string; empty when none is chosen.
+    QString providerId() const;
 
     int pageIndex() const { return m_page; }
     static QString pageCaption(int page);
@@ -77,6 +95,8 @@ public:
     QPushButton *backButton() const { return m_back; }
     QPushButton *nextButton() const { return m_next; }
     QPushButton *closeButton() const { return m_close; }
+    QPushButton *testButton() const { return m_test; }
+    QLabel *sourceFormatLabel() const { return m_sourceFormat; }
     QPlainTextEdit *connectionStringBox() const { return m_cs; }
     QTreeWidget *list() const { return m_list; }
     QComboBox *filterBox() const { return m_filter; }
@@ -87,6 +107,10 @@ public:
     QLineEdit *passwordBox() const { return m_password; }
     QLineEdit *nameBox() const { return m_name; }
     QListWidget *schemaList() const { return m_schemas; }
+
+signals:
+    // A profile was stored by Finish.
+    void profileSaved(const QString &name);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -100,6 +124,9 @@ private:
     QWidget *buildSchemaPage();
     void goTo(int page);
     bool isCustom() const { return choice() == CustomString; }
+    bool isOdbc() const { return choice() == SystemDsn || choice() == UserDsn; }
+    void offerDefaultLogin();
+    void applyDefaultSchema();
 
     ProfileStore &m_store;
     Cfg &m_cfg;
@@ -122,6 +149,11 @@ private:
     QLineEdit *m_password;
     QLineEdit *m_name;
     QListWidget *m_schemas;
+    QLabel *m_sourceFormat;
+    // The schema the wizard selected itself; another selection is the user's and stays.
+    QString m_autoSchema;
+    bool m_loginTyped = false;
+    QPushButton *m_test;
     QPushButton *m_back;
     QPushButton *m_next;
     QPushButton *m_close;

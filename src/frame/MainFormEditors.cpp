@@ -88,10 +88,9 @@ void TMainForm::buildEditorCommands()
     connect(wizard, &QAction::triggered, this, [this] {
         if (!m_wizard)
             return;
+        // A profile the wizard stores is listed at once by the connection center, which
+        // passes the change on to every editor's list (TFormCCenter::showProfile).
         interaction().execDialog(*m_wizard);
-        // A profile made by the wizard shows in every editor's list at once.
-        for (TSQLForm *editor : PageBin->findChildren<TSQLForm *>())
-            editor->FillProfileList();
     });
 
     auto *history = new QAction(QStringLiteral("History"), this);

@@ -2,6 +2,7 @@
 #include "connections/ConnectData.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/ProfileStore.h"
+#include "connections/WzdCon.h"
 #include "sql/CompletionElements.h"
 #include "sql/History.h"
 #include "support/Cfg.h"
@@ -122,9 +123,13 @@ TFormCCenter::TFormCCenter(ProfileStore &store,
             afterOpen(profileName);
         };
         m_profileDialog->setCenterHooks(hooks);
+        connect(m_profileDialog, &TConnectData::profileSaved, this, &TFormCCenter::showProfile);
         if (m_host.sessionSink)
             m_profileDialog->setSessionSink(m_host.sessionSink);
     }
+
+    if (m_wizard)
+        connect(m_wizard, &TWzdCon::profileSaved, this, &TFormCCenter::showProfile);
 
     RefreshConnectionList();
     command(QStringLiteral("ConnectAfterStartup"))
@@ -431,6 +436,31 @@ void TFormCCenter::updateEnabled()
     const bool selected = ConnectLst->currentItem() != nullptr;
     command(QStringLiteral("ConnectionProperties"))->setEnabled(selected);
     command(QStringLiteral("ExportTOUDL"))->setEnabled(selected);
+}
+
+void TFormCCenter::showProfile(const QString &name)
+{
+    if (!m_store.profileExists(name))
+        return;
+    ProfileEntry entry{name, ProfileKind::Generic};
+    try {
+        const ConnectionProfile p = m_store.readProfile(name);
+        entry.kind = ProfileStore::kindOf(p.provider, p.custom);
+    } catch (const AppError &) {
+        // A damaged profile still shows; opening it reports the damage.
+    }
+    if (QTreeWidgetItem *node = ObjectTreeView::findProfileNode(ConnectLst, name)) {
+        node->setIcon(0, ObjectTreeView::profileIcon(entry.kind));
+        node->setData(0, ObjectTreeView::ImageIndexRole, int(entry.kind));
+    } else {
+        int at = 0;
+        while (at < ConnectLst->topLevelItemCount()
+               && ConnectLst->topLevelItem(at)->text(0).compare(name, Qt::CaseInsensitive) < 0)
+            ++at;
+        ConnectLst->insertTopLevelItem(at, ObjectTreeView::makeProfileNode(entry));
+    }
+    updateEnabled();
+    emit profilesChanged();
 }
 
 void TFormCCenter::fillList(const QString &filter)

@@ -127,6 +127,10 @@ public:
     void ImportConnection();
     void RefreshConnectionList();
     void ConnectionFilter();
+    // Lists a profile that was just stored: a new node in the store's order (nothing else in
+    // the list changes, object trees included), or the node's icon brought up to date. Run
+    // whenever the wizard or the profile dialog saves a profile.
+    void showProfile(const QString &name);
     void ConnectAfterStartup();
     void CopyText();
 

@@ -1,4 +1,5 @@
 #include "tree/InfoForm.h"
+#include "connections/ConnectionString.h"
 #include "connections/Database.h"
 #include "support/Cfg.h"
 #include "support/Interaction.h"
@@ -70,7 +71,9 @@ QStringList TInfoForm::infoLines(const SecStruct &sec,
         QStringLiteral("Current connection : ") + sec.LinkName,
         separator,
         QStringLiteral("User name : ") + sec.UserName,
-        QStringLiteral("Password len : ") + QString::number(sec.Password.size()),
+        // Whether there is a password, never the password nor its length.
+        QStringLiteral("Password : ")
+            + (sec.Password.isEmpty() ? QString() : ConnectionString::secretMask()),
         QStringLiteral("Database : ") + sec.Database,
         QStringLiteral("Provider : ") + sec.Provider,
         separator,

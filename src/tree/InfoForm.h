@@ -15,8 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The session information window ("Info"; "Information" once filled). It keeps the session
-// record of the open profile, MainSec, shows it with the state of a connection (the password
-// only by its length), prepares script texts with the session's macros and is the web search
+// record of the open profile, MainSec, shows it with the state of a connection (of the password
+// only whether there is one), prepares script texts with the session's macros and is the web search
 // of the main window's search box.
 //
 // Shown modally through Interaction::execDialog; "Close" and Escape close it. A double click

@@ -1,5 +1,6 @@
 #include "TestEnv.h"
 #include "connections/ConnectData.h"
+#include "connections/ConnectionString.h"
 #include "connections/ConnectionStrings.h"
 #include "connections/ProfileStore.h"
 #include "connections/Providers.h"
@@ -19,6 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <memory>
@@ -174,7 +176,8 @@ private slots:
             ->click();
         QCOMPARE(d.authIndex(), auth);
         QCOMPARE(d.CS, expected);
-        QCOMPARE(d.ProviderCS->toPlainText(), expected);
+        QCOMPARE(d.ProviderCS->toPlainText(), ConnectionString::maskSecrets(expected));
+        QVERIFY(!d.ProviderCS->toPlainText().contains(QStringLiteral("tiger")));
         QCOMPARE(d.OraUser->isEnabled(), auth == 0);
         QCOMPARE(d.OraPwd->isEnabled(), auth == 0);
         QCOMPARE(published.Provider, QStringLiteral("SQLite"));
@@ -351,6 +354,66 @@ private slots:
         QCOMPARE(d.CS, cs);
         QCOMPARE(d.ORAPROVIDER->currentIndex(), -1);
         QCOMPARE(d.Desc->toPlainText(), QStringLiteral("Imported connection"));
+    }
+
+    // The connection string box never shows a password, nor its length; what is stored and
+    // what connects keep the real one, also after the masked text is edited.
+    void connectionStringBoxMasksPassword_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("built, short password") << false << QStringLiteral("pw");
+        QTest::newRow("built, long password") << false << QStringLiteral("a much longer secret");
+        QTest::newRow("manual string") << true << QStringLiteral("Sup3r;Secret");
+    }
+    void connectionStringBoxMasksPassword()
+    {
+        QFETCH(bool, custom);
+        QFETCH(QString, password);
+        World w;
+        const QString file = w.makeSqliteFile(QStringLiteral("m.db"));
+        const QString stored = BuildConnectionString(
+            QStringLiteral("ann"), password, file, 0, QStringLiteral("SQLite"));
+        ConnectionProfile p;
+        p.name = QStringLiteral("Masked");
+        p.userName = QStringLiteral("ann");
+        p.password = password;
+        p.database = file;
+        p.provider = sqliteEntry();
+        p.custom = custom;
+        p.connectionString = stored;
+        w.profiles->saveProfile(p);
+
+        TConnectData &d = *w.dialog;
+        d.fillFromProfile(QStringLiteral("Masked"));
+        d.show();
+        const QString shown = d.ProviderCS->toPlainText();
+        QVERIFY2(!shown.contains(password), qPrintable(shown));
+        QCOMPARE(shown,
+                 QStringLiteral("Provider=SQLite;Data Source=") + file
+                     + QStringLiteral(";Persist Security Info=true;User ID=ann;Password=")
+                     + ConnectionString::secretMask() + ';');
+        QCOMPARE(d.CS, stored);
+
+        // Saved unchanged, the stored string is the real one.
+        w.child<QPushButton>(QStringLiteral("SaveBtn"))->click();
+        QCOMPARE(w.profiles->storedConnectionString(QStringLiteral("Masked")), stored);
+
+        // Editing another part of the masked text keeps the password.
+        QTextCursor cursor = d.ProviderCS->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        d.ProviderCS->setTextCursor(cursor);
+        QTest::keyClicks(d.ProviderCS, QStringLiteral("Mode=Read;"));
+        QVERIFY(d.CustomString->isChecked());
+        QCOMPARE(d.CS, stored + QStringLiteral("Mode=Read;"));
+        QVERIFY(!d.ProviderCS->toPlainText().contains(password));
+        w.child<QPushButton>(QStringLiteral("SaveBtn"))->click();
+        QCOMPARE(w.profiles->storedConnectionString(QStringLiteral("Masked")),
+                 stored + QStringLiteral("Mode=Read;"));
+        w.child<QPushButton>(QStringLiteral("TestBtn"))->click();
+        QCOMPARE(w.env.interaction.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("Success!")});
+        d.hide();
     }
 
     void saveWritesProfile()

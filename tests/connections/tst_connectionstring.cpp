@@ -103,6 +103,81 @@ private slots:
         QVERIFY(shown.contains("User ID=bob;"));
         QCOMPARE(shown.count("*****"), 2);
     }
+
+    void maskSecrets_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("built string")
+            << "Provider=SQLite;Data Source=a.db;Persist Security Info=true;User ID=me;"
+               "Password=hunter2;"
+            << "Provider=SQLite;Data Source=a.db;Persist Security Info=true;User ID=me;"
+               "Password=********;";
+        QTest::newRow("length not shown") << "Password=x;"
+                                          << "Password=********;";
+        QTest::newRow("quoted password with semicolon")
+            << "User ID=me;Password=\"pa;ss\";Data Source=h"
+            << "User ID=me;Password=********;Data Source=h";
+        QTest::newRow("layout kept")
+            << "Provider=PostgreSQL ; Data Source = h:5432/db ;  pwd = s3cret ; Integrated "
+               "Security=SSPI;"
+            << "Provider=PostgreSQL ; Data Source = h:5432/db ;  pwd = ******** ; Integrated "
+               "Security=SSPI;";
+        QTest::newRow("every password pair")
+            << "Password=a;Jet OLEDB:Database Password=b;PWD=c"
+            << "Password=********;Jet OLEDB:Database Password=********;PWD=********";
+        QTest::newRow("odbc text inside extended properties")
+            << "Provider=MSDASQL;Extended Properties=\"DRIVER=PostgreSQL;UID=u;PWD={p;w};\";"
+            << "Provider=MSDASQL;Extended Properties=\"DRIVER=PostgreSQL;UID=u;PWD=********;\";";
+        QTest::newRow("empty password stays empty") << "User ID=me;Password=;"
+                                                    << "User ID=me;Password=;";
+        QTest::newRow("no password") << "Provider=SQLite;Data Source=a.db;"
+                                     << "Provider=SQLite;Data Source=a.db;";
+        QTest::newRow("unclosed quote") << "User ID=me;Password=\"abc;def"
+                                        << "User ID=me;Password=********";
+    }
+    void maskSecrets()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, masked);
+        QCOMPARE(ConnectionString::maskSecrets(text), masked);
+        // Unchanged, the masked text gives the original back.
+        QCOMPARE(ConnectionString::unmaskSecrets(masked, text), text);
+    }
+
+    void unmaskKeepsEdits_data()
+    {
+        QTest::addColumn<QString>("original");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("other pair edited")
+            << "Provider=SQLite;Data Source=a.db;User ID=me;Password=\"pa;ss\";"
+            << "Provider=SQLite;Data Source=b.db;User ID=you;Password=********;"
+            << "Provider=SQLite;Data Source=b.db;User ID=you;Password=\"pa;ss\";";
+        QTest::newRow("password typed anew") << "User ID=me;Password=old;"
+                                             << "User ID=me;Password=new;"
+                                             << "User ID=me;Password=new;";
+        QTest::newRow("password removed") << "User ID=me;Password=old;"
+                                          << "User ID=me;"
+                                          << "User ID=me;";
+        QTest::newRow("pairs matched by key and order")
+            << "PWD=first;Password=second;PWD=third;"
+            << "Password=********;PWD=********;PWD=typed;PWD=********;"
+            << "Password=second;PWD=first;PWD=typed;PWD=********;";
+        QTest::newRow("nested text edited") << "Extended Properties=\"DSN=a;PWD=p;\";"
+                                            << "Extended Properties=\"DSN=b;PWD=********;\";"
+                                            << "Extended Properties=\"DSN=b;PWD=p;\";";
+        QTest::newRow("mask without an original stays") << "User ID=me;"
+                                                        << "User ID=me;Password=********;"
+                                                        << "User ID=me;Password=********;";
+    }
+    void unmaskKeepsEdits()
+    {
+        QFETCH(QString, original);
+        QFETCH(QString, shown);
+        QFETCH(QString, expected);
+        QCOMPARE(ConnectionString::unmaskSecrets(shown, original), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionString)

@@ -145,6 +145,44 @@ private slots:
         QFETCH(QString, schema);
         QCOMPARE(DefaultSchemaForProvider(provider), schema);
     }
+
+    void dataSourceHint_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "SQLite expects a database file: type its path or choose it "
+                                   "with \"Select file\".";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "PostgreSQL expects host:port/database, for example "
+                                       "localhost:5432/postgres.";
+        QTest::newRow("MariaDB, other case")
+            << "mariadb"
+            << "MariaDB expects host:port/database, for example localhost:3306/test.";
+        QTest::newRow("MySQL with version")
+            << "MySQL.1"
+            << "MySQL expects host:port/database, for example localhost:3306/test.";
+        QTest::newRow("Firebird") << "Firebird"
+                                  << "Firebird expects host:path of the database file, for "
+                                     "example localhost:/var/lib/firebird/data/employee.fdb, or "
+                                     "the path alone for a file on this computer.";
+        QTest::newRow("ODBC") << "MSDASQL"
+                              << "ODBC expects the name of a data source (DSN) known to the ODBC "
+                                 "driver manager.";
+        QTest::newRow("Oracle") << "OraOLEDB.Oracle"
+                                << "Oracle expects a net service name or host:port/service, for "
+                                   "example localhost:1521/XEPDB1.";
+        const QString general("A database server expects host:port/database; SQLite expects a "
+                              "database file.");
+        QTest::newRow("unknown") << "Nothing.Here" << general;
+        QTest::newRow("none") << "" << general;
+    }
+    void dataSourceHint()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, expected);
+        QCOMPARE(DataSourceHint(provider), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestConnectionStrings)

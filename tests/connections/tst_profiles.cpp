@@ -320,7 +320,7 @@ private slots:
         QCOMPARE(w.profiles.storedConnectionString("missing"), QString());
     }
 
-    void wizardProfileWithoutString()
+    void wizardProfileCarriesItsString()
     {
         World w;
         ConnectionProfile p;
@@ -331,12 +331,82 @@ private slots:
         p.provider = "SQLite";
         p.schema = "SQLite.scm";
         w.profiles.saveFromWizard(p);
-        QVERIFY(!w.env.store->valueExists(dbKey("Wiz"), "udl"));
-        QCOMPARE(w.profiles.storedConnectionString("Wiz"), QString());
-        const QString effective = w.profiles.effectiveConnectionString("Wiz");
-        QCOMPARE(effective,
-                 QString("Provider=SQLite;Data Source=/tmp/w.db;Persist Security Info=true;"
-                         "User ID=sysdba;Password=masterkey;"));
+        const QString built("Provider=SQLite;Data Source=/tmp/w.db;Persist Security Info=true;"
+                            "User ID=sysdba;Password=masterkey;");
+        QCOMPARE(w.profiles.storedConnectionString("Wiz"), built);
+        QCOMPARE(w.profiles.effectiveConnectionString("Wiz"), built);
+        const ConnectionProfile read = w.profiles.readProfile("Wiz");
+        QCOMPARE(read.connectionString, built);
+        QVERIFY(!read.custom);
+        // The string holds the password: it is stored protected, never readable.
+        QVERIFY(!w.storeBytes().contains("masterkey"));
+        QVERIFY(!w.raw("Wiz", "udl").contains("masterkey"));
+    }
+
+    void wizardOverCustomProfileMakesItAProviderProfile()
+    {
+        World w;
+        ConnectionProfile custom = sample("Same");
+        custom.custom = true;
+        custom.connectionString = "Provider=SQLite;Data Source=old.db;";
+        w.profiles.saveProfile(custom);
+        ConnectionProfile p;
+        p.name = "Same";
+        p.database = "new.db";
+        p.provider = "SQLite";
+        w.profiles.saveFromWizard(p);
+        QVERIFY(!w.profiles.readProfile("Same").custom);
+        QCOMPARE(w.profiles.storedConnectionString("Same"),
+                 QString("Provider=SQLite;Data Source=new.db;Persist Security Info=true;"
+                         "User ID=;"));
+    }
+
+    // Profiles that an earlier wizard stored without a connection string still connect.
+    void storedStringBuiltForProfileWithoutOne_data()
+    {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("custom");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("provider profile")
+            << "SQLite"
+            << "/tmp/old.db"
+            << "0"
+            << "Provider=SQLite;Data Source=/tmp/old.db;Persist Security Info=true;"
+               "User ID=ann;Password=pw;";
+        QTest::newRow("dialog provider text")
+            << "PostgreSQL database server (PostgreSQL)"
+            << "h:5432/db"
+            << ""
+            << "Provider=PostgreSQL;Data Source=h:5432/db;Persist Security Info=true;"
+               "User ID=ann;Password=pw;";
+        QTest::newRow("custom profile keeps its empty string") << "SQLite"
+                                                               << "/tmp/old.db"
+                                                               << "1"
+                                                               << "";
+        QTest::newRow("nothing to build from") << ""
+                                               << ""
+                                               << "0"
+                                               << "";
+    }
+    void storedStringBuiltForProfileWithoutOne()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, database);
+        QFETCH(QString, custom);
+        QFETCH(QString, expected);
+        World w;
+        const QString key = dbKey("Old");
+        w.env.store->writeString(key, "username", w.scrambled("ann"));
+        w.env.store->writeString(key, "password", w.scrambled("pw"));
+        if (!provider.isEmpty())
+            w.env.store->writeString(key, "provider", w.scrambled(provider));
+        if (!database.isEmpty())
+            w.env.store->writeString(key, "database", w.scrambled(database));
+        if (!custom.isEmpty())
+            w.env.store->writeString(key, "custom", w.scrambled(custom));
+        QVERIFY(!w.env.store->valueExists(key, "udl"));
+        QCOMPARE(w.profiles.storedConnectionString("old"), expected);
     }
 
     void wizardCustomProfile()

@@ -1,7 +1,10 @@
 #include "TestEnv.h"
+#include "connections/ConnectionStrings.h"
+#include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "connections/Providers.h"
 #include "connections/WzdCon.h"
+#include "support/Errors.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -10,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
 #include <memory>
@@ -74,8 +78,9 @@ private slots:
         QVERIFY(!z.backButton()->isVisible());
         QCOMPARE(z.nextButton()->text(), QStringLiteral("Next >"));
         QCOMPARE(z.databaseBox()->text(), QStringLiteral("dbname"));
-        QCOMPARE(z.userBox()->text(), QStringLiteral("sysdba"));
-        QCOMPARE(z.passwordBox()->text(), QStringLiteral("masterkey"));
+        // The built-in login belongs to one provider; none is chosen yet.
+        QCOMPARE(z.userBox()->text(), QString());
+        QCOMPARE(z.passwordBox()->text(), QString());
         QVERIFY(z.databaseAuth()->isChecked());
         QCOMPARE(z.nameBox()->text(), QStringLiteral("Connection1"));
 
@@ -91,13 +96,79 @@ private slots:
         z.hide();
     }
 
-    void initialPasswordFromSettings()
+    // "sysdba" and its password are offered for Firebird and InterBase only, and never over
+    // what the user typed.
+    void defaultLoginOnlyForItsProvider_data()
     {
+        QTest::addColumn<QString>("provider");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("Firebird") << "Firebird"
+                                  << ""
+                                  << "sysdba"
+                                  << "masterkey";
+        QTest::newRow("InterBase") << "Interbase"
+                                   << ""
+                                   << "sysdba"
+                                   << "masterkey";
+        QTest::newRow("Firebird, password setting") << "Firebird"
+                                                    << "secret"
+                                                    << "sysdba"
+                                                    << "secret";
+        QTest::newRow("SQLite") << "SQLite"
+                                << ""
+                                << ""
+                                << "";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << ""
+                                    << ""
+                                    << "";
+        QTest::newRow("MariaDB") << "MariaDB"
+                                 << "secret"
+                                 << ""
+                                 << "";
+    }
+    void defaultLoginOnlyForItsProvider()
+    {
+        QFETCH(QString, provider);
+        QFETCH(QString, setting);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
         World w;
-        w.env.cfg->SetString(QStringLiteral("WizardPassword"), QStringLiteral("secret"));
-        TWzdCon z(*w.profiles, *w.env.cfg, w.env.interaction, w.env.paths.dataDir);
-        QCOMPARE(z.passwordBox()->text(), QStringLiteral("secret"));
+        if (!setting.isEmpty())
+            w.env.cfg->SetString(QStringLiteral("WizardPassword"), setting);
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.next();
+        if (!w.clickEntry(provider))
+            QSKIP("the provider's driver does not load here");
+        w.next();
+        w.next();
+        QCOMPARE(z.pageIndex(), 3);
+        QCOMPARE(z.userBox()->text(), user);
+        QCOMPARE(z.passwordBox()->text(), password);
         QCOMPARE(z.passwordBox()->echoMode(), QLineEdit::Password);
+
+        // Another provider: the boxes follow it.
+        w.back();
+        w.back();
+        QVERIFY(
+            w.clickEntry(user.isEmpty() ? QStringLiteral("Firebird") : QStringLiteral("SQLite")));
+        w.next();
+        w.next();
+        QCOMPARE(z.userBox()->text().isEmpty(), !user.isEmpty());
+
+        // What the user typed stays, whatever the provider.
+        QTest::keyClicks(z.userBox(), QStringLiteral("x"));
+        const QString typed = z.userBox()->text();
+        w.back();
+        w.back();
+        QVERIFY(w.clickEntry(provider));
+        w.next();
+        w.next();
+        QCOMPARE(z.userBox()->text(), typed);
+        z.hide();
     }
 
     void navigation_data()
@@ -181,11 +252,13 @@ private slots:
         QCOMPARE(z.list()->topLevelItemCount(), 1);
         QCOMPARE(z.list()->topLevelItem(0)->text(0), QStringLiteral("SQLite"));
 
-        // A click names the database; a double click moves on.
+        // A provider's name is no data source: a click leaves the database text alone; a
+        // double click moves on.
         QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
-        QCOMPARE(z.databaseBox()->text(), QStringLiteral("SQLite"));
+        QCOMPARE(z.databaseBox()->text(), QStringLiteral("dbname"));
         emit z.list()->itemDoubleClicked(z.list()->topLevelItem(0), 0);
         QCOMPARE(z.pageIndex(), 2);
+        QCOMPARE(z.databaseBox()->text(), QStringLiteral("dbname"));
         z.hide();
     }
 
@@ -216,8 +289,11 @@ private slots:
         w.next();
         z.nameBox()->setText(QStringLiteral("FromWizard"));
         w.next();
-        z.schemaList()->setCurrentRow(1);
+        QCOMPARE(z.schemaList()->currentItem()->text(), QStringLiteral("SQLite.scm"));
+        QSignalSpy saved(&z, &TWzdCon::profileSaved);
         w.next(); // Finish
+        QCOMPARE(saved.count(), 1);
+        QCOMPARE(saved.at(0).at(0).toString(), QStringLiteral("FromWizard"));
         QVERIFY(!z.isVisible());
         QCOMPARE(z.result(), int(QDialog::Accepted));
         const ConnectionProfile p = w.profiles->readProfile(QStringLiteral("FromWizard"));
@@ -228,7 +304,214 @@ private slots:
         QCOMPARE(p.authentication, expectedAuth);
         QCOMPARE(p.schema, QStringLiteral("SQLite.scm"));
         QVERIFY(!p.custom);
-        QVERIFY(p.connectionString.isEmpty());
+        // The profile carries its connection string at once.
+        QCOMPARE(p.connectionString,
+                 BuildConnectionString(QStringLiteral("me"),
+                                       QStringLiteral("pw"),
+                                       QStringLiteral("w.db"),
+                                       expectedAuth,
+                                       QStringLiteral("SQLite")));
+        QCOMPARE(w.profiles->storedConnectionString(QStringLiteral("FromWizard")),
+                 p.connectionString);
+    }
+
+    void sourcePageSaysWhatTheProviderExpects_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("provider");
+        const int providers = int(TWzdCon::InstalledProviders);
+        QTest::newRow("SQLite") << providers << "SQLite"
+                                << "SQLite";
+        QTest::newRow("PostgreSQL") << providers << "PostgreSQL"
+                                    << "PostgreSQL";
+        QTest::newRow("MySQL") << providers << "MySQL"
+                               << "MySQL";
+        QTest::newRow("Firebird") << providers << "Firebird"
+                                  << "Firebird";
+        QTest::newRow("ODBC provider") << providers << "MSDASQL"
+                                       << "MSDASQL";
+        QTest::newRow("no provider chosen") << providers << ""
+                                            << "";
+    }
+    void sourcePageSaysWhatTheProviderExpects()
+    {
+        QFETCH(int, choice);
+        QFETCH(QString, entry);
+        QFETCH(QString, provider);
+        World w;
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.choose(TWzdCon::Choice(choice));
+        w.next();
+        if (entry.isEmpty())
+            z.list()->setCurrentItem(nullptr);
+        else if (!w.clickEntry(entry))
+            QSKIP("the provider's driver does not load here");
+        w.next();
+        QCOMPARE(z.pageIndex(), 2);
+        QCOMPARE(z.sourceFormatLabel()->text(), DataSourceHint(provider));
+        QVERIFY(z.sourceFormatLabel()->isVisible());
+        QCOMPARE(z.databaseBox()->text(), QStringLiteral("dbname"));
+        z.hide();
+    }
+
+    void schemaMatchingTheProviderIsPreselected_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("SQLite") << "SQLite"
+                                << "SQLite.scm";
+        QTest::newRow("PostgreSQL") << "PostgreSQL"
+                                    << "PostgreSQL.scm";
+        QTest::newRow("MariaDB") << "MariaDB"
+                                 << "MySQL.scm";
+        QTest::newRow("MySQL") << "MySQL"
+                               << "MySQL.scm";
+        QTest::newRow("Firebird") << "Firebird"
+                                  << "Firebird.scm";
+        QTest::newRow("ODBC: none fits") << "MSDASQL"
+                                         << "";
+    }
+    void schemaMatchingTheProviderIsPreselected()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, schema);
+        World w({QStringLiteral("A.scm"),
+                 QStringLiteral("Firebird.scm"),
+                 QStringLiteral("MySQL.scm"),
+                 QStringLiteral("PostgreSQL.scm"),
+                 QStringLiteral("SQLite.scm")});
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.next();
+        if (!w.clickEntry(entry))
+            QSKIP("the provider's driver does not load here");
+        for (int i = 0; i < 4; ++i)
+            w.next();
+        QCOMPARE(z.pageIndex(), 5);
+        const QListWidgetItem *current = z.schemaList()->currentItem();
+        QCOMPARE(current ? current->text() : QString(), schema);
+        z.hide();
+    }
+
+    void chosenSchemaIsKept()
+    {
+        World w({QStringLiteral("A.scm"),
+                 QStringLiteral("PostgreSQL.scm"),
+                 QStringLiteral("SQLite.scm")});
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.next();
+        QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
+        for (int i = 0; i < 4; ++i)
+            w.next();
+        QCOMPARE(z.schemaList()->currentItem()->text(), QStringLiteral("SQLite.scm"));
+        // Another provider moves the wizard's own choice along.
+        for (int i = 0; i < 4; ++i)
+            w.back();
+        if (!w.clickEntry(QStringLiteral("PostgreSQL")))
+            QSKIP("the PostgreSQL driver does not load here");
+        for (int i = 0; i < 4; ++i)
+            w.next();
+        QCOMPARE(z.schemaList()->currentItem()->text(), QStringLiteral("PostgreSQL.scm"));
+        // The user's choice stays.
+        z.schemaList()->setCurrentRow(0);
+        for (int i = 0; i < 4; ++i)
+            w.back();
+        QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
+        for (int i = 0; i < 4; ++i)
+            w.next();
+        QCOMPARE(z.schemaList()->currentItem()->text(), QStringLiteral("A.scm"));
+        z.hide();
+    }
+
+    void testConnectionOfferedBeforeFinish_data()
+    {
+        QTest::addColumn<int>("choice");
+        QTest::addColumn<QList<int>>("pagesWithTest");
+        QTest::newRow("providers") << int(TWzdCon::InstalledProviders) << QList<int>{3, 4, 5};
+        QTest::newRow("custom string") << int(TWzdCon::CustomString) << QList<int>{1, 4, 5};
+    }
+    void testConnectionOfferedBeforeFinish()
+    {
+        QFETCH(int, choice);
+        QFETCH(QList<int>, pagesWithTest);
+        World w;
+        TWzdCon &z = *w.wizard;
+        z.show();
+        QCOMPARE(z.testButton()->text(), QStringLiteral("Test connection"));
+        QVERIFY(!z.testButton()->isVisible());
+        w.choose(TWzdCon::Choice(choice));
+        while (z.pageIndex() < TWzdCon::PageCount - 1) {
+            w.next();
+            QCOMPARE(z.testButton()->isVisible(), pagesWithTest.contains(z.pageIndex()));
+        }
+        z.hide();
+    }
+
+    void testConnectionOpensTheDatabase_data()
+    {
+        QTest::addColumn<bool>("custom");
+        QTest::newRow("provider SQLite") << false;
+        QTest::newRow("custom string") << true;
+    }
+    void testConnectionOpensTheDatabase()
+    {
+        QFETCH(bool, custom);
+        World w;
+        const QString file = w.env.path(QStringLiteral("real.db"));
+        {
+            DbConnection db(BuildConnectionString({}, {}, file, 2, QStringLiteral("SQLite")));
+            db.setCreateIfMissing(true);
+            db.open();
+            db.execute(QStringLiteral("create table t(a integer)"));
+        }
+        TWzdCon &z = *w.wizard;
+        z.show();
+        if (custom) {
+            w.choose(TWzdCon::CustomString);
+            w.next();
+            z.connectionStringBox()->setPlainText(
+                BuildConnectionString({}, {}, file, 2, QStringLiteral("SQLite")));
+        } else {
+            w.next();
+            QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
+            w.next();
+            z.databaseBox()->setText(file);
+            w.next();
+        }
+        z.testButton()->click();
+        QCOMPARE(w.env.interaction.texts(QStringLiteral("message")),
+                 QStringList{QStringLiteral("Success!")});
+        QVERIFY(z.isVisible()); // testing does not finish
+        QVERIFY(w.profiles->listProfiles().isEmpty());
+        z.hide();
+    }
+
+    void testConnectionFailureNamesTheCause()
+    {
+        World w;
+        const QString missing = w.env.path(QStringLiteral("missing.db"));
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.next();
+        QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
+        w.next();
+        z.databaseBox()->setText(missing);
+        w.next();
+        QTest::keyClicks(z.passwordBox(), QStringLiteral("Sup3rSecret"));
+        try {
+            z.testConnection();
+            QFAIL("no error raised");
+        } catch (const AppError &e) {
+            QCOMPARE(e.className(), QStringLiteral("EDatabaseError"));
+            QVERIFY2(e.message().contains(missing), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(QStringLiteral("Sup3rSecret")));
+        }
+        QVERIFY(w.env.interaction.texts(QStringLiteral("message")).isEmpty());
+        QVERIFY(!QFile::exists(missing));
+        z.hide();
     }
 
     void finishSavesCustomProfile()

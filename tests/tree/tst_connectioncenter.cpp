@@ -11,18 +11,21 @@
 #include "tree/ObjectTreeView.h"
 #include "tree/TreeConfForm.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -622,6 +625,81 @@ private slots:
         w.run("ConnectionWizard");
         QCOMPARE(w.env.interaction.prompts().back().title, QString("Connection Wizard"));
         QVERIFY(w.profileNode("FromWizard"));
+    }
+
+    // A profile the wizard or the profile dialog stores is listed the moment it is stored, in
+    // the store's order, while the open profile keeps its object tree.
+    void savedProfileIsListedAtOnce_data()
+    {
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("wizard, before the open profile") << "wizard"
+                                                         << "Aardvark";
+        QTest::newRow("wizard, after it") << "wizard"
+                                          << "zulu";
+        QTest::newRow("profile dialog") << "dialog"
+                                        << "Middle";
+    }
+    void savedProfileIsListedAtOnce()
+    {
+        QFETCH(QString, maker);
+        QFETCH(QString, name);
+        World w;
+        w.addProfile("Other", "full.scm");
+        w.make();
+        w.center->OpenConnection("Shop");
+        const int objects = w.profileNode("Shop")->childCount();
+        QVERIFY(objects > 0);
+        int changes = 0;
+        QObject::connect(w.center, &TFormCCenter::profilesChanged, [&changes] { ++changes; });
+
+        if (maker == "wizard") {
+            TWzdCon &z = *w.wizard;
+            z.show();
+            z.findChild<QPushButton *>("NextBtn")->click();
+            QTreeWidget *list = z.list();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (list->topLevelItem(i)->text(0) == "SQLite")
+                    list->setCurrentItem(list->topLevelItem(i));
+            z.findChild<QPushButton *>("NextBtn")->click();
+            z.databaseBox()->setText(w.dbFile);
+            z.findChild<QPushButton *>("NextBtn")->click();
+            z.findChild<QPushButton *>("NextBtn")->click();
+            z.nameBox()->setText(name);
+            z.findChild<QPushButton *>("NextBtn")->click();
+            z.findChild<QPushButton *>("NextBtn")->click(); // Finish
+            QVERIFY(!z.isVisible());
+        } else {
+            TConnectData &d = *w.profileDialog;
+            d.SetConnectionName(name);
+            d.show();
+            d.CustomString->setChecked(true);
+            d.ProviderCS->setPlainText("Provider=SQLite;Data Source=\"" + w.dbFile + "\";");
+            d.findChild<QPushButton *>("SaveBtn")->click();
+            QVERIFY(d.isVisible()); // listed before the dialog closes
+        }
+        QVERIFY(w.profileNode(name));
+        QCOMPARE(changes, 1);
+        QStringList listed;
+        for (int i = 0; i < w.center->ConnectLst->topLevelItemCount(); ++i)
+            listed << w.center->ConnectLst->topLevelItem(i)->text(0);
+        QStringList sorted = listed;
+        std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) {
+            return a.compare(b, Qt::CaseInsensitive) < 0;
+        });
+        QCOMPARE(listed, sorted);
+        QCOMPARE(listed.size(), 3);
+        QCOMPARE(w.profileNode("Shop")->childCount(), objects);
+        QVERIFY(w.center->Selected.isOpen());
+        if (maker == "dialog")
+            w.profileDialog->hide();
+
+        // Saving it again lists it once.
+        if (maker == "dialog")
+            w.profileDialog->save();
+        else
+            w.center->showProfile(name);
+        QCOMPARE(w.center->ConnectLst->topLevelItemCount(), 3);
     }
 
     void profileDialogConnectsThroughTheCenter()

@@ -65,6 +65,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("open");
         QTest::newRow("open, with password") << "s3cr3t-Pa55" << true;
+        QTest::newRow("open, one-letter password") << "#" << true;
         QTest::newRow("closed, empty password") << "" << false;
     }
     void infoShowsSessionWithoutPassword()
@@ -93,7 +94,7 @@ private slots:
             "Current connection : Shop",
             " --- ",
             "User name : ann",
-            "Password len : " + QString::number(password.size()),
+            "Password : " + QString(password.isEmpty() ? "" : "********"),
             "Database : shop.db",
             "Provider : SQLite",
             " --- ",
