@@ -335,68 +335,6 @@ QString readText(const QString &input)
     return decoder.decode(data);
 }
 
-// Appends `d` as QString::number(d, 'g', 15) writes it (the grid's form), quickly in the common
-// case: when the shortest digits that read back as `d` number 15 or fewer, rounding `d` to 15
-// digits gives those same digits, so only the layout is left to do here.
-void appendReal(std::string &out, double d)
-{
-    char sci[40];
-    // Zero, subnormal, infinite and NaN values take the slow path.
-    const bool plain = std::isfinite(d) && std::fabs(d) >= std::numeric_limits<double>::min();
-    const auto [end, ec]
-        = plain ? std::to_chars(sci, sci + sizeof sci, d, std::chars_format::scientific)
-                : std::to_chars_result{sci, std::errc::invalid_argument};
-    const char *const e = ec == std::errc() ? std::find(sci, end, 'e') : end;
-    const char *p = sci;
-    const bool negative = ec == std::errc() && *p == '-';
-    if (negative)
-        ++p;
-    std::string digits;
-    for (const char *q = p; q < e; ++q) {
-        if (*q != '.')
-            digits += *q;
-    }
-    if (ec != std::errc() || digits.size() > 15) {
-        out += QByteArray::number(d, 'g', 15).toStdString();
-        return;
-    }
-    // The buffer is not terminated: read the exponent within [e + 1, end) only.
-    int exponent = 0;
-    const char *x = e + 1;
-    if (x < end && *x == '+')
-        ++x;
-    if (std::from_chars(x, end, exponent).ec != std::errc()) {
-        out += QByteArray::number(d, 'g', 15).toStdString();
-        return;
-    }
-    if (negative)
-        out += '-';
-    const int count = int(digits.size());
-    if (exponent < -4 || exponent >= 15) {
-        out += digits[0];
-        if (count > 1) {
-            out += '.';
-            out.append(digits, 1, std::string::npos);
-        }
-        char tail[16];
-        std::snprintf(tail, sizeof tail, "e%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
-        out += tail;
-    } else if (exponent < 0) {
-        out += "0.";
-        out.append(size_t(-exponent - 1), '0');
-        out += digits;
-    } else {
-        const int whole = exponent + 1;
-        out.append(digits, 0, size_t(std::min(whole, count)));
-        if (count < whole)
-            out.append(size_t(whole - count), '0');
-        if (count > whole) {
-            out += '.';
-            out.append(digits, size_t(whole), std::string::npos);
-        }
-    }
-}
-
 // Writes history entries and query rows to standard output as UTF-8, through one buffer
 // handed to the stream a megabyte at a time.
 class Printer
@@ -437,7 +375,7 @@ public:
                     m_buffer += "\\N";
                     continue;
                 }
-                switch (store.column(c).storage) {
+                switch (store.storageAt(r, c)) {
                 case ResultStore::Storage::Integer: {
                     const auto done = std::to_chars(
                         number, number + sizeof number, store.value(r, c).toLongLong());
@@ -445,9 +383,10 @@ public:
                     break;
                 }
                 case ResultStore::Storage::Real:
-                    appendReal(m_buffer, store.value(r, c).toDouble());
+                    ResultStore::formatReal(m_buffer, store.value(r, c).toDouble());
                     break;
-                case ResultStore::Storage::Text: {
+                case ResultStore::Storage::Text:
+                case ResultStore::Storage::Decimal: {
                     const QByteArray bytes = store.bytes(r, c);
                     appendEscaped(bytes.constData(), size_t(bytes.size()));
                     break;

@@ -103,12 +103,14 @@ int ResultModel::columnCount(const QModelIndex &parent) const
 bool ResultModel::isNumberCell(int row, int column) const
 {
     const ResultStore::Column &info = m_store.column(column);
-    if (info.storage == ResultStore::Storage::Integer || info.storage == ResultStore::Storage::Real)
+    const ResultStore::Storage storage = m_store.storageAt(row, column);
+    if (storage == ResultStore::Storage::Integer || storage == ResultStore::Storage::Real)
         return true;
-    // Exact numbers read as text (NUMERIC, DECIMAL), and the numbers of a numeric column that
-    // also holds texts.
-    if (info.storage != ResultStore::Storage::Text || !FieldKinds::isNumeric(info.kind)
-        || m_store.isNull(row, column))
+    // Exact numbers (NUMERIC, DECIMAL), and the numbers of a numeric column that also holds
+    // texts.
+    if (m_store.isNull(row, column)
+        || !(storage == ResultStore::Storage::Decimal
+             || (storage == ResultStore::Storage::Text && FieldKinds::isNumeric(info.kind))))
         return false;
     bool number = false;
     m_store.text(row, column).toDouble(&number);

@@ -5,10 +5,16 @@
 #include <QDateTime>
 #include <algorithm>
 #include <bit>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
+// Segments smaller than this are copied onto the end of the segment before them when rows are
+// appended, so a result that trickles in does not end up as thousands of tiny segments.
+constexpr int kSmallSegmentRows = 1024;
+
 ResultStore::Storage storageFor(FieldKind kind)
 {
     switch (kind) {
@@ -17,11 +23,13 @@ ResultStore::Storage storageFor(FieldKind kind)
     case FieldKind::Word:
     case FieldKind::AutoInc:
     case FieldKind::LargeInt:
-    case FieldKind::Boolean:
         return ResultStore::Storage::Integer;
     case FieldKind::Float:
     case FieldKind::Currency:
         return ResultStore::Storage::Real;
+    case FieldKind::BCD:
+    case FieldKind::FMTBcd:
+        return ResultStore::Storage::Decimal;
     case FieldKind::Bytes:
     case FieldKind::VarBytes:
     case FieldKind::Blob:
@@ -34,6 +42,21 @@ ResultStore::Storage storageFor(FieldKind kind)
     default:
         return ResultStore::Storage::Text;
     }
+}
+
+// The storage that holds the values of both.
+ResultStore::Storage wider(ResultStore::Storage a, ResultStore::Storage b)
+{
+    using S = ResultStore::Storage;
+    if (a == b)
+        return a;
+    if (a == S::Bytes || b == S::Bytes)
+        return S::Bytes;
+    if (a == S::Text || b == S::Text)
+        return S::Text;
+    if (a == S::Decimal || b == S::Decimal)
+        return S::Decimal;
+    return S::Real;
 }
 
 double realOf(qint64 bits)
@@ -50,52 +73,180 @@ qint64 bitsOf(double d)
     return bits;
 }
 
-QString realText(double d)
+// A number written in decimal ("-12.50", "1e-7", ".5") as sign, digits and exponent: the value
+// is 0.<digits> * 10^exponent with no leading or trailing zero digit. Texts that are no such
+// number (blanks, "NaN", "Infinity") are not numbers and order after them.
+struct DecimalKey
 {
-    return QString::number(d, 'g', 15);
+    bool number = false;
+    bool negative = false;
+    int exponent = 0;
+    quint32 offset = 0; // digits in the shared digit buffer
+    quint32 length = 0; // 0 for zero
+};
+
+DecimalKey parseDecimal(const char *p, qsizetype n, std::string &digits)
+{
+    DecimalKey key;
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < n && (p[i] == '-' || p[i] == '+'))
+        negative = p[i++] == '-';
+    const size_t start = digits.size();
+    long long point = 0;
+    bool seenPoint = false, anyDigit = false, leading = true;
+    for (; i < n; ++i) {
+        const char ch = p[i];
+        if (ch >= '0' && ch <= '9') {
+            anyDigit = true;
+            if (leading && ch == '0') {
+                if (seenPoint)
+                    --point;
+                continue;
+            }
+            leading = false;
+            digits += ch;
+            if (!seenPoint)
+                ++point;
+        } else if (ch == '.' && !seenPoint) {
+            seenPoint = true;
+        } else {
+            break;
+        }
+    }
+    long long exponent = 0;
+    if (anyDigit && i < n && (p[i] == 'e' || p[i] == 'E')) {
+        ++i;
+        bool minus = false;
+        if (i < n && (p[i] == '-' || p[i] == '+'))
+            minus = p[i++] == '-';
+        bool expDigit = false;
+        for (; i < n && p[i] >= '0' && p[i] <= '9'; ++i) {
+            expDigit = true;
+            if (exponent < 100000000)
+                exponent = exponent * 10 + (p[i] - '0');
+        }
+        if (!expDigit)
+            anyDigit = false;
+        if (minus)
+            exponent = -exponent;
+    }
+    if (!anyDigit || i != n) {
+        digits.resize(start);
+        return key;
+    }
+    while (digits.size() > start && digits.back() == '0')
+        digits.pop_back();
+    key.number = true;
+    key.offset = quint32(start);
+    key.length = quint32(digits.size() - start);
+    key.negative = negative && key.length > 0;
+    key.exponent
+        = key.length == 0 ? 0 : int(std::clamp(point + exponent, -2000000000LL, 2000000000LL));
+    return key;
+}
+
+// -1, 0 or 1 as a is less than, equal to or greater than b; both are numbers.
+int compareDecimal(const DecimalKey &a, const DecimalKey &b, const std::string &digits)
+{
+    const int signA = a.length == 0 ? 0 : (a.negative ? -1 : 1);
+    const int signB = b.length == 0 ? 0 : (b.negative ? -1 : 1);
+    if (signA != signB)
+        return signA < signB ? -1 : 1;
+    if (signA == 0)
+        return 0;
+    int magnitude = 0;
+    if (a.exponent != b.exponent) {
+        magnitude = a.exponent < b.exponent ? -1 : 1;
+    } else {
+        const int cmp = digits.compare(a.offset, a.length, digits, b.offset, b.length);
+        magnitude = cmp < 0 ? -1 : (cmp > 0 ? 1 : 0);
+    }
+    return signA < 0 ? -magnitude : magnitude;
 }
 } // namespace
 
+void ResultStore::formatReal(std::string &out, double d)
+{
+    if (std::isnan(d)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(d)) {
+        out += d < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    char buffer[64];
+    const double magnitude = std::fabs(d);
+    const auto format = magnitude == 0 || (magnitude >= 1e-7 && magnitude < 1e21)
+                            ? std::chars_format::fixed
+                            : std::chars_format::scientific;
+    const auto done = std::to_chars(buffer, buffer + sizeof buffer, d, format);
+    out.append(buffer, done.ptr);
+}
+
+QString ResultStore::realText(double d)
+{
+    std::string text;
+    formatReal(text, d);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
 void ResultStore::addColumn(const QString &name, FieldKind kind, int size)
 {
-    ColumnData col;
-    col.info = Column{name, kind, size, storageFor(kind)};
-    m_columns.push_back(std::move(col));
+    m_columns.push_back(Column{name, kind, size, storageFor(kind)});
+    for (Segment &segment : m_segments) {
+        Cells cells;
+        cells.storage = m_columns.back().storage;
+        if (numeric(cells.storage))
+            cells.numbers.assign(size_t(segment.rows), 0);
+        else
+            cells.ends.assign(size_t(segment.rows), 0);
+        for (int r = 0; r < segment.rows; ++r)
+            markNull(cells, r, true);
+        segment.columns.push_back(std::move(cells));
+    }
 }
 
 int ResultStore::columnIndex(const QString &name) const
 {
     for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (QString::compare(m_columns[i].info.name, name, Qt::CaseInsensitive) == 0)
+        if (QString::compare(m_columns[i].name, name, Qt::CaseInsensitive) == 0)
             return int(i);
     }
     return -1;
 }
 
-void ResultStore::reserve(int rows)
+void ResultStore::squeeze(Segment &segment)
 {
-    for (ColumnData &col : m_columns) {
-        if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real)
-            col.numbers.reserve(size_t(rows));
-        else
-            col.ends.reserve(size_t(rows));
-        col.nulls.reserve(size_t(rows) / 64 + 1);
+    for (Cells &cells : segment.columns) {
+        cells.numbers.shrink_to_fit();
+        cells.ends.shrink_to_fit();
+        cells.arena.squeeze();
+        cells.nulls.shrink_to_fit();
     }
+}
+
+void ResultStore::startSegment()
+{
+    if (!m_segments.empty())
+        squeeze(m_segments.back());
+    Segment segment;
+    segment.first = m_rows;
+    segment.columns.resize(m_columns.size());
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        segment.columns[c].storage = m_columns[c].storage;
+    m_segments.push_back(std::move(segment));
 }
 
 ResultStore ResultStore::takeRows()
 {
     ResultStore rows;
-    rows.m_columns.reserve(m_columns.size());
-    for (ColumnData &col : m_columns) {
-        ColumnData taken;
-        taken.info = col.info;
-        taken.numbers.swap(col.numbers);
-        taken.ends.swap(col.ends);
-        taken.arena.swap(col.arena);
-        taken.nulls.swap(col.nulls);
-        rows.m_columns.push_back(std::move(taken));
-    }
+    rows.m_columns = m_columns;
+    if (!m_segments.empty())
+        squeeze(m_segments.back());
+    rows.m_segments = std::move(m_segments);
+    m_segments.clear();
     rows.m_rows = m_rows;
     m_rows = 0;
     return rows;
@@ -107,121 +258,176 @@ void ResultStore::append(ResultStore &&more)
         *this = std::move(more);
         return;
     }
-    const size_t base = size_t(m_rows);
-    for (size_t c = 0; c < m_columns.size() && c < more.m_columns.size(); ++c) {
-        ColumnData &a = m_columns[c];
-        ColumnData &b = more.m_columns[c];
-        const auto numeric = [](const ColumnData &col) {
-            return col.info.storage == Storage::Integer || col.info.storage == Storage::Real;
-        };
-        if (numeric(a) && numeric(b) && a.info.storage != b.info.storage) {
-            ColumnData &whole = a.info.storage == Storage::Integer ? a : b;
-            for (qint64 &n : whole.numbers)
-                n = bitsOf(double(n));
-            whole.info.storage = Storage::Real;
-        } else if (numeric(a) != numeric(b)) {
-            convertToText(numeric(a) ? a : b);
+    if (more.m_rows == 0) {
+        more = ResultStore();
+        return;
+    }
+    if (more.m_columns.size() != m_columns.size())
+        throw AppError(QStringLiteral("The rows received do not have the result's columns"));
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        widen(int(c), more.m_columns[c].storage);
+    for (Segment &segment : more.m_segments) {
+        if (segment.rows == 0)
+            continue;
+        if (!m_segments.empty() && segment.rows < kSmallSegmentRows
+            && m_segments.back().rows + segment.rows <= SegmentRows) {
+            copyRowsInto(m_segments.back(), segment);
+            m_rows += segment.rows;
+            continue;
         }
-        if (!numeric(a) && a.info.storage != b.info.storage)
-            a.info.storage = b.info.storage = Storage::Bytes;
-        if (numeric(a)) {
-            a.numbers.insert(a.numbers.end(), b.numbers.begin(), b.numbers.end());
-        } else {
-            const quint64 offset = quint64(a.arena.size());
-            if (offset + quint64(b.arena.size()) > std::numeric_limits<quint32>::max())
-                throw AppError(
-                    QStringLiteral("The result is too large to be shown: the column \"%1\" holds "
-                                   "more than 4 GB of text")
-                        .arg(a.info.name));
-            a.arena.append(b.arena);
-            a.ends.reserve(a.ends.size() + b.ends.size());
-            for (quint32 end : b.ends)
-                a.ends.push_back(quint32(offset + end));
-        }
-        const size_t total = base + size_t(more.m_rows);
-        if (a.nulls.size() < total / 64 + 1)
-            a.nulls.resize(total / 64 + 1, 0);
-        for (size_t w = 0; w < b.nulls.size(); ++w) {
-            quint64 bits = b.nulls[w];
-            while (bits) {
-                const int bit = std::countr_zero(bits);
-                bits &= bits - 1;
-                const size_t row = base + w * 64 + size_t(bit);
-                a.nulls[row / 64] |= quint64(1) << (row % 64);
+        segment.first = m_rows;
+        m_rows += segment.rows;
+        m_segments.push_back(std::move(segment));
+    }
+    more = ResultStore();
+}
+
+void ResultStore::copyRowsInto(Segment &to, const Segment &from)
+{
+    // Through the putting rules, so that the cells' forms combine as they do when rows are put.
+    std::vector<Segment> saved;
+    saved.swap(m_segments);
+    const int savedRows = m_rows;
+    m_segments.push_back(std::move(to));
+    for (int r = 0; r < from.rows; ++r) {
+        ++m_segments.back().rows;
+        for (size_t c = 0; c < from.columns.size(); ++c) {
+            const Cells &cells = from.columns[c];
+            const int col = int(c);
+            if (nullAt(cells, r)) {
+                putNull(col);
+                continue;
+            }
+            switch (cells.storage) {
+            case Storage::Integer:
+                putInteger(col, cells.numbers[size_t(r)]);
+                break;
+            case Storage::Real:
+                putReal(col, realOf(cells.numbers[size_t(r)]));
+                break;
+            case Storage::Text: {
+                const QByteArray b = cellBytes(cells, r);
+                putText(col, b.constData(), int(b.size()));
+                break;
+            }
+            case Storage::Decimal: {
+                const QByteArray b = cellBytes(cells, r);
+                putDecimal(col, QString::fromUtf8(b));
+                break;
+            }
+            case Storage::Bytes: {
+                const QByteArray b = cellBytes(cells, r);
+                putBytes(col, b.constData(), int(b.size()));
+                break;
+            }
             }
         }
     }
-    m_rows += more.m_rows;
-    more = ResultStore();
+    to = std::move(m_segments.back());
+    m_segments.swap(saved);
+    m_rows = savedRows;
 }
 
 void ResultStore::beginRow()
 {
+    if (m_segments.empty() || m_segments.back().rows >= SegmentRows)
+        startSegment();
+    ++m_segments.back().rows;
     ++m_rows;
 }
 
-void ResultStore::markNull(ColumnData &col, bool isNull)
+ResultStore::Cells &ResultStore::current(int c)
 {
-    const size_t row = size_t(m_rows - 1);
-    if (col.nulls.size() <= row / 64)
-        col.nulls.resize(row / 64 + 1, 0);
-    if (isNull)
-        col.nulls[row / 64] |= quint64(1) << (row % 64);
+    return m_segments.back().columns[size_t(c)];
 }
 
-void ResultStore::appendArena(ColumnData &col, const char *data, int length)
+bool ResultStore::nullAt(const Cells &cells, int row)
 {
-    if (quint64(col.arena.size()) + quint64(length) > std::numeric_limits<quint32>::max())
+    const size_t r = size_t(row);
+    return r / 64 < cells.nulls.size() && ((cells.nulls[r / 64] >> (r % 64)) & 1);
+}
+
+void ResultStore::markNull(Cells &cells, int row, bool isNull)
+{
+    const size_t r = size_t(row);
+    if (cells.nulls.size() <= r / 64)
+        cells.nulls.resize(r / 64 + 1, 0);
+    if (isNull)
+        cells.nulls[r / 64] |= quint64(1) << (r % 64);
+}
+
+void ResultStore::widen(int c, Storage to)
+{
+    Column &column = m_columns[size_t(c)];
+    column.storage = wider(column.storage, to);
+}
+
+void ResultStore::appendArena(Cells &cells, const char *data, int length, int column)
+{
+    if (quint64(cells.arena.size()) + quint64(length) > std::numeric_limits<quint32>::max())
         throw AppError(
             QStringLiteral("The result is too large to be shown: the column \"%1\" holds "
-                           "more than 4 GB of text")
-                .arg(col.info.name));
-    col.arena.append(data, length);
-    col.ends.push_back(quint32(col.arena.size()));
+                           "more than 4 GB of values in 65,536 rows")
+                .arg(m_columns[size_t(column)].name));
+    cells.arena.append(data, length);
+    cells.ends.push_back(quint32(cells.arena.size()));
 }
 
-void ResultStore::convertToText(ColumnData &col)
+QByteArray ResultStore::numberText(const Cells &cells, int row)
 {
-    const bool real = col.info.storage == Storage::Real;
-    std::vector<qint64> numbers;
-    numbers.swap(col.numbers);
-    col.info.storage = Storage::Text;
-    col.ends.reserve(numbers.capacity());
-    for (size_t row = 0; row < numbers.size(); ++row) {
-        const bool null = row / 64 < col.nulls.size() && (col.nulls[row / 64] >> (row % 64)) & 1;
-        const QByteArray text
-            = null ? QByteArray()
-                   : (real ? realText(realOf(numbers[row])) : QString::number(numbers[row]))
-                         .toUtf8();
-        appendArena(col, text.constData(), int(text.size()));
+    const qint64 n = cells.numbers[size_t(row)];
+    if (cells.storage == Storage::Integer)
+        return QByteArray::number(n);
+    std::string text;
+    formatReal(text, realOf(n));
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void ResultStore::toText(Cells &cells, Storage to, int column)
+{
+    Cells texts;
+    texts.storage = to;
+    texts.nulls = cells.nulls;
+    texts.ends.reserve(cells.numbers.capacity());
+    for (size_t row = 0; row < cells.numbers.size(); ++row) {
+        if (nullAt(cells, int(row)))
+            texts.ends.push_back(quint32(texts.arena.size()));
+        else {
+            const QByteArray text = numberText(cells, int(row));
+            appendArena(texts, text.constData(), int(text.size()), column);
+        }
     }
+    cells = std::move(texts);
+    widen(column, to);
 }
 
 void ResultStore::putNull(int c)
 {
-    ColumnData &col = m_columns[size_t(c)];
-    markNull(col, true);
-    if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real)
-        col.numbers.push_back(0);
+    Cells &cells = current(c);
+    markNull(cells, m_segments.back().rows - 1, true);
+    if (numeric(cells.storage))
+        cells.numbers.push_back(0);
     else
-        col.ends.push_back(quint32(col.arena.size()));
+        cells.ends.push_back(quint32(cells.arena.size()));
 }
 
 void ResultStore::putInteger(int c, qint64 v)
 {
-    ColumnData &col = m_columns[size_t(c)];
-    markNull(col, false);
-    switch (col.info.storage) {
+    Cells &cells = current(c);
+    markNull(cells, m_segments.back().rows - 1, false);
+    switch (cells.storage) {
     case Storage::Integer:
-        col.numbers.push_back(v);
+        cells.numbers.push_back(v);
         break;
     case Storage::Real:
-        col.numbers.push_back(bitsOf(double(v)));
+        cells.numbers.push_back(bitsOf(double(v)));
         break;
     case Storage::Text:
-    case Storage::Bytes: {
-        const QByteArray t = QByteArray::number(v);
-        appendArena(col, t.constData(), int(t.size()));
+    case Storage::Bytes:
+    case Storage::Decimal: {
+        char digits[24];
+        const auto done = std::to_chars(digits, digits + sizeof digits, v);
+        appendArena(cells, digits, int(done.ptr - digits), c);
         break;
     }
     }
@@ -229,29 +435,31 @@ void ResultStore::putInteger(int c, qint64 v)
 
 void ResultStore::putReal(int c, double v)
 {
-    ColumnData &col = m_columns[size_t(c)];
-    markNull(col, false);
-    switch (col.info.storage) {
+    Cells &cells = current(c);
+    markNull(cells, m_segments.back().rows - 1, false);
+    switch (cells.storage) {
     case Storage::Real:
-        col.numbers.push_back(bitsOf(v));
+        cells.numbers.push_back(bitsOf(v));
         break;
     case Storage::Integer: {
         // A whole number in an integer column stays there; anything else makes it a real column.
-        const qint64 whole = qint64(v);
-        if (double(whole) == v) {
-            col.numbers.push_back(whole);
+        if (v >= -9.2e18 && v <= 9.2e18 && double(qint64(v)) == v) {
+            cells.numbers.push_back(qint64(v));
             break;
         }
-        for (qint64 &n : col.numbers)
+        for (qint64 &n : cells.numbers)
             n = bitsOf(double(n));
-        col.info.storage = Storage::Real;
-        col.numbers.push_back(bitsOf(v));
+        cells.storage = Storage::Real;
+        widen(c, Storage::Real);
+        cells.numbers.push_back(bitsOf(v));
         break;
     }
     case Storage::Text:
-    case Storage::Bytes: {
-        const QByteArray t = realText(v).toUtf8();
-        appendArena(col, t.constData(), int(t.size()));
+    case Storage::Bytes:
+    case Storage::Decimal: {
+        std::string text;
+        formatReal(text, v);
+        appendArena(cells, text.data(), int(text.size()), c);
         break;
     }
     }
@@ -259,11 +467,11 @@ void ResultStore::putReal(int c, double v)
 
 void ResultStore::putText(int c, const char *utf8, int length)
 {
-    ColumnData &col = m_columns[size_t(c)];
-    if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real)
-        convertToText(col);
-    markNull(col, false);
-    appendArena(col, utf8, length);
+    Cells &cells = current(c);
+    if (numeric(cells.storage))
+        toText(cells, Storage::Text, c);
+    markNull(cells, m_segments.back().rows - 1, false);
+    appendArena(cells, utf8, length, c);
 }
 
 void ResultStore::putText(int c, const QString &text)
@@ -272,15 +480,25 @@ void ResultStore::putText(int c, const QString &text)
     putText(c, utf8.constData(), int(utf8.size()));
 }
 
+void ResultStore::putDecimal(int c, const QString &text)
+{
+    Cells &cells = current(c);
+    if (numeric(cells.storage))
+        toText(cells, Storage::Decimal, c);
+    markNull(cells, m_segments.back().rows - 1, false);
+    const QByteArray utf8 = text.toUtf8();
+    appendArena(cells, utf8.constData(), int(utf8.size()), c);
+}
+
 void ResultStore::putBytes(int c, const char *data, int length)
 {
-    ColumnData &col = m_columns[size_t(c)];
-    if (col.info.storage == Storage::Integer || col.info.storage == Storage::Real) {
-        convertToText(col);
-        col.info.storage = Storage::Bytes;
-    }
-    markNull(col, false);
-    appendArena(col, data, length);
+    Cells &cells = current(c);
+    if (numeric(cells.storage))
+        toText(cells, Storage::Bytes, c);
+    cells.storage = Storage::Bytes;
+    widen(c, Storage::Bytes);
+    markNull(cells, m_segments.back().rows - 1, false);
+    appendArena(cells, data, length, c);
 }
 
 void ResultStore::putVariant(int c, const QVariant &v)
@@ -289,6 +507,7 @@ void ResultStore::putVariant(int c, const QVariant &v)
         putNull(c);
         return;
     }
+    const bool decimalColumn = storageFor(m_columns[size_t(c)].kind) == Storage::Decimal;
     switch (v.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -306,7 +525,7 @@ void ResultStore::putVariant(int c, const QVariant &v)
         if (v.toULongLong() <= quint64(std::numeric_limits<qint64>::max()))
             putInteger(c, qint64(v.toULongLong()));
         else
-            putText(c, v.toString());
+            putDecimal(c, v.toString());
         return;
     case QMetaType::Bool:
         putInteger(c, v.toBool() ? 1 : 0);
@@ -317,12 +536,20 @@ void ResultStore::putVariant(int c, const QVariant &v)
         return;
     case QMetaType::QByteArray: {
         const QByteArray b = v.toByteArray();
-        if (m_columns[size_t(c)].info.storage == Storage::Bytes)
+        if (current(c).storage == Storage::Bytes)
             putBytes(c, b.constData(), int(b.size()));
+        else if (decimalColumn)
+            putDecimal(c, QString::fromUtf8(b));
         else
             putText(c, b.constData(), int(b.size()));
         return;
     }
+    case QMetaType::QString:
+        if (decimalColumn)
+            putDecimal(c, v.toString());
+        else
+            putText(c, v.toString());
+        return;
     case QMetaType::QDateTime:
         putText(c, v.toDateTime().toString(Qt::ISODateWithMs).replace('T', ' '));
         return;
@@ -338,76 +565,91 @@ void ResultStore::putVariant(int c, const QVariant &v)
     }
 }
 
-bool ResultStore::isNull(int row, int c) const
+ResultStore::Cell ResultStore::locate(int row, int c) const
 {
-    const ColumnData &col = m_columns[size_t(c)];
-    const size_t r = size_t(row);
-    return r / 64 < col.nulls.size() && ((col.nulls[r / 64] >> (r % 64)) & 1);
+    const auto after
+        = std::upper_bound(m_segments.begin(), m_segments.end(), row, [](int r, const Segment &s) {
+              return r < s.first;
+          });
+    const Segment &segment = *(after - 1);
+    return Cell{&segment.columns[size_t(c)], row - segment.first};
 }
 
-QByteArray ResultStore::cellBytes(const ColumnData &col, int row) const
+bool ResultStore::isNull(int row, int c) const
 {
-    const quint32 end = col.ends[size_t(row)];
-    const quint32 begin = row == 0 ? 0 : col.ends[size_t(row) - 1];
-    return QByteArray::fromRawData(col.arena.constData() + begin, qsizetype(end - begin));
+    const Cell cell = locate(row, c);
+    return nullAt(*cell.cells, cell.row);
+}
+
+ResultStore::Storage ResultStore::storageAt(int row, int c) const
+{
+    return locate(row, c).cells->storage;
+}
+
+QByteArray ResultStore::cellBytes(const Cells &cells, int row)
+{
+    const quint32 end = cells.ends[size_t(row)];
+    const quint32 begin = row == 0 ? 0 : cells.ends[size_t(row) - 1];
+    return QByteArray::fromRawData(cells.arena.constData() + begin, qsizetype(end - begin));
 }
 
 QVariant ResultStore::value(int row, int c) const
 {
-    if (isNull(row, c))
+    const Cell cell = locate(row, c);
+    if (nullAt(*cell.cells, cell.row))
         return QVariant();
-    const ColumnData &col = m_columns[size_t(c)];
-    switch (col.info.storage) {
+    switch (cell.cells->storage) {
     case Storage::Integer:
-        return QVariant(col.numbers[size_t(row)]);
+        return QVariant(cell.cells->numbers[size_t(cell.row)]);
     case Storage::Real:
-        return QVariant(realOf(col.numbers[size_t(row)]));
+        return QVariant(realOf(cell.cells->numbers[size_t(cell.row)]));
     case Storage::Text:
-        return QString::fromUtf8(cellBytes(col, row));
+    case Storage::Decimal:
+        return QString::fromUtf8(cellBytes(*cell.cells, cell.row));
     case Storage::Bytes:
-        return QByteArray(cellBytes(col, row));
+        return QByteArray(cellBytes(*cell.cells, cell.row));
     }
     return {};
 }
 
 QString ResultStore::text(int row, int c) const
 {
-    if (isNull(row, c))
+    const Cell cell = locate(row, c);
+    if (nullAt(*cell.cells, cell.row))
         return {};
-    const ColumnData &col = m_columns[size_t(c)];
-    switch (col.info.storage) {
+    switch (cell.cells->storage) {
     case Storage::Integer:
-        return QString::number(col.numbers[size_t(row)]);
+        return QString::number(cell.cells->numbers[size_t(cell.row)]);
     case Storage::Real:
-        return realText(realOf(col.numbers[size_t(row)]));
+        return realText(realOf(cell.cells->numbers[size_t(cell.row)]));
     case Storage::Text:
     case Storage::Bytes:
-        return QString::fromUtf8(cellBytes(col, row));
+    case Storage::Decimal:
+        return QString::fromUtf8(cellBytes(*cell.cells, cell.row));
     }
     return {};
 }
 
 QByteArray ResultStore::bytes(int row, int c) const
 {
-    if (isNull(row, c))
+    const Cell cell = locate(row, c);
+    if (nullAt(*cell.cells, cell.row))
         return {};
-    const ColumnData &col = m_columns[size_t(c)];
-    if (col.info.storage == Storage::Text || col.info.storage == Storage::Bytes)
-        return QByteArray(cellBytes(col, row));
-    return text(row, c).toUtf8();
+    if (numeric(cell.cells->storage))
+        return numberText(*cell.cells, cell.row);
+    return QByteArray(cellBytes(*cell.cells, cell.row));
 }
 
 qint64 ResultStore::byteSize(int row, int c) const
 {
-    if (isNull(row, c))
+    const Cell cell = locate(row, c);
+    if (nullAt(*cell.cells, cell.row))
         return 0;
-    const ColumnData &col = m_columns[size_t(c)];
-    if (col.info.storage == Storage::Text || col.info.storage == Storage::Bytes) {
-        const quint32 end = col.ends[size_t(row)];
-        const quint32 begin = row == 0 ? 0 : col.ends[size_t(row) - 1];
-        return qint64(end - begin);
-    }
-    return text(row, c).toUtf8().size();
+    if (numeric(cell.cells->storage))
+        return numberText(*cell.cells, cell.row).size();
+    const quint32 end = cell.cells->ends[size_t(cell.row)];
+    const quint32 begin = cell.row == 0 ? 0 : cell.cells->ends[size_t(cell.row) - 1];
+    return qint64(end - begin);
 }
 
 std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
@@ -415,67 +657,101 @@ std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
     std::vector<int> order(static_cast<size_t>(m_rows));
     for (int i = 0; i < m_rows; ++i)
         order[size_t(i)] = i;
-    const ColumnData &col = m_columns[size_t(c)];
+    const Column &column = m_columns[size_t(c)];
+    std::vector<bool> nulls(static_cast<size_t>(m_rows));
+    for (const Segment &segment : m_segments) {
+        for (int r = 0; r < segment.rows; ++r)
+            nulls[size_t(segment.first + r)] = nullAt(segment.columns[size_t(c)], r);
+    }
+    // Keys are read once, not at each comparison. NULLs come first, NaN after every number.
+    const auto sortBy = [&](auto less) {
+        const auto full = [&](int a, int b) {
+            const bool na = nulls[size_t(a)], nb = nulls[size_t(b)];
+            if (na || nb)
+                return na && !nb;
+            return less(a, b);
+        };
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), full);
+        else
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return full(b, a); });
+    };
 
-    // A numeric column turned into text by a value that is no number keeps ordering its numbers
-    // as numbers, before the texts. Numbers are read once, not at each comparison.
-    std::vector<double> numbers;
-    std::vector<bool> isNumber;
-    const bool numericText
-        = col.info.storage == Storage::Text && FieldKinds::isNumeric(col.info.kind);
-    if (numericText) {
-        numbers.resize(size_t(m_rows));
-        isNumber.resize(size_t(m_rows));
-        for (int r = 0; r < m_rows; ++r) {
-            if (isNull(r, c))
-                continue;
-            bool ok = false;
-            numbers[size_t(r)] = cellBytes(col, r).toDouble(&ok);
-            isNumber[size_t(r)] = ok;
+    if (column.storage == Storage::Integer) {
+        std::vector<qint64> keys(static_cast<size_t>(m_rows));
+        for (const Segment &segment : m_segments)
+            std::copy(segment.columns[size_t(c)].numbers.begin(),
+                      segment.columns[size_t(c)].numbers.end(),
+                      keys.begin() + segment.first);
+        sortBy([&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+        return order;
+    }
+    if (column.storage == Storage::Real) {
+        std::vector<double> keys(static_cast<size_t>(m_rows));
+        for (const Segment &segment : m_segments) {
+            const Cells &cells = segment.columns[size_t(c)];
+            for (int r = 0; r < segment.rows; ++r) {
+                const qint64 n = cells.numbers[size_t(r)];
+                keys[size_t(segment.first + r)]
+                    = cells.storage == Storage::Integer ? double(n) : realOf(n);
+            }
+        }
+        sortBy([&](int a, int b) {
+            const double x = keys[size_t(a)], y = keys[size_t(b)];
+            return !std::isnan(x) && (std::isnan(y) || x < y);
+        });
+        return order;
+    }
+
+    // Texts and bytes by their bytes; numbers held among them by their text.
+    std::vector<QByteArray> texts(static_cast<size_t>(m_rows));
+    for (const Segment &segment : m_segments) {
+        const Cells &cells = segment.columns[size_t(c)];
+        for (int r = 0; r < segment.rows; ++r) {
+            if (!nullAt(cells, r))
+                texts[size_t(segment.first + r)]
+                    = numeric(cells.storage) ? numberText(cells, r) : cellBytes(cells, r);
         }
     }
-    // UTF-8 bytes compare in code point order.
     const auto bytesLess = [&](int a, int b) {
-        const QByteArray x = cellBytes(col, a), y = cellBytes(col, b);
+        const QByteArray &x = texts[size_t(a)], &y = texts[size_t(b)];
         const int n = int(std::min(x.size(), y.size()));
         const int cmp = n == 0 ? 0 : std::memcmp(x.constData(), y.constData(), size_t(n));
         return cmp < 0 || (cmp == 0 && x.size() < y.size());
     };
-    auto less = [&](int a, int b) {
-        const bool na = isNull(a, c), nb = isNull(b, c);
-        if (na || nb)
-            return na && !nb;
-        switch (col.info.storage) {
-        case Storage::Integer:
-            return col.numbers[size_t(a)] < col.numbers[size_t(b)];
-        case Storage::Real:
-            return realOf(col.numbers[size_t(a)]) < realOf(col.numbers[size_t(b)]);
-        case Storage::Text:
-            if (numericText) {
-                const bool xa = isNumber[size_t(a)], xb = isNumber[size_t(b)];
-                if (xa && xb)
-                    return numbers[size_t(a)] < numbers[size_t(b)];
-                if (xa || xb)
-                    return xa;
-            }
-            return bytesLess(a, b);
-        case Storage::Bytes:
-            return bytesLess(a, b);
-        }
-        return false;
-    };
-    if (ascending)
-        std::stable_sort(order.begin(), order.end(), less);
-    else
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    const bool decimals
+        = column.storage == Storage::Decimal
+          || (column.storage == Storage::Text && FieldKinds::isNumeric(column.kind));
+    if (!decimals) {
+        sortBy(bytesLess);
+        return order;
+    }
+    // Exact numbers compare exactly, before the texts that are no numbers.
+    std::string digits;
+    std::vector<DecimalKey> keys(static_cast<size_t>(m_rows));
+    for (int r = 0; r < m_rows; ++r) {
+        if (!nulls[size_t(r)])
+            keys[size_t(r)]
+                = parseDecimal(texts[size_t(r)].constData(), texts[size_t(r)].size(), digits);
+    }
+    sortBy([&](int a, int b) {
+        const DecimalKey &x = keys[size_t(a)], &y = keys[size_t(b)];
+        if (x.number && y.number)
+            return compareDecimal(x, y, digits) < 0;
+        if (x.number || y.number)
+            return x.number;
+        return bytesLess(a, b);
+    });
     return order;
 }
 
 size_t ResultStore::memoryUsed() const
 {
-    size_t total = 0;
-    for (const ColumnData &col : m_columns)
-        total += col.numbers.capacity() * 8 + col.ends.capacity() * 4 + size_t(col.arena.capacity())
-                 + col.nulls.capacity() * 8;
+    size_t total = m_segments.capacity() * sizeof(Segment);
+    for (const Segment &segment : m_segments) {
+        for (const Cells &cells : segment.columns)
+            total += sizeof(Cells) + cells.numbers.capacity() * 8 + cells.ends.capacity() * 4
+                     + size_t(cells.arena.capacity()) + cells.nulls.capacity() * 8;
+    }
     return total;
 }

@@ -4,86 +4,130 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The rows of one query result, kept column by column: integers and reals as 8-byte values,
-// texts and bytes as one byte arena per column with 4-byte end offsets, and one null bit per
-// cell. A result of a million rows fills it with one forward read and holds it in about the
-// size of the data itself.
+// texts, exact decimals and bytes as one byte arena per column with 4-byte end offsets, and one
+// null bit per cell. A result of a million rows fills it with one forward read and holds it in
+// about the size of the data itself.
+//
+// Rows are held in segments of at most SegmentRows rows. Appending the rows of another store
+// moves its segments over without copying them, so a window that receives a large result in
+// chunks never copies what it already holds, and no vector grows past the size of a segment.
 //
 // Rows are appended cell by cell, left to right: beginRow(), then one put*() per column.
 class ResultStore
 {
 public:
-    enum class Storage : quint8 { Integer, Real, Text, Bytes };
+    // Decimal: exact decimal numbers (NUMERIC, DECIMAL) held as the database wrote them.
+    enum class Storage : quint8 { Integer, Real, Text, Bytes, Decimal };
+    static constexpr int SegmentRows = 1 << 16;
 
     struct Column
     {
         QString name;
         FieldKind kind = FieldKind::Unknown;
         int size = 0;
+        // How the column's values are held: the widest form any of them needed (an integer
+        // column that received a real is Real; one that received a text is Text).
         Storage storage = Storage::Text;
     };
 
     ResultStore() = default;
-    // A column's storage follows its kind: integers, reals, bytes for binary kinds, text
-    // otherwise. A value of another kind arriving later turns an integer or real column into
-    // a text column.
+    // A column's storage follows its kind: integers, reals, decimals for exact numeric kinds,
+    // bytes for binary kinds, text otherwise. A value of another kind arriving later turns an
+    // integer or real column into a real, decimal or text column.
     void addColumn(const QString &name, FieldKind kind, int size = 0);
     int columnCount() const { return int(m_columns.size()); }
     int rowCount() const { return m_rows; }
-    const Column &column(int c) const { return m_columns[size_t(c)].info; }
+    const Column &column(int c) const { return m_columns[size_t(c)]; }
     int columnIndex(const QString &name) const; // -1 when absent; names compare without case
 
-    void reserve(int rows);
     void beginRow();
     void putNull(int c);
     void putInteger(int c, qint64 v);
     void putReal(int c, double v);
     void putText(int c, const char *utf8, int length);
     void putText(int c, const QString &text);
+    // An exact decimal number in its text form ("-12.500"); in a column that is no decimal
+    // column the value is held as text.
+    void putDecimal(int c, const QString &text);
     void putBytes(int c, const char *data, int length);
-    // Puts a value of any type the database layer answers.
+    // Puts a value of any type the database layer answers. A text in a column of an exact
+    // numeric kind is held as a decimal.
     void putVariant(int c, const QVariant &v);
 
     // The rows held, moved into a store of the same columns; this store keeps its columns and
     // holds no rows afterwards. A loading thread hands its rows on this way, chunk by chunk.
     ResultStore takeRows();
-    // Appends the rows of `more`, a store of the same columns (as takeRows() makes it). A
-    // column whose values arrived as another kind becomes real or text as putVariant would
+    // Appends the rows of `more`, a store of the same columns (as takeRows() makes it), without
+    // copying them. A column whose values arrived as another kind widens as putVariant would
     // have made it.
     void append(ResultStore &&more);
 
     bool isNull(int row, int c) const;
+    // How this cell's value is held (within one column it may differ from segment to segment).
+    Storage storageAt(int row, int c) const;
+    // Integers as qint64, reals as double, decimals and texts as QString, bytes as QByteArray.
     QVariant value(int row, int c) const;
-    // The text shown in a grid cell: empty for NULL, numbers in the C locale's shortest form.
+    // The text shown for a cell: empty for NULL, decimals as held, reals in the shortest form
+    // that reads back to the same double (see formatReal).
     QString text(int row, int c) const;
     QByteArray bytes(int row, int c) const;
     // The size of bytes(row, c), without copying the value.
     qint64 byteSize(int row, int c) const;
 
     // Row numbers in the order of column `c` (NULLs first when ascending); a stable sort.
-    // Numbers compare as numbers, texts and bytes by their bytes (texts in code point order);
-    // in a numeric column that also holds texts the numbers come before the texts.
+    // Numbers compare as numbers (decimals exactly), texts and bytes by their bytes (texts in
+    // code point order); in a numeric column that also holds texts the numbers come before the
+    // texts.
     std::vector<int> sortedRows(int c, bool ascending) const;
 
     // Bytes held, for measurement.
     size_t memoryUsed() const;
 
+    // A double as text: the shortest digits that read back to the same double, without an
+    // exponent from 1e-7 up to 1e21 and with one beyond; "NaN", "Infinity", "-Infinity".
+    static void formatReal(std::string &out, double d);
+    static QString realText(double d);
+
 private:
-    struct ColumnData
+    struct Cells
     {
-        Column info;
+        Storage storage = Storage::Text;
         std::vector<qint64> numbers; // Integer, Real (bit pattern)
-        std::vector<quint32> ends;   // Text, Bytes: end offset into arena
+        std::vector<quint32> ends;   // Text, Bytes, Decimal: end offset into arena
         QByteArray arena;
         std::vector<quint64> nulls; // one bit per row
     };
-    void markNull(ColumnData &col, bool isNull);
-    void convertToText(ColumnData &col);
-    void appendArena(ColumnData &col, const char *data, int length);
-    QByteArray cellBytes(const ColumnData &col, int row) const;
+    struct Segment
+    {
+        int first = 0; // the store row of the segment's first row
+        int rows = 0;
+        std::vector<Cells> columns;
+    };
+    struct Cell
+    {
+        const Cells *cells;
+        int row; // within the segment
+    };
 
-    std::vector<ColumnData> m_columns;
+    Cell locate(int row, int c) const;
+    Cells &current(int c);
+    void startSegment();
+    static void squeeze(Segment &segment);
+    static bool nullAt(const Cells &cells, int row);
+    static void markNull(Cells &cells, int row, bool isNull);
+    static bool numeric(Storage s) { return s == Storage::Integer || s == Storage::Real; }
+    void widen(int c, Storage to);
+    void toText(Cells &cells, Storage to, int column);
+    void appendArena(Cells &cells, const char *data, int length, int column);
+    static QByteArray cellBytes(const Cells &cells, int row);
+    static QByteArray numberText(const Cells &cells, int row);
+    void copyRowsInto(Segment &to, const Segment &from);
+
+    std::vector<Column> m_columns;
+    std::vector<Segment> m_segments;
     int m_rows = 0;
 };

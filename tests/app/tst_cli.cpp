@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <limits>
 
 namespace {
 struct Run
@@ -507,30 +508,34 @@ void TstCli::readsStandardInput()
     QCOMPARE(entries[0].rows, QStringList({"name\tnote", "two\t\\N"}));
 }
 
+// Reals print in the shortest form that reads back to the same double, without an exponent
+// from 1e-7 up to 1e21.
 void TstCli::numbersPrintAsTheGridShowsThem()
 {
-    const QList<double> reals{1.25,
-                              -2.5,
-                              0.1,
-                              1.0 / 3.0,
-                              2.0 / 3.0,
-                              100.0,
-                              1e14,
-                              1e15,
-                              1.5e15,
-                              123456789012345.0,
-                              1234567890123456.0,
-                              1e20,
-                              -1e-5,
-                              0.0001,
-                              1e-4 / 3,
-                              0.0,
-                              -0.0,
-                              5e-324,
-                              1.7976931348623157e308,
-                              3.14159265358979,
-                              0.30000000000000004,
-                              9.999999999999999e22};
+    const QList<std::pair<double, QString>> reals{
+        {1.25, "1.25"},
+        {-2.5, "-2.5"},
+        {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {2.0 / 3.0, "0.6666666666666666"},
+        {100.0, "100"},
+        {1e15, "1000000000000000"},
+        {1234567890123456.0, "1234567890123456"},
+        {1e20, "100000000000000000000"},
+        {-1e-5, "-0.00001"},
+        {1e-4 / 3, "0.000033333333333333335"},
+        {1e-7, "0.0000001"},
+        {1e-8, "1e-08"},
+        {0.0, "0"},
+        {-0.0, "0"}, // SQLite keeps no negative zero
+        {5e-324, "5e-324"},
+        {1.7976931348623157e308, "1.7976931348623157e+308"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1.0000000000000002, "1.0000000000000002"},
+        {12345678901234.123456, "12345678901234.123"},
+        {9.999999999999999e22, "1e+23"},
+        {std::numeric_limits<double>::infinity(), "Infinity"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"}};
     DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
     db.open();
     db.execute("create table r(i integer, d real)");
@@ -538,10 +543,10 @@ void TstCli::numbersPrintAsTheGridShowsThem()
     for (int i = 0; i < reals.size(); ++i) {
         DbCommand insert(db, "insert into r values (:i, :d)");
         insert.parameters().add("i", qint64(i) * 1000000007LL - 5000000000LL);
-        insert.parameters().add("d", reals[i]);
+        insert.parameters().add("d", reals[i].first);
         insert.execute();
         expected << QString::number(qint64(i) * 1000000007LL - 5000000000LL) + '\t'
-                        + QString::number(reals[i], 'g', 15);
+                        + reals[i].second;
     }
     const Run r = exec({"--each"}, "select * from r order by i;");
     QCOMPARE(r.code, 0);

@@ -1,5 +1,6 @@
 #include "sql/ResultStore.h"
 #include <QtTest>
+#include <cmath>
 
 class TestResultStore : public QObject
 {
@@ -106,6 +107,119 @@ private slots:
         QCOMPARE(s.sortedRows(0, true), (std::vector<int>{1, 5, 2, 4, 0, 3}));
         QCOMPARE(s.sortedRows(0, false), (std::vector<int>{0, 3, 4, 2, 1, 5}));
         QCOMPARE(s.sortedRows(1, false).front(), 5);
+    }
+    // Rows beyond one segment, and chunks of another form appended without copying: every
+    // cell reads back as it was put, whatever segment holds it.
+    void rowsAcrossSegmentsAndChunks()
+    {
+        const int total = ResultStore::SegmentRows * 2 + 500;
+        ResultStore loading;
+        loading.addColumn("n", FieldKind::Integer);
+        loading.addColumn("t", FieldKind::String);
+        ResultStore shown;
+        int chunk = 0;
+        for (int i = 0; i < total; ++i) {
+            loading.beginRow();
+            if (i % 1000 == 7)
+                loading.putNull(0);
+            else if (i == total - 3)
+                loading.putReal(0, 0.5); // a real in the last segment only
+            else if (i == total - 2)
+                loading.putText(0, QString("x")); // and a text
+            else
+                loading.putInteger(0, i);
+            loading.putText(1, QString("row %1").arg(i));
+            // Chunks of varying size: tiny ones are merged, large ones moved.
+            if (++chunk == (i < 3000 ? 17 : 40000)) {
+                chunk = 0;
+                shown.append(loading.takeRows());
+                QCOMPARE(loading.rowCount(), 0);
+            }
+        }
+        shown.append(loading.takeRows());
+        QCOMPARE(shown.rowCount(), total);
+        QCOMPARE(shown.column(0).storage, ResultStore::Storage::Text);
+        for (int i : {0,
+                      6,
+                      7,
+                      16,
+                      17,
+                      2999,
+                      3000,
+                      ResultStore::SegmentRows - 1,
+                      ResultStore::SegmentRows,
+                      ResultStore::SegmentRows + 1,
+                      total - 4}) {
+            QCOMPARE(shown.isNull(i, 0), i % 1000 == 7);
+            QCOMPARE(shown.text(i, 0), i % 1000 == 7 ? QString() : QString::number(i));
+            QCOMPARE(shown.text(i, 1), QString("row %1").arg(i));
+        }
+        QCOMPARE(shown.storageAt(5, 0), ResultStore::Storage::Integer);
+        QCOMPARE(shown.value(5, 0), QVariant(qint64(5)));
+        QCOMPARE(shown.text(total - 3, 0), QString("0.5"));
+        QCOMPARE(shown.text(total - 2, 0), QString("x"));
+        QCOMPARE(shown.text(total - 1, 1), QString("row %1").arg(total - 1));
+
+        // Sorting a column held in several forms: as text, since it holds a text.
+        const std::vector<int> order = shown.sortedRows(0, false);
+        QCOMPARE(order.front(), total - 2);                    // "x"
+        QCOMPARE(order.back(), (total - 8) / 1000 * 1000 + 7); // the last NULL
+        // Held in about the size of its data: no vector grew past a segment's doubling.
+        QVERIFY(shown.memoryUsed() < size_t(total) * (8 + 4 + 10 + 1) * 13 / 10);
+    }
+
+    // Exact numbers keep every digit and compare exactly; texts that are no numbers come after
+    // the numbers.
+    void decimalsAreExact()
+    {
+        ResultStore s;
+        s.addColumn("amount", FieldKind::BCD, 6);
+        const QList<QVariant> values{QString("12345678901234.123456"),
+                                     QString("0.000001"),
+                                     QString("-99999999999999.999999"),
+                                     QVariant(),
+                                     QString("0.10000000000000000001"),
+                                     QString("0.1"),
+                                     QString("NaN"),
+                                     QVariant(qint64(-5)),
+                                     QVariant(2.5),
+                                     QString("1e3"),
+                                     QString("0.00")};
+        for (const QVariant &v : values) {
+            s.beginRow();
+            s.putVariant(0, v);
+        }
+        QCOMPARE(s.column(0).storage, ResultStore::Storage::Decimal);
+        QStringList texts;
+        for (int r = 0; r < s.rowCount(); ++r)
+            texts << s.text(r, 0);
+        QCOMPARE(texts,
+                 (QStringList{"12345678901234.123456",
+                              "0.000001",
+                              "-99999999999999.999999",
+                              "",
+                              "0.10000000000000000001",
+                              "0.1",
+                              "NaN",
+                              "-5",
+                              "2.5",
+                              "1e3",
+                              "0.00"}));
+        QCOMPARE(s.value(0, 0), QVariant(QString("12345678901234.123456")));
+        QCOMPARE(s.sortedRows(0, true), (std::vector<int>{3, 2, 7, 10, 1, 5, 4, 8, 9, 0, 6}));
+        QCOMPARE(s.sortedRows(0, false), (std::vector<int>{6, 0, 9, 8, 4, 5, 1, 10, 7, 2, 3}));
+    }
+
+    void realsSortWithNaNLast()
+    {
+        ResultStore s;
+        s.addColumn("r", FieldKind::Float);
+        for (double d : {2.0, std::nan(""), -1.0, 0.5}) {
+            s.beginRow();
+            s.putReal(0, d);
+        }
+        QCOMPARE(s.sortedRows(0, true), (std::vector<int>{2, 3, 0, 1}));
+        QCOMPARE(s.text(1, 0), QString("NaN"));
     }
 };
 
