@@ -129,6 +129,10 @@ void DbConnection::open()
 
     dropDatabase();
     m_db = QSqlDatabase::addDatabase(s.driver, m_name);
+    // Exact numbers (NUMERIC, DECIMAL) come as the server's text, never through a double.
+    // SQLite's driver would answer its reals as 15-digit text instead, so it keeps doubles.
+    if (s.driver != QLatin1String("QSQLITE"))
+        m_db.setNumericalPrecisionPolicy(QSql::HighPrecision);
     m_db.setHostName(s.hostName);
     if (s.port > 0)
         m_db.setPort(s.port);

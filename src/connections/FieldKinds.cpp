@@ -411,6 +411,8 @@ QVariant FieldKinds::normalize(FieldKind kind, const QVariant &value)
         return value;
     case FieldKind::BCD:
     case FieldKind::FMTBcd:
+        // Kept as the database's text: a double would round it.
+        return value;
     case FieldKind::Currency:
         if (type == QMetaType::QString) {
             bool ok = false;

@@ -35,8 +35,8 @@ DbColumn describe(const QString &driver, const QSqlField &field, const QString &
 FieldKind kindOfTypeName(const QString &typeName, int *size = nullptr, int *precision = nullptr);
 
 // Converts a driver's value to the form of the kind: QDate, QTime, QDateTime, bool,
-// QByteArray for byte kinds, QString for character kinds, double for BCD held as text.
-// A value that does not convert is returned unchanged; a null stays null.
+// QByteArray for byte kinds, QString for character kinds; exact numbers (BCD) stay the database's
+// text. A value that does not convert is returned unchanged; a null stays null.
 QVariant normalize(FieldKind kind, const QVariant &value);
 
 // Small integer, integer, word, float, currency, BCD, auto-increment, large integer.

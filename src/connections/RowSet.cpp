@@ -1,19 +1,34 @@
 #include "connections/RowSet.h"
 #include "connections/DbQuery.h"
+#include "connections/SqlNames.h"
 #include "support/Errors.h"
+#include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 
 namespace {
+QString noKeyMessage(qint64 rows)
+{
+    return QStringLiteral("This table has no key and %1 rows match; nothing was changed").arg(rows);
+}
+
 // The table model of a row set, for a table reference quoted by the caller. The driver looks
 // the table's columns and key up by that reference, which some drivers cannot do for every
 // quoted name (quote characters or dots inside it); the rows are then selected from the
-// reference as given, and edits name their row by all its columns.
+// reference as given.
 //
 // A reference holding a single quote or a backslash is never handed to the driver's lookup:
 // some drivers paste the name into a string literal of their own catalogue query. Such a table
-// opens, but its edits cannot be posted.
+// opens, but rows cannot be inserted into it.
+//
+// An update or a delete changes exactly the row shown, or nothing: the row is named by its
+// primary key; without one by the database's own row identity (SQLite's rowid, PostgreSQL's
+// ctid), read as a hidden last column; without that by all its columns, in a transaction that
+// first counts the rows matching and goes on only when there is exactly one. Values are bound,
+// never written into the statement.
 class TableModel : public QSqlTableModel
 {
 public:
@@ -26,18 +41,153 @@ public:
             = !reference.contains(QLatin1Char('\'')) && !reference.contains(QLatin1Char('\\'));
         QSqlTableModel::setTable(lookup ? reference : QString());
         m_ownSelect = QSqlTableModel::record().isEmpty();
+        m_identity.clear();
+        if (!m_ownSelect && primaryKey().isEmpty()) {
+            const QString driver = database().driverName();
+            if (driver == QLatin1String("QPSQL")) {
+                m_identity = QStringLiteral("ctid");
+            } else if (driver == QLatin1String("QSQLITE")) {
+                // The first of SQLite's names for the row id that no column of the table takes.
+                for (const char *name : {"rowid", "_rowid_", "oid"}) {
+                    if (QSqlTableModel::record().indexOf(QLatin1String(name)) < 0) {
+                        m_identity = QLatin1String(name);
+                        break;
+                    }
+                }
+            }
+        }
     }
+
+    // The hidden column holding the row identity, -1 without one.
+    int identityColumn() const
+    {
+        return m_identity.isEmpty() ? -1 : int(QSqlTableModel::record().count());
+    }
+    // Selects without the row identity (a view has none).
+    void dropIdentity() { m_identity.clear(); }
 
 protected:
     QString selectStatement() const override
     {
-        if (!m_ownSelect)
+        if (m_ownSelect)
+            return QStringLiteral("SELECT * FROM ") + m_reference;
+        if (m_identity.isEmpty())
             return QSqlTableModel::selectStatement();
-        return QStringLiteral("SELECT * FROM ") + m_reference;
+        return QStringLiteral("SELECT *, ") + m_identity + QStringLiteral(" FROM ") + m_reference;
+    }
+
+    bool updateRowInTable(int row, const QSqlRecord &values) override
+    {
+        QStringList sets;
+        QVariantList binds;
+        const int identity = identityColumn();
+        for (int i = 0; i < values.count(); ++i) {
+            if (i == identity || !values.isGenerated(i))
+                continue;
+            sets << quote(values.fieldName(i)) + QStringLiteral(" = ?");
+            binds << values.value(i);
+        }
+        if (sets.isEmpty())
+            return true;
+        return writeRow(QStringLiteral("UPDATE ") + m_reference + QStringLiteral(" SET ")
+                            + sets.join(QStringLiteral(", ")),
+                        binds,
+                        row);
+    }
+
+    bool deleteRowFromTable(int row) override
+    {
+        return writeRow(QStringLiteral("DELETE FROM ") + m_reference, {}, row);
     }
 
 private:
+    QString quote(const QString &name) const
+    {
+        return SqlNames::quotePart(name, database().driver());
+    }
+
+    // Runs `head` with a WHERE clause naming the model's row `row` as it was read.
+    bool writeRow(const QString &head, QVariantList binds, int row)
+    {
+        QStringList where;
+        QVariantList whereBinds;
+        const auto match = [&](const QString &name, const QVariant &value) {
+            if (value.isNull()) {
+                where << quote(name) + QStringLiteral(" IS NULL");
+            } else {
+                where << quote(name) + QStringLiteral(" = ?");
+                whereBinds << value;
+            }
+        };
+        const QSqlRecord read = QSqlQueryModel::record(row); // the values as read
+        const QSqlIndex key = primaryKey();
+        const int identity = identityColumn();
+        bool check = false;
+        if (!key.isEmpty()) {
+            const QSqlRecord keyValues = primaryValues(row);
+            for (int i = 0; i < keyValues.count(); ++i)
+                match(keyValues.fieldName(i), keyValues.value(i));
+        } else if (identity >= 0) {
+            where << m_identity + QStringLiteral(" = ?");
+            whereBinds << read.value(identity);
+        } else {
+            check = true;
+            for (int i = 0; i < read.count(); ++i)
+                match(read.fieldName(i), read.value(i));
+        }
+        if (where.isEmpty()) {
+            setLastError(QSqlError(QStringLiteral("The row cannot be named; nothing was changed"),
+                                   QString(),
+                                   QSqlError::StatementError));
+            return false;
+        }
+        const QString condition = QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+        binds << whereBinds;
+
+        QSqlDatabase db = database();
+        const bool ownTransaction
+            = check && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
+        const auto fail = [&](const QSqlError &error) {
+            if (ownTransaction)
+                db.rollback();
+            setLastError(error);
+            return false;
+        };
+        if (check) {
+            QSqlQuery count(db);
+            if (!count.prepare(QStringLiteral("SELECT COUNT(*) FROM ") + m_reference + condition))
+                return fail(count.lastError());
+            for (const QVariant &v : std::as_const(whereBinds))
+                count.addBindValue(v);
+            if (!count.exec() || !count.next())
+                return fail(count.lastError());
+            const qint64 rows = count.value(0).toLongLong();
+            if (rows != 1)
+                return fail(QSqlError(noKeyMessage(rows), QString(), QSqlError::StatementError));
+        }
+        QSqlQuery statement(db);
+        if (!statement.prepare(head + condition))
+            return fail(statement.lastError());
+        for (const QVariant &v : std::as_const(binds))
+            statement.addBindValue(v);
+        if (!statement.exec())
+            return fail(statement.lastError());
+        const int affected = statement.numRowsAffected();
+        if (check && affected > 1)
+            return fail(QSqlError(noKeyMessage(affected), QString(), QSqlError::StatementError));
+        if (identity >= 0 && affected == 0)
+            return fail(QSqlError(QStringLiteral("The row is no longer in the table as it was "
+                                                 "read; nothing was changed. Refresh to read "
+                                                 "the table again"),
+                                  QString(),
+                                  QSqlError::StatementError));
+        if (ownTransaction && !db.commit())
+            return fail(db.lastError());
+        return true;
+    }
+
     QString m_reference;
+    QString m_identity; // the expression of the row identity, empty without one
     bool m_ownSelect = false;
 };
 } // namespace
@@ -56,11 +206,19 @@ void DbRowSet::open()
     auto model = std::make_unique<TableModel>(nullptr, connection.database());
     model->setEditStrategy(QSqlTableModel::OnManualSubmit);
     model->setTable(m_tableName);
-    if (!model->select())
-        throw DatabaseError(sqlErrorText(model->lastError()));
+    if (!model->select()) {
+        if (model->identityColumn() < 0)
+            throw DatabaseError(sqlErrorText(model->lastError()));
+        model->dropIdentity(); // a view
+        if (!model->select())
+            throw DatabaseError(sqlErrorText(model->lastError()));
+    }
+    m_identityColumn = model->identityColumn();
     m_model = std::move(model);
     // Rows are fetched as they are needed (the grid scrolling, moving on, counting).
     m_columns = DbStatement::describe(m_model->query(), connection.driverName());
+    if (m_identityColumn >= 0)
+        m_columns.removeLast();
     m_state = State::Browse;
     setCurrentRow(0);
 }
@@ -69,6 +227,7 @@ void DbRowSet::close()
 {
     m_model.reset();
     m_columns.clear();
+    m_identityColumn = -1;
     m_state = State::Inactive;
     m_row = -1;
     m_eof = true;

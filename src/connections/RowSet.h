@@ -15,6 +15,11 @@ class QSqlTableModel;
 //
 // model() is the same buffer as a Qt item model, for a grid: edits made through it are
 // buffered alike and posted by post().
+//
+// A posted update or delete changes exactly the row shown, or nothing and throws: the row is
+// named by its primary key, else by the database's row identity, else by all its values when
+// exactly one row of the table has them ("This table has no key and N rows match; nothing was
+// changed").
 class DbRowSet : public DbAttached
 {
 public:
@@ -76,6 +81,9 @@ public:
     void refresh();
 
     QSqlTableModel *model() const { return m_model.get(); }
+    // The model's column holding the database's row identity (SQLite's rowid, PostgreSQL's
+    // ctid) of a table without a primary key, which grids hide; -1 without one.
+    int identityColumn() const { return m_identityColumn; }
 
 protected:
     void connectionClosing() override { close(); }
@@ -90,6 +98,7 @@ private:
     QString m_tableName;
     std::unique_ptr<QSqlTableModel> m_model;
     QList<DbColumn> m_columns;
+    int m_identityColumn = -1;
     State m_state = State::Inactive;
     int m_row = -1;
     bool m_eof = true;

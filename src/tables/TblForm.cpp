@@ -98,6 +98,12 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
+        if (role == Qt::EditRole) {
+            // Numbers, dates and times are edited as text, so a typed value reaches the
+            // database as written (never rounded through a double or cut by a spin box).
+            const QVariant value = QSortFilterProxyModel::data(index, role);
+            return value.isNull() ? value : editText(value);
+        }
         if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
             return QSortFilterProxyModel::data(index, role);
         const QVariant value = QSortFilterProxyModel::data(index, Qt::EditRole);
@@ -115,10 +121,48 @@ public:
                                        : value.toString().toUtf8().size();
             return ResultModel::blobText(size);
         }
+        if (!value.isNull())
+            return editText(value);
         return QSortFilterProxyModel::data(index, role);
     }
 
+protected:
+    // The row identity a table without a key is read with stays out of sight.
+    bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override
+    {
+        return sourceColumn != m_rowSet.identityColumn()
+               && QSortFilterProxyModel::filterAcceptsColumn(sourceColumn, sourceParent);
+    }
+
 private:
+    static QVariant editText(const QVariant &value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return ResultStore::realText(value.toDouble());
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            return value.toString();
+        case QMetaType::Bool:
+            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case QMetaType::QDate:
+            return value.toDate().toString(Qt::ISODate);
+        case QMetaType::QTime:
+            return value.toTime().toString(Qt::ISODateWithMs);
+        case QMetaType::QDateTime:
+            return value.toDateTime()
+                .toString(Qt::ISODateWithMs)
+                .replace(QLatin1Char('T'), QLatin1Char(' '));
+        default:
+            return value;
+        }
+    }
+
     const DbRowSet &m_rowSet;
 };
 } // namespace

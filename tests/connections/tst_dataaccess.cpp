@@ -282,13 +282,16 @@ private slots:
         QCOMPARE(query.open(), 2);
         QCOMPARE(query.fieldCount(), int(typeColumns().size()));
         QVERIFY(!query.eof());
+        const bool sqlite = backend == Kind::Sqlite || backend == Kind::OdbcSqlite;
         const QStringList texts = {"1",
                                    "2",
                                    "3000000000",
                                    "Zoë",
                                    "ABCD",
                                    "a long text, line 1\nline 2",
-                                   "12.5",
+                                   // Exact numbers keep the server's digits; SQLite holds
+                                   // a real.
+                                   sqlite ? "12.5" : "12.50",
                                    "0.25",
                                    "True",
                                    "2024-02-29",
