@@ -55,14 +55,13 @@ public:
                     }
                 }
             }
+            // After the table's columns.
+            m_identityColumn = int(QSqlTableModel::record().count());
         }
     }
 
     // The hidden column holding the row identity, -1 without one.
-    int identityColumn() const
-    {
-        return m_identity.isEmpty() ? -1 : int(QSqlTableModel::record().count());
-    }
+    int identityColumn() const { return m_identity.isEmpty() ? -1 : m_identityColumn; }
     // Selects without the row identity (a view has none).
     void dropIdentity() { m_identity.clear(); }
 
@@ -73,7 +72,14 @@ protected:
             return QStringLiteral("SELECT * FROM ") + m_reference;
         if (m_identity.isEmpty())
             return QSqlTableModel::selectStatement();
-        return QStringLiteral("SELECT *, ") + m_identity + QStringLiteral(" FROM ") + m_reference;
+        QString select
+            = QStringLiteral("SELECT *, ") + m_identity + QStringLiteral(" FROM ") + m_reference;
+        if (!filter().isEmpty())
+            select += QStringLiteral(" WHERE (") + filter() + QLatin1Char(')');
+        const QString order = orderByClause();
+        if (!order.isEmpty())
+            select += QLatin1Char(' ') + order;
+        return select;
     }
 
     bool updateRowInTable(int row, const QSqlRecord &values) override
@@ -119,19 +125,18 @@ private:
                 whereBinds << value;
             }
         };
-        const QSqlRecord read = QSqlQueryModel::record(row); // the values as read
-        const QSqlIndex key = primaryKey();
+        // The row as read: its key, or all its values when the table has none.
+        const QSqlRecord read = primaryValues(row);
         const int identity = identityColumn();
-        bool check = false;
-        if (!key.isEmpty()) {
-            const QSqlRecord keyValues = primaryValues(row);
-            for (int i = 0; i < keyValues.count(); ++i)
-                match(keyValues.fieldName(i), keyValues.value(i));
-        } else if (identity >= 0) {
-            where << m_identity + QStringLiteral(" = ?");
-            whereBinds << read.value(identity);
+        const bool check = primaryKey().isEmpty() && identity < 0;
+        if (identity >= 0) {
+            const QModelIndex atQuery = indexInQuery(index(row, identity));
+            QSqlQuery rows = query();
+            if (atQuery.isValid() && rows.seek(atQuery.row())) {
+                where << m_identity + QStringLiteral(" = ?");
+                whereBinds << rows.value(identity);
+            }
         } else {
-            check = true;
             for (int i = 0; i < read.count(); ++i)
                 match(read.fieldName(i), read.value(i));
         }
@@ -188,6 +193,7 @@ private:
 
     QString m_reference;
     QString m_identity; // the expression of the row identity, empty without one
+    int m_identityColumn = -1;
     bool m_ownSelect = false;
 };
 } // namespace

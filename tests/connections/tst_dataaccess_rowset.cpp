@@ -127,6 +127,141 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, rows.field(0));
     }
 
+    // A table without a key holding two identical rows: an edit or a delete of one of them
+    // changes that row only where the database names its rows (SQLite, PostgreSQL), and
+    // nothing elsewhere, with the reason and the user's edit kept.
+    void keylessTwins_data() { Backends::addRows(); }
+    void keylessTwins()
+    {
+        QFETCH(Kind, backend);
+        QTemporaryDir dir;
+        DBE_BACKEND(cs, backend, dir);
+        DbConnection connection(cs);
+        connection.open();
+        Backends::Cleanup cleanup(connection);
+        const QString table = Backends::uniqueName("twins");
+        connection.execute(
+            QStringLiteral("create table %1 (name varchar(20), amount integer)").arg(table));
+        cleanup.add(QStringLiteral("drop table ") + table);
+        connection.execute(
+            QStringLiteral("insert into %1 values ('a', 1), ('a', 1), ('b', NULL)").arg(table));
+        const auto contents = [&] {
+            DbQuery q(
+                connection,
+                QStringLiteral("select name, amount from %1 order by name, amount").arg(table));
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << q.field(0).text() + ':'
+                            + (q.field(1).isNull() ? "null" : q.field(1).text());
+            return rows;
+        };
+        const bool rowIdentity = backend == Kind::Sqlite || backend == Kind::Postgres;
+        // The message of a refused post, empty when posted.
+        const auto post = [](DbRowSet &set) {
+            try {
+                set.post();
+                return QString();
+            } catch (const DatabaseError &e) {
+                return e.message();
+            }
+        };
+
+        DbRowSet rows(connection, table);
+        rows.open();
+        QCOMPARE(rows.fieldCount(), 2); // the row identity is no field
+        QCOMPARE(rows.model()->rowCount(), 3);
+        rows.model()->sort(0, Qt::AscendingOrder);
+        QVERIFY(rows.first());
+        rows.setValue(QStringLiteral("amount"), 5);
+        if (rowIdentity) {
+            QCOMPARE(post(rows), QString());
+            QCOMPARE(contents(), QStringList({"a:1", "a:5", "b:null"}));
+        } else {
+            try {
+                rows.post();
+                QFAIL("an edit of one of two identical rows was posted");
+            } catch (const DatabaseError &e) {
+                QCOMPARE(e.message(),
+                         QStringLiteral("This table has no key and 2 rows match; nothing was "
+                                        "changed"));
+            }
+            QVERIFY(rows.isModified());
+            QCOMPARE(rows.fieldByName(QStringLiteral("amount")).text(), QStringLiteral("5"));
+            QCOMPARE(contents(), QStringList({"a:1", "a:1", "b:null"}));
+            rows.cancel();
+        }
+
+        // A row that is one of a kind is found by all its values, NULL included.
+        rows.model()->sort(0, Qt::AscendingOrder);
+        QVERIFY(rows.setCurrentRow(2));
+        QCOMPARE(rows.fieldByName(QStringLiteral("name")).text(), QStringLiteral("b"));
+        rows.setValue(QStringLiteral("amount"), 7);
+        QCOMPARE(post(rows), QString());
+        const QString a2 = rowIdentity ? "a:5" : "a:1";
+        QCOMPARE(contents(), QStringList({"a:1", a2, "b:7"}));
+
+        // Deleting one of the twins.
+        connection.execute(QStringLiteral("update %1 set amount = 1").arg(table));
+        rows.refresh();
+        rows.model()->sort(0, Qt::AscendingOrder);
+        QVERIFY(rows.first());
+        rows.deleteRecord();
+        if (rowIdentity) {
+            QCOMPARE(post(rows), QString());
+            QCOMPARE(contents(), QStringList({"a:1", "b:1"}));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, rows.post());
+            QCOMPARE(contents(), QStringList({"a:1", "a:1", "b:1"}));
+        }
+    }
+
+    // A typed exact number reaches the column as typed; a value the column refuses keeps the
+    // user's text with the database's message.
+    void exactNumbers_data() { Backends::addRows(); }
+    void exactNumbers()
+    {
+        QFETCH(Kind, backend);
+        QTemporaryDir dir;
+        DBE_BACKEND(cs, backend, dir);
+        DbConnection connection(cs);
+        connection.open();
+        Backends::Cleanup cleanup(connection);
+        const QString table = Backends::uniqueName("exact");
+        connection.execute(
+            QStringLiteral("create table %1 (id integer primary key, amount numeric(20,6))")
+                .arg(table));
+        cleanup.add(QStringLiteral("drop table ") + table);
+        connection.execute(
+            QStringLiteral("insert into %1 values (1, 12345678901234.123456)").arg(table));
+        const bool sqlite = backend == Kind::Sqlite || backend == Kind::OdbcSqlite;
+        DbRowSet rows(connection, table);
+        rows.open();
+        QVERIFY(rows.first());
+        if (!sqlite) // SQLite holds this number as a double
+            QCOMPARE(rows.fieldByName(QStringLiteral("amount")).text(),
+                     QStringLiteral("12345678901234.123456"));
+        rows.setValue(QStringLiteral("amount"), QStringLiteral("98765432109876.543211"));
+        rows.post();
+        DbQuery read(
+            connection,
+            QStringLiteral("select cast(amount as %1) from %2")
+                .arg(sqlite ? "text" : (backend == Kind::MariaDb ? "char" : "varchar(40)"), table));
+        read.open();
+        if (!sqlite)
+            QCOMPARE(read.field(0).text(), QStringLiteral("98765432109876.543211"));
+        else
+            QCOMPARE(read.field(0).text().toDouble(), 98765432109876.543211);
+
+        if (!sqlite) {
+            rows.setValue(QStringLiteral("amount"), QStringLiteral("12,5 euros"));
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, rows.post());
+            QVERIFY(rows.isModified());
+            QCOMPARE(rows.fieldByName(QStringLiteral("amount")).text(),
+                     QStringLiteral("12,5 euros"));
+        }
+    }
+
     void unknownTable_data() { Backends::addRows(); }
     void unknownTable()
     {

@@ -390,6 +390,29 @@ private slots:
         QCOMPARE(w.readBack("select name from t where id = 1").toString(), QStringLiteral("moved"));
     }
 
+    // A table without a key: the grid shows the table's columns only, and an edit of one of
+    // two identical rows changes that row; a real typed into a numeric cell is edited as text
+    // and stored as typed.
+    void keylessTableEditsOneRow()
+    {
+        World w;
+        auto form = w.form();
+        run(form->Selected().connectionString(), "create table twins(name text, amount real)");
+        run(form->Selected().connectionString(), "insert into twins values ('a', 0.1), ('a', 0.1)");
+        form->OpenTable("twins");
+        QAbstractItemModel *grid = form->DGrid()->model();
+        QCOMPARE(grid->columnCount(), 2);
+        QCOMPARE(grid->index(0, 1).data().toString(), QStringLiteral("0.1"));
+        QCOMPARE(grid->index(0, 1).data(Qt::EditRole).typeId(), QMetaType::QString);
+        form->DGrid()->setCurrentIndex(grid->index(1, 1));
+        QVERIFY(grid->setData(grid->index(1, 1), QStringLiteral("1.0000000000000002")));
+        form->Post();
+        QCOMPARE(w.readBack("select count(*) from twins where amount = 0.1").toInt(), 1);
+        QCOMPARE(w.readBack("select amount from twins where amount <> 0.1").toDouble(),
+                 1.0000000000000002);
+        QCOMPARE(grid->index(1, 1).data().toString(), QStringLiteral("1.0000000000000002"));
+    }
+
     void refusedPostKeepsEdit()
     {
         World w;
