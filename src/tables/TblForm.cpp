@@ -282,6 +282,7 @@ void TTblForm::buildToolbar()
         connect(a, &QAction::triggered, this, n.slot);
         m_toolbar->addAction(a);
     }
+    addStop();
     m_toolbar->addWidget(m_tabName);
 
     QAction *update = addCommand(QStringLiteral("UpdateTable"),

@@ -2,8 +2,10 @@
 #include "connections/Database.h"
 #include "connections/RowSet.h"
 #include "sql/ExForm.h"
+#include "sql/ExecWorker.h"
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class AppError;
 class Cfg;
@@ -15,6 +17,8 @@ class QComboBox;
 class QSqlDriver;
 class QSortFilterProxyModel;
 class QTableView;
+class QTimer;
+
 class QToolBar;
 class TBlobFrm;
 
@@ -100,8 +104,14 @@ public:
     // Selects the profile `name` in ConnectLst when listed; answers whether it was.
     bool selectProfile(const QString &name);
     QString GetDBName() const;
-    // Shows "Record count : <n>" in the status line; nothing while the row set is closed.
+    // Counts the table's rows on a connection of its own, the window answering meanwhile, and
+    // shows "Record count : <n>" in the status line; nothing while the row set is closed.
+    // Stop ends the count.
     void CountRecExecute();
+    // Stops counting and reading to the last row.
+    void Stop();
+    // Whether the window counts rows or reads them up to the last one.
+    bool isBusy() const;
 
     // Opens the table named in TabName, remembering the name (Enter in TabName does so too).
     void UpdateTableExecute();
@@ -120,6 +130,8 @@ public:
     void First();
     void Prior();
     void Next();
+    // Reads the rows up to the last one a batch at a time, the window answering meanwhile, and
+    // moves to it; Stop leaves the grid on the rows read so far.
     void Last();
     void Insert();
     void Delete();
@@ -147,6 +159,9 @@ protected:
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
     void buildToolbar();
+    void addStop();
+    void readOn();
+    void updateStop();
     void attachModel();
     void syncFromGrid();
     void syncToGrid();
@@ -172,4 +187,8 @@ private:
     QToolBar *m_toolbar;
     QString m_table;
     bool m_syncing = false;
+    QTimer *m_reading = nullptr; // reading rows up to the last one, a batch per tick
+    bool m_counting = false;
+    // Counts rows; declared last so it ends first, before the window it reports to.
+    std::unique_ptr<ExecWorker> m_worker;
 };

@@ -1,5 +1,7 @@
+#include "connections/DbQuery.h"
 #include "connections/FieldKinds.h"
 #include "sql/BlobForm.h"
+#include "sql/ExecWorker.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -8,10 +10,14 @@
 #include "tables/TypeMapping.h"
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeySequence>
 #include <QSortFilterProxyModel>
 #include <QSqlIndex>
 #include <QSqlTableModel>
 #include <QTableView>
+#include <QTimer>
+#include <QToolBar>
 
 bool TTblForm::OpenTable(const QString &tablename, const QString &schema)
 {
@@ -69,11 +75,98 @@ void TTblForm::UpdateTableExecute()
         m_hooks.loadTemplate();
 }
 
+void TTblForm::addStop()
+{
+    QAction *stop = addCommand(QStringLiteral("Stop"),
+                               QStringLiteral("Stop"),
+                               QStringLiteral("Stop counting or reading rows (Esc)"));
+    stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    stop->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    stop->setEnabled(false);
+    connect(stop, &QAction::triggered, this, &TTblForm::Stop);
+    addAction(stop);
+    m_toolbar->addAction(stop);
+}
+
+bool TTblForm::isBusy() const
+{
+    return m_counting || (m_reading && m_reading->isActive());
+}
+
+void TTblForm::updateStop()
+{
+    if (QAction *stop = command(QStringLiteral("Stop")))
+        stop->setEnabled(isBusy());
+}
+
 void TTblForm::CountRecExecute()
 {
-    const int count = m_rowSet.recordCount();
-    if (count != -1 && m_hooks.SetStatus)
-        m_hooks.SetStatus(QStringLiteral("Record count : ") + QString::number(count));
+    if (!m_rowSet.isOpen() || m_counting)
+        return;
+    if (!m_worker)
+        m_worker = std::make_unique<ExecWorker>();
+    const QString connectionString = m_connection.connectionString();
+    const QString sql = QStringLiteral("SELECT COUNT(*) FROM ") + m_rowSet.tableName();
+    try {
+        // Connecting is quick; the count is what may take long.
+        m_worker->runSync([&connectionString](DbConnection &connection) {
+            if (connection.connectionString() != connectionString) {
+                connection.close();
+                connection.setConnectionString(connectionString);
+            }
+            connection.setLoginPrompt(false);
+            connection.open();
+        });
+    } catch (const AppError &e) {
+        if (m_hooks.SetStatus)
+            m_hooks.SetStatus(e.message());
+        return;
+    }
+    m_counting = true;
+    updateStop();
+    if (m_hooks.SetStatus)
+        m_hooks.SetStatus(QStringLiteral("Counting rows..."));
+    ExecWorker *worker = m_worker.get();
+    worker->runAsync([this, worker, sql](DbConnection &connection) {
+        qint64 count = -1;
+        QString error;
+        try {
+            DbQuery query(connection, sql);
+            query.setForwardOnly(true);
+            query.open();
+            count = query.field(0).value().toLongLong();
+        } catch (const AppError &e) {
+            error = e.message();
+        }
+        const bool stopped = worker->cancelled();
+        QMetaObject::invokeMethod(
+            this,
+            [this, count, error, stopped] {
+                m_counting = false;
+                updateStop();
+                if (!m_hooks.SetStatus)
+                    return;
+                if (stopped)
+                    m_hooks.SetStatus(QStringLiteral("Counting stopped"));
+                else if (!error.isEmpty())
+                    m_hooks.SetStatus(error);
+                else
+                    m_hooks.SetStatus(QStringLiteral("Record count : ") + QString::number(count));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TTblForm::Stop()
+{
+    if (m_counting && m_worker)
+        m_worker->cancel();
+    if (m_reading && m_reading->isActive()) {
+        m_reading->stop();
+        if (m_hooks.SetStatus)
+            m_hooks.SetStatus(QStringLiteral("Reading stopped at row %1").arg(m_sort->rowCount()));
+    }
+    updateStop();
 }
 
 const QSqlDriver *TTblForm::driver() const
@@ -269,11 +362,34 @@ void TTblForm::Next()
 
 void TTblForm::Last()
 {
-    if (!m_rowSet.isOpen())
+    if (!m_rowSet.isOpen() || (m_reading && m_reading->isActive()))
         return;
-    while (m_sort->canFetchMore(QModelIndex()))
+    if (!m_reading) {
+        m_reading = new QTimer(this);
+        m_reading->setInterval(0);
+        connect(m_reading, &QTimer::timeout, this, &TTblForm::readOn);
+    }
+    m_reading->start();
+    updateStop();
+    readOn();
+}
+
+void TTblForm::readOn()
+{
+    // A batch of rows per turn of the event loop, so the window answers while a large table
+    // is read.
+    QElapsedTimer batch;
+    batch.start();
+    while (m_rowSet.isOpen() && m_sort->canFetchMore(QModelIndex()) && batch.elapsed() < 25)
         m_sort->fetchMore(QModelIndex());
-    if (m_sort->rowCount() > 0) {
+    if (m_rowSet.isOpen() && m_sort->canFetchMore(QModelIndex())) {
+        if (m_hooks.SetStatus)
+            m_hooks.SetStatus(QStringLiteral("Reading rows: %1").arg(m_sort->rowCount()));
+        return;
+    }
+    m_reading->stop();
+    updateStop();
+    if (m_rowSet.isOpen() && m_sort->rowCount() > 0) {
         m_grid->setCurrentIndex(
             m_sort->index(m_sort->rowCount() - 1, qMax(0, m_grid->currentIndex().column())));
         syncFromGrid();

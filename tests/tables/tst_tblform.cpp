@@ -20,6 +20,7 @@
 #include <QSqlTableModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -39,6 +40,7 @@ struct World
     QStringList rules;
     QList<TableColumnElement> columns;
     QStringList limitChecks;
+    QStringList statuses;
     bool overLimit = false;
     // When set, the row-limit check counts the rows on the window's own connection.
     bool realCount = false;
@@ -81,6 +83,9 @@ struct World
             return overLimit;
         };
         h.blobViewer = &viewer;
+        h.SetStatus = [this](const QString &text) {
+            statuses << text;
+        };
         h.setTableColumns = [this](const QList<TableColumnElement> &c) {
             columns = c;
         };
@@ -411,6 +416,78 @@ private slots:
         QCOMPARE(w.readBack("select amount from twins where amount <> 0.1").toDouble(),
                  1.0000000000000002);
         QCOMPARE(grid->index(1, 1).data().toString(), QStringLiteral("1.0000000000000002"));
+    }
+
+    // "Last" reads a large table a batch at a time and counting runs on a connection of its
+    // own: the window's thread keeps turning meanwhile, and Stop is offered only while either
+    // runs.
+    void countsAndReadsToTheEndWhileAnswering()
+    {
+        World w;
+        auto form = w.form();
+        const QString cs = form->Selected().connectionString();
+        run(cs, "create table big(n integer)");
+        run(cs,
+            "insert into big with recursive c(x) as (select 1 union all select x + 1 from c "
+            "where x < 20000) select x from c");
+        QVERIFY(form->OpenTable("big"));
+        QAbstractItemModel *grid = form->DGrid()->model();
+        QVERIFY(grid->rowCount() < 20000); // read as the grid needs them
+        QVERIFY(!form->command("Stop")->isEnabled());
+        int turns = 0;
+        QTimer turn;
+        connect(&turn, &QTimer::timeout, [&turns] { ++turns; });
+        turn.start(0);
+
+        form->Last();
+        QVERIFY(form->isBusy());
+        QVERIFY(form->command("Stop")->isEnabled());
+        QTRY_VERIFY(!form->isBusy());
+        QVERIFY(turns > 0);
+        QCOMPARE(grid->rowCount(), 20000);
+        QCOMPARE(form->DGrid()->currentIndex().row(), 19999);
+        QCOMPARE(form->ADOTable().fieldByName("n").text(), QStringLiteral("20000"));
+
+        turns = 0;
+        form->CountRecExecute();
+        QVERIFY(form->command("Stop")->isEnabled());
+        QTRY_COMPARE(w.statuses.value(w.statuses.size() - 1),
+                     QStringLiteral("Record count : 20000"));
+        QVERIFY(!form->isBusy());
+        QVERIFY(!form->command("Stop")->isEnabled());
+    }
+
+    void stopEndsCountingAndReading()
+    {
+        World w;
+        auto form = w.form();
+        run(form->Selected().connectionString(),
+            "create view endless as with recursive c(x) as (select 1 union all select x + 1 "
+            "from c) select x from c");
+        QVERIFY(form->OpenTable("endless"));
+        form->CountRecExecute(); // never ends by itself
+        QTest::qWait(100);
+        QVERIFY(form->isBusy());
+        form->Stop();
+        QTRY_COMPARE(w.statuses.value(w.statuses.size() - 1), QStringLiteral("Counting stopped"));
+
+        QAbstractItemModel *grid = form->DGrid()->model();
+        form->Last();
+        QTRY_VERIFY(grid->rowCount() > 2000);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form->DGrid(), Qt::Key_Escape);
+        QVERIFY(!form->isBusy());
+        const int read = grid->rowCount();
+        QTest::qWait(50);
+        QCOMPARE(grid->rowCount(), read);
+        QCOMPARE(w.statuses.value(w.statuses.size() - 1),
+                 QStringLiteral("Reading stopped at row %1").arg(read));
+
+        // Closing the window while it counts stops the count.
+        form->CountRecExecute();
+        QTest::qWait(50);
+        form.reset();
     }
 
     void refusedPostKeepsEdit()
