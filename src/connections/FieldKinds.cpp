@@ -103,8 +103,8 @@ FieldKind kindOfMySql(const QSqlField &field)
         return FieldKind::Date;
     case 11: // TIME
         return FieldKind::Time;
-    case 16: // BIT
-        return field.length() == 1 ? FieldKind::Boolean : FieldKind::VarBytes;
+    case 16: // BIT: its values are shown as their 0/1 digits
+        return field.length() == 1 ? FieldKind::Boolean : FieldKind::String;
     case 15:  // VARCHAR
     case 253: // VAR_STRING
         return bytes ? FieldKind::VarBytes : FieldKind::String;

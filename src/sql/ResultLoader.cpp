@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/FieldKinds.h"
+#include "sql/ValueText.h"
 #include "support/Errors.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,29 @@
 
 namespace {
 constexpr int kProgressEvery = 256;
+
+// Puts column c of the row `query` stands on: the server's own text where the driver keeps it
+// and its conversion would lose something, else the driver's value `value()`.
+template<typename Value>
+void putCell(ResultStore &store,
+             const ValueText::ServerText &server,
+             const QSqlQuery &query,
+             int c,
+             const Value &value)
+{
+    QString text;
+    switch (server.read(query, c, text)) {
+    case ValueText::ServerText::Cell::Null:
+        store.putNull(c);
+        return;
+    case ValueText::ServerText::Cell::Value:
+        store.putText(c, text);
+        return;
+    case ValueText::ServerText::Cell::Unknown:
+        store.putVariant(c, value());
+        return;
+    }
+}
 
 sqlite3 *sqliteHandle(DbConnection &connection)
 {
@@ -101,15 +125,19 @@ ResultStore loadAny(DbConnection &connection, const QString &sql, const Progress
     DbQuery query(connection, sql);
     query.setForwardOnly(true);
     query.open();
+    const QSqlQuery &driverQuery = *query.sqlQuery();
+    const ValueText::ServerText server(driverQuery);
     ResultStore store;
-    for (const DbColumn &column : query.columns())
-        store.addColumn(column.displayName, column.kind, column.size);
     const int columns = query.fieldCount();
+    for (int c = 0; c < columns; ++c) {
+        const DbColumn &column = query.columns().at(c);
+        store.addColumn(column.displayName, server.kind(c, column.kind), column.size);
+    }
     int sinceProgress = 0;
     for (bool onRow = !query.eof(); onRow; onRow = query.next()) {
         store.beginRow();
         for (int c = 0; c < columns; ++c)
-            store.putVariant(c, query.value(c));
+            putCell(store, server, driverQuery, c, [&] { return query.value(c); });
         if (progress && ++sinceProgress == kProgressEvery) {
             sinceProgress = 0;
             if (!progress(store))
@@ -184,16 +212,17 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
         affected = query.numRowsAffected();
         return false;
     }
+    const ValueText::ServerText server(query);
     ResultStore store;
     const QSqlRecord record = query.record();
     const int columns = record.count();
     for (int c = 0; c < columns; ++c)
         store.addColumn(record.fieldName(c),
-                        FieldKinds::kindOfMetaType(record.field(c).metaType()));
+                        server.kind(c, FieldKinds::kindOfMetaType(record.field(c).metaType())));
     while (query.next()) {
         store.beginRow();
         for (int c = 0; c < columns; ++c)
-            store.putVariant(c, query.value(c));
+            putCell(store, server, query, c, [&] { return query.value(c); });
     }
     rows = std::move(store);
     return true;

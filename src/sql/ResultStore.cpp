@@ -1,5 +1,6 @@
 #include "sql/ResultStore.h"
 #include "connections/FieldKinds.h"
+#include "sql/ValueText.h"
 #include "support/Errors.h"
 
 #include <QDateTime>
@@ -527,9 +528,6 @@ void ResultStore::putVariant(int c, const QVariant &v)
         else
             putDecimal(c, v.toString());
         return;
-    case QMetaType::Bool:
-        putInteger(c, v.toBool() ? 1 : 0);
-        return;
     case QMetaType::Double:
     case QMetaType::Float:
         putReal(c, v.toDouble());
@@ -550,17 +548,9 @@ void ResultStore::putVariant(int c, const QVariant &v)
         else
             putText(c, v.toString());
         return;
-    case QMetaType::QDateTime:
-        putText(c, v.toDateTime().toString(Qt::ISODateWithMs).replace('T', ' '));
-        return;
-    case QMetaType::QDate:
-        putText(c, v.toDate().toString(Qt::ISODate));
-        return;
-    case QMetaType::QTime:
-        putText(c, v.toTime().toString(Qt::ISODateWithMs));
-        return;
     default:
-        putText(c, v.toString());
+        // Booleans, dates, times, bit arrays, UUIDs...: as every grid writes them.
+        putText(c, ValueText::of(v));
         return;
     }
 }

@@ -5,6 +5,7 @@
 #include "sql/BlobForm.h"
 #include "sql/DataGrid.h"
 #include "sql/ResultModel.h"
+#include "sql/ValueText.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QSortFilterProxyModel>
+#include <QSqlQuery>
 #include <QSqlTableModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -98,32 +100,44 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (role == Qt::EditRole) {
+        switch (role) {
+        case Qt::EditRole: {
             // Numbers, dates and times are edited as text, so a typed value reaches the
             // database as written (never rounded through a double or cut by a spin box).
-            const QVariant value = QSortFilterProxyModel::data(index, role);
-            return value.isNull() ? value : editText(value);
+            const Cell cell = cellAt(index);
+            if (cell.fromServer || cell.value.isNull())
+                return cell.fromServer && !cell.value.isNull() ? QVariant(cell.text) : cell.value;
+            return editText(cell.value);
         }
-        if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)
+        case Qt::DisplayRole:
+        case Qt::TextAlignmentRole:
+        case ResultModel::NullRole:
+        case ResultModel::MarkerRole:
+            break;
+        default:
             return QSortFilterProxyModel::data(index, role);
-        const QVariant value = QSortFilterProxyModel::data(index, Qt::EditRole);
-        const int column = index.column();
-        const FieldKind kind = m_rowSet.isOpen() && column >= 0 && column < m_rowSet.fieldCount()
-                                   ? m_rowSet.columns().at(column).kind
-                                   : FieldKind::Unknown;
+        }
+        const Cell cell = cellAt(index);
+        const bool isNull = cell.value.isNull();
+        if (role == ResultModel::NullRole)
+            return isNull;
+        if (role == ResultModel::MarkerRole)
+            return int(isNull ? ResultModel::Marker::Null : ResultModel::Marker::None);
         if (role == Qt::TextAlignmentRole)
             return QVariant::fromValue(
-                Qt::AlignVCenter | (isNumberValue(value, kind) ? Qt::AlignRight : Qt::AlignLeft));
-        if (!value.isNull()
-            && (value.typeId() == QMetaType::QByteArray || FieldKinds::isBinary(kind))) {
-            const qsizetype size = value.typeId() == QMetaType::QByteArray
-                                       ? value.toByteArray().size()
-                                       : value.toString().toUtf8().size();
+                Qt::AlignVCenter
+                | (isNumberValue(cell.value, cell.kind) ? Qt::AlignRight : Qt::AlignLeft));
+        if (isNull)
+            return QSortFilterProxyModel::data(index, role);
+        if (cell.fromServer)
+            return cell.text;
+        if (cell.value.typeId() == QMetaType::QByteArray || FieldKinds::isBinary(cell.kind)) {
+            const qsizetype size = cell.value.typeId() == QMetaType::QByteArray
+                                       ? cell.value.toByteArray().size()
+                                       : cell.value.toString().toUtf8().size();
             return ResultModel::blobText(size);
         }
-        if (!value.isNull())
-            return editText(value);
-        return QSortFilterProxyModel::data(index, role);
+        return ValueText::of(cell.value);
     }
 
 protected:
@@ -135,31 +149,80 @@ protected:
     }
 
 private:
+    struct Cell
+    {
+        QVariant value; // the driver's value, or the edit waiting to be posted
+        FieldKind kind = FieldKind::Unknown;
+        bool fromServer = false; // shown as `text`, the server's own text of the value
+        QString text;
+    };
+
+    // The value of a cell, read from the server's text where the driver's conversion loses
+    // something (offsets, microseconds, zero dates, bit strings) and the cell is not edited.
+    Cell cellAt(const QModelIndex &index) const
+    {
+        Cell cell;
+        const QModelIndex source = mapToSource(index);
+        // Reading through the table model moves its query onto the cell's row.
+        cell.value = QSortFilterProxyModel::data(index, Qt::EditRole);
+        const int column = source.column();
+        QSqlTableModel *table = m_rowSet.model();
+        if (!table || column < 0)
+            return cell;
+        const QSqlQuery query = table->query();
+        const ValueText::ServerText server(query);
+        cell.kind = server.kind(column,
+                                m_rowSet.isOpen() && column < m_rowSet.fieldCount()
+                                    ? m_rowSet.columns().at(column).kind
+                                    : FieldKind::Unknown);
+        if (!server.fromServer(column) || table->isDirty(source))
+            return cell;
+        const int row = queryRow(*table, source.row());
+        if (row < 0)
+            return cell;
+        QSqlQuery moved = query;
+        if (moved.at() != row && !moved.seek(row))
+            return cell;
+        QString text;
+        switch (server.read(moved, column, text)) {
+        case ValueText::ServerText::Cell::Unknown:
+            break;
+        case ValueText::ServerText::Cell::Null:
+            cell.value = QVariant();
+            break;
+        case ValueText::ServerText::Cell::Value:
+            cell.fromServer = true;
+            cell.text = text;
+            break;
+        }
+        return cell;
+    }
+
+    // The row of the table model's query that shows as `row`; -1 for a row inserted and not
+    // posted yet.
+    static int queryRow(const QSqlTableModel &table, int row)
+    {
+        if (table.rowCount() == table.QSqlQueryModel::rowCount())
+            return row;
+        const auto inserted = [&table](int r) {
+            return table.headerData(r, Qt::Vertical).toString() == QLatin1String("*");
+        };
+        if (inserted(row))
+            return -1;
+        int before = 0;
+        for (int r = 0; r < row; ++r)
+            before += inserted(r) ? 1 : 0;
+        return row - before;
+    }
+
     static QVariant editText(const QVariant &value)
     {
         switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-            return ResultStore::realText(value.toDouble());
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-            return value.toString();
-        case QMetaType::Bool:
-            return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        case QMetaType::QDate:
-            return value.toDate().toString(Qt::ISODate);
-        case QMetaType::QTime:
-            return value.toTime().toString(Qt::ISODateWithMs);
-        case QMetaType::QDateTime:
-            return value.toDateTime()
-                .toString(Qt::ISODateWithMs)
-                .replace(QLatin1Char('T'), QLatin1Char(' '));
-        default:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
             return value;
+        default:
+            return ValueText::of(value);
         }
     }
 

@@ -1,4 +1,5 @@
 #include "sql/ResultStore.h"
+#include <QBitArray>
 #include <QtTest>
 #include <cmath>
 
@@ -79,7 +80,10 @@ private slots:
                                         QVariant(true),
                                         QVariant(QString("t")),
                                         QVariant(QDate(2026, 1, 2)),
-                                        QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))};
+                                        QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
+                                        QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 60))),
+                                        QVariant(QTime(23, 59, 58, 5)),
+                                        QVariant(QBitArray(3, true))};
         for (const QVariant &v : values) {
             s.beginRow();
             s.putVariant(0, v);
@@ -87,10 +91,17 @@ private slots:
         QStringList texts;
         for (int r = 0; r < s.rowCount(); ++r)
             texts << s.text(r, 0);
-        QCOMPARE(
-            texts,
-            (QStringList{
-                "", "42", "1099511627776", "1", "t", "2026-01-02", "2026-01-02 03:04:05.000"}));
+        QCOMPARE(texts,
+                 (QStringList{"",
+                              "42",
+                              "1099511627776",
+                              "true",
+                              "t",
+                              "2026-01-02",
+                              "2026-01-02 03:04:05",
+                              "2026-01-02 03:04:05.060",
+                              "23:59:58.005",
+                              "111"}));
     }
 
     void sortingIsStableAndNullsFirst()
