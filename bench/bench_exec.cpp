@@ -77,6 +77,7 @@ int load(const QString &database)
     });
     QCoreApplication::exec();
     std::printf("max-append-ms %lld\n", static_cast<long long>(maxAppend));
+    std::printf("store-bytes %zu\n", model.store().memoryUsed());
     std::printf("first-rows-ms %lld\nload-ms %lld\nrows %d\nmax-gap-ms %lld\n",
                 static_cast<long long>(firstRows),
                 static_cast<long long>(done),

@@ -1,10 +1,14 @@
 #include "connections/DbQuery.h"
 #include "support/Errors.h"
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QThread>
+#include <mutex>
+#include <unordered_map>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -72,15 +76,74 @@ QString DbStatement::leadingKeyword(const QString &sql)
     return sql.mid(i, j - i).toUpper();
 }
 
+namespace {
+// The ODBC statement each thread runs now, for Stop from another thread: SQLCancel needs the
+// statement's handle, which exists only once the statement is prepared.
+std::mutex g_runningLock;
+std::unordered_map<QThread *, SQLHSTMT> g_running;
+
+// Marks the ODBC statement of `query` as running on this thread until destroyed.
+class RunningStatement
+{
+public:
+    explicit RunningStatement(const QSqlQuery &query)
+    {
+        const QSqlResult *result = query.result();
+        const QVariant handle = result ? result->handle() : QVariant();
+        if (!handle.isValid() || handle.metaType().sizeOf() != int(sizeof(SQLHSTMT)))
+            return;
+        const std::lock_guard lock(g_runningLock);
+        g_running[QThread::currentThread()] = *static_cast<const SQLHSTMT *>(handle.constData());
+        m_marked = true;
+    }
+    ~RunningStatement()
+    {
+        if (!m_marked)
+            return;
+        const std::lock_guard lock(g_runningLock);
+        g_running.erase(QThread::currentThread());
+    }
+    RunningStatement(const RunningStatement &) = delete;
+    RunningStatement &operator=(const RunningStatement &) = delete;
+
+private:
+    bool m_marked = false;
+};
+
+bool isOdbc(const QSqlQuery &query)
+{
+    return query.driver() && qstrcmp(query.driver()->metaObject()->className(), "QODBCDriver") == 0;
+}
+
+// Whether preparing `sql` leaves it as written: Qt reads ":name" and "?" outside quotes as
+// placeholders (in comments too), so such a text runs directly instead.
+bool preparesAsWritten(const QString &sql)
+{
+    static const QRegularExpression placeholder(QStringLiteral("\\?|(?<!:):[A-Za-z0-9_]"));
+    return !sql.contains(placeholder);
+}
+} // namespace
+
+bool DbStatement::cancelRunning(QThread *thread)
+{
+    const std::lock_guard lock(g_runningLock);
+    const auto found = g_running.find(thread);
+    if (found == g_running.end())
+        return false;
+    return SQL_SUCCEEDED(SQLCancel(found->second));
+}
+
 void DbStatement::run(QSqlQuery &query, const QString &sql, const DbParameters &parameters)
 {
     bool ok = false;
-    if (parameters.isEmpty()) {
+    if (parameters.isEmpty() && !(isOdbc(query) && preparesAsWritten(sql))) {
         ok = query.exec(sql);
     } else {
+        // Prepared first, so that an ODBC statement can be stopped while it runs.
         ok = query.prepare(sql);
         if (ok) {
             parameters.bindTo(query, sql);
+            const RunningStatement running(query);
             ok = query.exec();
         }
     }

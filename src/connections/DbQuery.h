@@ -5,6 +5,8 @@
 #include <QList>
 #include <QSqlQuery>
 #include <QStringList>
+
+class QThread;
 #include <memory>
 
 // A statement that returns rows, walked one row at a time. open() leaves it on the first row
@@ -111,8 +113,12 @@ private:
 };
 
 namespace DbStatement {
-// Prepares (when there are parameters) and runs `sql` on `query`; DatabaseError on failure.
+// Prepares (when there are parameters, and on ODBC) and runs `sql` on `query`; DatabaseError
+// on failure.
 void run(QSqlQuery &query, const QString &sql, const DbParameters &parameters);
+// Stops the ODBC statement that run() runs now on `thread` (SQLCancel); safe from any thread.
+// Answers whether there was one.
+bool cancelRunning(QThread *thread);
 // The affected rows of a statement just run on `query`, by the rules of DbCommand::execute.
 qint64 affectedRows(const QSqlQuery &query, const QString &sql);
 // The columns of the result of a statement just run on `query` through `driver`.

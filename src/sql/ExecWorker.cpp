@@ -135,6 +135,7 @@ void ExecWorker::prepareCancel(DbConnection &connection)
     QMutexLocker lock(&m_cancelLock);
     m_sqlite = sqlite;
     m_pgCancel = pgCancel;
+
     m_mysqlThread = mysqlThread;
     m_killConnection = connection.connectionString();
     m_openString = connection.connectionString();
@@ -165,6 +166,7 @@ void ExecWorker::cancel()
             char message[256];
             PQcancel(static_cast<PGcancel *>(m_pgCancel), message, int(sizeof message));
         }
+        DbStatement::cancelRunning(m_thread); // ODBC
         kill = m_killConnection;
         thread = m_mysqlThread;
     }

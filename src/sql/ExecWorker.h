@@ -14,7 +14,8 @@
 //
 // Stop (cancel()) reaches the database from any thread through the driver's own cancel:
 // sqlite3_interrupt on SQLite (a lock wait ends too), the client library's cancel request on
-// PostgreSQL, "KILL QUERY" on a second connection on MySQL and MariaDB. The statement then
+// PostgreSQL, "KILL QUERY" on a second connection on MySQL and MariaDB, SQLCancel on the running
+// statement on ODBC (see DbStatement::cancelRunning). The statement then
 // fails with the database's cancel message.
 //
 // Destroying the worker stops the running job and waits for the thread to end.

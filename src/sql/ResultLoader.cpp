@@ -206,8 +206,7 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
     }
     QSqlQuery query(connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(sql))
-        throw DatabaseError(sqlErrorText(query.lastError()));
+    DbStatement::run(query, sql, DbParameters());
     if (!query.isSelect()) {
         affected = query.numRowsAffected();
         return false;

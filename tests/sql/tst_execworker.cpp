@@ -15,6 +15,7 @@ QString longStatement(Kind kind)
 {
     switch (kind) {
     case Kind::Postgres:
+    case Kind::OdbcPostgres:
         return QStringLiteral("select pg_sleep(30)");
     case Kind::MariaDb:
         return QStringLiteral("select sleep(30)");
@@ -52,7 +53,7 @@ private slots:
     void longStatementIsStoppedWhileTheCallerStaysLive_data()
     {
         QTest::addColumn<Kind>("backend");
-        for (Kind k : {Kind::Sqlite, Kind::Postgres, Kind::MariaDb})
+        for (Kind k : Backends::all())
             QTest::newRow(Backends::rowName(k)) << k;
     }
     void longStatementIsStoppedWhileTheCallerStaysLive()

@@ -429,10 +429,10 @@ private slots:
         run(cs, "create table big(n integer)");
         run(cs,
             "insert into big with recursive c(x) as (select 1 union all select x + 1 from c "
-            "where x < 20000) select x from c");
+            "where x < 200000) select x from c");
         QVERIFY(form->OpenTable("big"));
         QAbstractItemModel *grid = form->DGrid()->model();
-        QVERIFY(grid->rowCount() < 20000); // read as the grid needs them
+        QVERIFY(grid->rowCount() < 200000); // read as the grid needs them
         QVERIFY(!form->command("Stop")->isEnabled());
         int turns = 0;
         QTimer turn;
@@ -444,15 +444,15 @@ private slots:
         QVERIFY(form->command("Stop")->isEnabled());
         QTRY_VERIFY(!form->isBusy());
         QVERIFY(turns > 0);
-        QCOMPARE(grid->rowCount(), 20000);
-        QCOMPARE(form->DGrid()->currentIndex().row(), 19999);
-        QCOMPARE(form->ADOTable().fieldByName("n").text(), QStringLiteral("20000"));
+        QCOMPARE(grid->rowCount(), 200000);
+        QCOMPARE(form->DGrid()->currentIndex().row(), 199999);
+        QCOMPARE(form->ADOTable().fieldByName("n").text(), QStringLiteral("200000"));
 
         turns = 0;
         form->CountRecExecute();
         QVERIFY(form->command("Stop")->isEnabled());
         QTRY_COMPARE(w.statuses.value(w.statuses.size() - 1),
-                     QStringLiteral("Record count : 20000"));
+                     QStringLiteral("Record count : 200000"));
         QVERIFY(!form->isBusy());
         QVERIFY(!form->command("Stop")->isEnabled());
     }
