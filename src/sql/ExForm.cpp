@@ -72,8 +72,9 @@ QColor fromBgr(int bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// The icon painted instead of the text of a NULL cell.
-QPixmap nullIcon()
+} // namespace
+
+QPixmap TExForm::nullIcon()
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -85,6 +86,7 @@ QPixmap nullIcon()
     return pixmap;
 }
 
+namespace {
 // Paints the row colours and the NULL marker of the result grid.
 class ResultCellPainter : public QStyledItemDelegate
 {
@@ -92,7 +94,7 @@ public:
     explicit ResultCellPainter(TExForm *form)
         : QStyledItemDelegate(form)
         , m_form(form)
-        , m_null(nullIcon())
+        , m_null(TExForm::nullIcon())
     {}
 
     void paint(QPainter *painter,

@@ -3,6 +3,7 @@
 #include "sql/ExecWorker.h"
 #include "sql/GridColors.h"
 #include "sql/ResultStore.h"
+#include <QPixmap>
 #include <QWidget>
 #include <functional>
 
@@ -137,6 +138,8 @@ public:
     // For the cell painter.
     const Colors &colorsNow() const { return m_colors; }
     bool plainCells() const { return m_plainCells; }
+    // The icon painted instead of the text of a NULL cell (the table window paints it too).
+    static QPixmap nullIcon();
 
 signals:
     void refreshed(bool ok);

@@ -35,9 +35,11 @@ QColor fromBgr(int bgr)
 class RowColorPainter : public QStyledItemDelegate
 {
 public:
-    RowColorPainter(std::function<TExForm::Colors()> colors, QObject *parent)
+    RowColorPainter(std::function<TExForm::Colors()> colors, Cfg &cfg, QObject *parent)
         : QStyledItemDelegate(parent)
         , m_colors(std::move(colors))
+        , m_cfg(cfg)
+        , m_null(TExForm::nullIcon())
     {}
 
     void paint(QPainter *painter,
@@ -45,23 +47,34 @@ public:
                const QModelIndex &index) const override
     {
         const TExForm::Colors colors = m_colors ? m_colors() : TExForm::Colors();
-        if (!colors.needcolorize) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
-        }
         QStyleOptionViewItem opt(option);
         const bool selected = opt.state.testFlag(QStyle::State_Selected);
-        painter->fillRect(opt.rect,
-                          fromBgr(selected                     ? colors.selected
-                                  : (index.row() + 1) % 2 == 0 ? colors.first
-                                                               : colors.last));
-        opt.state.setFlag(QStyle::State_Selected, false);
-        opt.backgroundBrush = Qt::NoBrush;
-        QStyledItemDelegate::paint(painter, opt, index);
+        QColor background
+            = selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base);
+        if (colors.needcolorize) {
+            background = fromBgr(selected                     ? colors.selected
+                                 : (index.row() + 1) % 2 == 0 ? colors.first
+                                                              : colors.last);
+            painter->fillRect(opt.rect, background);
+            opt.state.setFlag(QStyle::State_Selected, false);
+            opt.backgroundBrush = Qt::NoBrush;
+        }
+        // NULL shows as the result grids show it, apart from the empty text.
+        if (m_cfg.GetBool(QStringLiteral("DisableColorHi"), false)
+            || ResultModel::Marker(index.data(ResultModel::MarkerRole).toInt())
+                   != ResultModel::Marker::Null) {
+            QStyledItemDelegate::paint(painter, opt, index);
+            return;
+        }
+        painter->fillRect(opt.rect, background);
+        const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
+        painter->drawPixmap(left, opt.rect.top(), m_null);
     }
 
 private:
     std::function<TExForm::Colors()> m_colors;
+    Cfg &m_cfg;
+    QPixmap m_null;
 };
 
 bool isNumberValue(const QVariant &value, FieldKind kind)
@@ -268,7 +281,7 @@ TTblForm::TTblForm(ProfileStore &profiles,
 
     m_grid->setObjectName(QStringLiteral("DGrid"));
     m_grid->setModel(m_sort);
-    m_grid->setItemDelegate(new RowColorPainter(m_hooks.colors, m_grid));
+    m_grid->setItemDelegate(new RowColorPainter(m_hooks.colors, m_cfg, m_grid));
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
             this,

@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QSortFilterProxyModel>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
@@ -488,6 +489,42 @@ private slots:
         form->CountRecExecute();
         QTest::qWait(50);
         form.reset();
+    }
+
+    // NULL is painted as the NULL mark, apart from an empty text, unless markers are off.
+    void nullMark_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("null") << 2 << false << true;
+        QTest::newRow("null, markers off") << 2 << true << false;
+        QTest::newRow("empty text") << 4 << false << false;
+    }
+    void nullMark()
+    {
+        QFETCH(int, id);
+        QFETCH(bool, plain);
+        World w;
+        w.env.cfg->SetBool(QStringLiteral("DisableColorHi"), plain);
+        auto form = w.form();
+        run(form->Selected().connectionString(), "insert into t values (4, '', 0)");
+        form->OpenTable("t");
+        const QModelIndex cell = form->DGrid()->model()->index(rowOf(*form, id), 1);
+        QImage image(100, 20, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QStyleOptionViewItem option;
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled;
+        option.palette.setColor(QPalette::Base, Qt::white);
+        QPainter painter(&image);
+        form->DGrid()->itemDelegate()->paint(&painter, option, cell);
+        painter.end();
+        bool painted = false;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 42; x < 58; ++x)
+                painted = painted || image.pixel(x, y) != qRgb(255, 255, 255);
+        QTEST(painted, "mark");
     }
 
     void refusedPostKeepsEdit()
