@@ -105,6 +105,9 @@ int main(int argc, char **argv)
 
     timer.restart();
     form->Last();
+    // Last reads a batch per turn of the event loop; it is done when the window is idle.
+    while (form->isBusy())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     settle(*form);
     const qint64 lastMs = timer.elapsed();
     const int rows = model->rowCount();

@@ -24,6 +24,11 @@
 
 namespace GridFit {
 
+int cellMargin(const QTableView &grid)
+{
+    return 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 2;
+}
+
 void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
 {
     QAbstractItemModel *model = grid.model();
@@ -31,7 +36,7 @@ void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
         return;
     // Longer texts are wider than MaxWidth in any font: measuring them whole would only cost.
     constexpr int measuredChars = MaxWidth;
-    constexpr int margin = 6;
+    const int margin = cellMargin(grid);
     const QFontMetrics metrics(font);
     const auto widthOf = [&](const QString &text) {
         return metrics.horizontalAdvance(text.left(measuredChars)) + margin;

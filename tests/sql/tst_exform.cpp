@@ -411,16 +411,45 @@ private slots:
         auto form = w.opened_(QStringLiteral("select id, name, note as n from t"));
         const QFontMetrics metrics(form->SelfGrid()->font());
         QTableView *grid = form->SelfGrid();
+        const int margin = GridFit::cellMargin(*grid);
         // Narrow values: the title or the widest value of the sample.
-        QCOMPARE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("id")) + 6);
+        QCOMPARE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("id")) + margin);
         int names = 0;
         for (const char *name : {"name", "cherry", "apple", "banana"})
             names = std::max(names, metrics.horizontalAdvance(QLatin1String(name)));
-        QCOMPARE(grid->columnWidth(1), names + 6);
+        QCOMPARE(grid->columnWidth(1), names + margin);
         // A wide value: no wider than the maximum.
         QCOMPARE(grid->columnWidth(2),
-                 std::min(GridFit::MaxWidth, metrics.horizontalAdvance(wide) + 6));
+                 std::min(GridFit::MaxWidth, metrics.horizontalAdvance(wide) + margin));
         QCOMPARE(grid->columnWidth(2), GridFit::MaxWidth);
+
+        // A fitted value shows whole: painted in its column it looks as in a wider one.
+        grid->setCurrentIndex(QModelIndex());
+        grid->clearSelection();
+        QModelIndex name; // the widest
+        for (int r = 0; r < form->model()->rowCount(); ++r) {
+            const QModelIndex at = form->model()->index(r, 1);
+            if (!name.isValid()
+                || metrics.horizontalAdvance(at.data().toString())
+                       > metrics.horizontalAdvance(name.data().toString()))
+                name = at;
+        }
+        const auto paint = [&](int width) {
+            QImage image(width, 20, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QStyleOptionViewItem option;
+            option.initFrom(grid);
+            option.rect = QRect(0, 0, width - 1, 20); // less the grid line
+            option.state = QStyle::State_Enabled;
+            option.palette.setColor(QPalette::Base, Qt::white);
+            option.font = grid->font();
+            option.fontMetrics = QFontMetrics(option.font);
+            QPainter painter(&image);
+            grid->itemDelegate()->paint(&painter, option, name);
+            return image;
+        };
+        const int width = grid->columnWidth(1);
+        QCOMPARE(paint(width), paint(width + 100).copy(0, 0, width, 20));
     }
 
     void zipFilesFitsColumns()
@@ -432,10 +461,12 @@ private slots:
         form->SelfGrid()->setColumnWidth(1, 10);
         form->command(QStringLiteral("ZipFiles"))->trigger();
         const QFontMetrics metrics(form->SelfGrid()->font());
+        const int margin = GridFit::cellMargin(*form->SelfGrid());
         QCOMPARE(form->SelfGrid()->columnWidth(1),
-                 metrics.horizontalAdvance(QStringLiteral("a rather long name for a column")) + 6);
+                 metrics.horizontalAdvance(QStringLiteral("a rather long name for a column"))
+                     + margin);
         QCOMPARE(form->SelfGrid()->columnWidth(3),
-                 metrics.horizontalAdvance(QStringLiteral("(BLOB 2 bytes)")) + 6);
+                 metrics.horizontalAdvance(QStringLiteral("(BLOB 2 bytes)")) + margin);
     }
 
     void blobOfNullCell()

@@ -822,10 +822,11 @@ private slots:
         const QFont font = grid.font();
         ZipDataFields(grid, *env.cfg, font);
         const QFontMetrics fm(font);
-        QCOMPARE(grid.columnWidth(1), fm.horizontalAdvance("N") + 6);
-        const int expected = measured
-                                 ? std::min(fm.horizontalAdvance(longText) + 6, GridFit::MaxWidth)
-                                 : fm.horizontalAdvance("Name") + 6;
+        const int margin = GridFit::cellMargin(grid);
+        QCOMPARE(grid.columnWidth(1), fm.horizontalAdvance("N") + margin);
+        const int expected
+            = measured ? std::min(fm.horizontalAdvance(longText) + margin, GridFit::MaxWidth)
+                       : fm.horizontalAdvance("Name") + margin;
         QCOMPARE(grid.columnWidth(0), expected);
         QVERIFY(grid.columnWidth(0) <= GridFit::MaxWidth);
 
