@@ -1,0 +1,685 @@
+#include "export/ExportFormats.h"
+#include "connections/FieldKinds.h"
+#include "connections/SqlNames.h"
+#include "export/AutoExcel.h"
+#include "sql/ResultStore.h"
+#include "sql/SqlScanner.h"
+#include "tables/TypeMapping.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamWriter>
+#include <cmath>
+
+namespace Export {
+
+namespace {
+
+const QLatin1String CrLf("\r\n");
+const QLatin1Char Cr('\r');
+
+// Buffers text and hands it to the device in large pieces.
+class Sink
+{
+public:
+    explicit Sink(QIODevice &out)
+        : m_out(out)
+    {}
+    Sink &operator<<(const QString &text)
+    {
+        m_buffer += text.toUtf8();
+        if (m_buffer.size() >= (1 << 16))
+            flush();
+        return *this;
+    }
+    Sink &operator<<(QLatin1String text)
+    {
+        m_buffer += QByteArray(text.data(), text.size());
+        return *this;
+    }
+    Sink &operator<<(QLatin1Char c)
+    {
+        m_buffer += c.toLatin1();
+        return *this;
+    }
+    void flush()
+    {
+        if (m_buffer.isEmpty())
+            return;
+        if (m_out.write(m_buffer) != m_buffer.size())
+            throw FileError(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
+        m_buffer.clear();
+    }
+
+private:
+    QIODevice &m_out;
+    QByteArray m_buffer;
+};
+
+int limitRows(const ResultStore &store, int maxRows)
+{
+    return maxRows < 0 ? store.rowCount() : std::min(maxRows, store.rowCount());
+}
+
+void writeText(
+    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+{
+    const int columns = store.columnCount();
+    if (!o.hideFieldNames) {
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                out << QLatin1Char('\t');
+            out << store.column(c).name;
+        }
+        out << CrLf;
+    }
+    for (int r = 0; r < rows; ++r) {
+        control.step(r);
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                out << QLatin1Char('\t');
+            out << store.text(r, c);
+        }
+        out << CrLf;
+    }
+}
+
+void writeCsv(
+    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+{
+    const int columns = store.columnCount();
+    const auto line = [&](auto &&valueOf) {
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                out << o.separator;
+            out << csvField(valueOf(c), o.separator);
+        }
+        if (o.endSymbol)
+            out << o.lastSymbol;
+        out << CrLf;
+    };
+    if (!o.hideFieldNames)
+        line([&](int c) { return store.column(c).name; });
+    for (int r = 0; r < rows; ++r) {
+        control.step(r);
+        line([&](int c) { return store.text(r, c); });
+    }
+}
+
+// The fixed head of the HTML page, each line ended by a lone CR.
+QString htmlHead()
+{
+    QString h;
+    const auto line = [&h](const QString &text) {
+        h += text + Cr;
+    };
+    const auto rule =
+        [&](const char *selector, std::initializer_list<const char *> properties, bool lastPlain) {
+            line(QLatin1String(selector) + QStringLiteral(" {"));
+            size_t i = 0;
+            for (const char *p : properties) {
+                ++i;
+                const bool last = i == properties.size();
+                line(QLatin1Char(' ') + QLatin1String(p)
+                     + (last && lastPlain ? QString() : QStringLiteral(";")));
+            }
+            line(QStringLiteral("}"));
+        };
+    line(QStringLiteral("<!DOCTYPE HTML PUBLIC \" -//W3C//DTD HTML 4.0 Transitional//EN\"> "));
+    line(QStringLiteral("<HTML> "));
+    // The page is written in UTF-8, and says so.
+    line(QStringLiteral(
+        "<HEAD> <META http-equiv=Content-Type content=\"text/html;charset=utf-8\"> "));
+    line(QStringLiteral("<STYLE> "));
+    rule("BODY",
+         {"BACKGROUND: white",
+          "COLOR: black",
+          "FONT-FAMILY: arial",
+          "FONT-SIZE: 8pt",
+          "VERTICAL-ALIGN: top"},
+         true);
+    rule("TABLE",
+         {"BACKGROUND: white",
+          "BORDER-BOTTOM: silver 0px solid",
+          "BORDER-LEFT: silver 1px solid",
+          "BORDER-RIGHT: silver 0px solid",
+          "BORDER-TOP: silver 1px solid",
+          "FONT-FAMILY: arial",
+          "FONT-SIZE: 8pt",
+          "FONT-WEIGHT: normal"},
+         false);
+    rule("TD",
+         {"BORDER-BOTTOM: silver 1px solid",
+          "BORDER-LEFT: silver 0px solid",
+          "BORDER-RIGHT: silver 1px solid",
+          "BORDER-TOP: silver 0px solid",
+          "VERTICAL-ALIGN: top",
+          "TEXT-ALIGN: left"},
+         false);
+    rule("TD.grid", {"TEXT-ALIGN: left"}, false);
+    rule("TD.gridr", {"TEXT-ALIGN: right"}, false);
+    rule("TD.gridc", {"TEXT-ALIGN: center"}, false);
+    rule("TH",
+         {"BACKGROUND: silver",
+          "BORDER-BOTTOM: gray 1px solid",
+          "BORDER-LEFT: gray 0px solid",
+          "BORDER-RIGHT: gray 1px solid",
+          "BORDER-TOP: gray 0px solid",
+          "FONT-WEIGHT: bold"},
+         false);
+    rule("TH.grid", {"TEXT-ALIGN: left"}, false);
+    rule("TH.gridr", {"TEXT-ALIGN: right"}, false);
+    rule("TH.gridc", {"TEXT-ALIGN: center"}, false);
+    line(QStringLiteral("</STYLE> "));
+    line(QStringLiteral("<TITLE> Печать таблицы</TITLE> "));
+    line(QStringLiteral("</HEAD> "));
+    line(QStringLiteral("<BODY> "));
+    return h;
+}
+
+QString htmlCell(QLatin1String tag, const QString &cls, const QString &content)
+{
+    QString text = htmlEscaped(content);
+    if (text.trimmed().isEmpty())
+        text = QStringLiteral(" ");
+    return QLatin1Char('<') + tag + QStringLiteral(" class=") + cls + QStringLiteral("> ") + text
+           + QStringLiteral("</") + tag + QStringLiteral("> ") + Cr;
+}
+
+QString dataClass(FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Boolean:
+        return QStringLiteral("gridc");
+    case FieldKind::BCD:
+        return QStringLiteral("gridr NOWRAP");
+    case FieldKind::Currency:
+        return QStringLiteral("gridr");
+    case FieldKind::Integer:
+    case FieldKind::SmallInt:
+    case FieldKind::Word:
+    case FieldKind::AutoInc:
+        return QStringLiteral("grid NOWRAP");
+    default:
+        return QStringLiteral("grid");
+    }
+}
+
+QString booleanText(const ResultStore &store, int r, int c)
+{
+    if (store.isNull(r, c))
+        return {};
+    if (store.storageAt(r, c) == ResultStore::Storage::Integer)
+        return store.value(r, c).toLongLong() ? QStringLiteral("yes") : QStringLiteral("no");
+    const QString t = store.text(r, c).trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("t") || t == QLatin1String("1"))
+        return QStringLiteral("yes");
+    if (t == QLatin1String("false") || t == QLatin1String("f") || t == QLatin1String("0"))
+        return QStringLiteral("no");
+    return store.text(r, c);
+}
+
+void writeHtml(Sink &out, const ResultStore &store, const ExportControl &control, int rows)
+{
+    const int columns = store.columnCount();
+    qint64 total = 0;
+    for (int c = 0; c < columns; ++c)
+        total += store.column(c).name.size();
+    out << htmlHead();
+    out << QStringLiteral("<TABLE WIDTH=\" 100%\"  CELLSPACING=0 CELLPADDING=1> ") << Cr;
+    out << QStringLiteral("<TR> ") << Cr;
+    for (int c = 0; c < columns; ++c) {
+        const qint64 percent = total ? store.column(c).name.size() * 100 / total : 0;
+        QString cls = QStringLiteral("grid");
+        if (percent > 0)
+            cls += QStringLiteral(" WIDTH=\" %1%\" ").arg(percent);
+        out << htmlCell(QLatin1String("TH"), cls, store.column(c).name);
+    }
+    out << QStringLiteral("</TR> ") << Cr;
+    std::vector<QString> classes;
+    for (int c = 0; c < columns; ++c)
+        classes.push_back(dataClass(store.column(c).kind));
+    for (int r = 0; r < rows; ++r) {
+        control.step(r);
+        out << QStringLiteral("<TR> ") << Cr;
+        for (int c = 0; c < columns; ++c) {
+            const QString content = store.column(c).kind == FieldKind::Boolean
+                                        ? booleanText(store, r, c)
+                                        : store.text(r, c);
+            out << htmlCell(QLatin1String("TD"), classes[size_t(c)], content);
+        }
+        out << QStringLiteral("</TR> ") << Cr;
+    }
+    out << QStringLiteral("</TABLE> ") << Cr << QStringLiteral("</BODY> </HTML> ");
+}
+
+// A field name as an XML attribute name: characters a name cannot hold become "_", and a name
+// that cannot start as it does gets a "_" in front.
+QString xmlName(const QString &name)
+{
+    QString out;
+    for (const QChar ch : name) {
+        const bool ok = ch.isLetterOrNumber() || ch == u'_' || ch == u'-' || ch == u'.';
+        out += ok ? ch : QChar(u'_');
+    }
+    if (out.isEmpty() || !(out[0].isLetter() || out[0] == u'_')
+        || out.startsWith(QLatin1String("xml"), Qt::CaseInsensitive))
+        out.prepend(u'_');
+    return out;
+}
+
+QString xmlText(const QString &text)
+{
+    QString out = text;
+    for (QChar &ch : out) {
+        const char16_t c = ch.unicode();
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            ch = QChar(0xFFFD);
+    }
+    return out;
+}
+
+void writeXml(QIODevice &device, const ResultStore &store, const ExportControl &control, int rows)
+{
+    const int columns = store.columnCount();
+    QStringList names;
+    for (int c = 0; c < columns; ++c) {
+        const QString base = xmlName(store.column(c).name);
+        QString name = base;
+        // Two columns of one name would make the element ill-formed.
+        for (int n = 2; names.contains(name); ++n)
+            name = base + QLatin1Char('_') + QString::number(n);
+        names << name;
+    }
+    QXmlStreamWriter w(&device);
+    w.writeStartElement(QStringLiteral("xml"));
+    for (int r = 0; r < rows; ++r) {
+        control.step(r);
+        w.writeStartElement(QLatin1Char('R') + QString::number(r + 1));
+        for (int c = 0; c < columns; ++c)
+            w.writeAttribute(names[c], xmlText(store.text(r, c)));
+        w.writeEndElement();
+        if (w.hasError())
+            throw FileError(
+                QStringLiteral("Cannot write the export: %1").arg(device.errorString()));
+    }
+    w.writeEndElement();
+    if (w.hasError())
+        throw FileError(QStringLiteral("Cannot write the export: %1").arg(device.errorString()));
+}
+
+QString quotedString(QString text, const SqlLiteralStyle &style)
+{
+    if (style.backslashEscapes)
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString tableName(const Options &o)
+{
+    const QString table = o.table.isEmpty() ? tableOfQuery(o.query) : o.table;
+    if (table.isEmpty())
+        throw AppError(QStringLiteral("The query names no table after FROM; give the table the "
+                                      "INSERT statements are for."));
+    if (!o.table.isEmpty())
+        return SqlNames::quoteName(table, o.driver);
+    // tableOfQuery joins the parts with a unit separator, so a dot inside a quoted part stays.
+    QStringList parts = table.split(QChar(0x1F));
+    for (QString &p : parts)
+        p = SqlNames::quotePart(p, o.driver);
+    return parts.join(QLatin1Char('.'));
+}
+
+void writeInsertScript(
+    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+{
+    const QString head
+        = QStringLiteral("INSERT INTO ") + tableName(o) + QStringLiteral(" VALUES (");
+    out << QStringLiteral("/*") + o.query + QStringLiteral("*/") << CrLf;
+    const int columns = store.columnCount();
+    for (int r = 0; r < rows; ++r) {
+        control.step(r);
+        QString line = head;
+        for (int c = 0; c < columns; ++c) {
+            if (c)
+                line += QLatin1Char(',');
+            line += sqlLiteral(store, r, c, o.literals);
+        }
+        line += QStringLiteral(");");
+        out << line << CrLf;
+    }
+}
+
+void commit(QSaveFile &file, const QString &target)
+{
+    if (!file.commit())
+        throw FileError::createFailed(target, file.errorString());
+}
+
+Result writeBlobs(const ResultStore &store, const Options &o, const ExportControl &control)
+{
+    Result result;
+    const QFileInfo target(o.target);
+    if (target.fileName().isEmpty())
+        throw FileError::createFailed(o.target, QStringLiteral("No file name is given."));
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw FileError::createFailed(o.target, QStringLiteral("The folder does not exist."));
+    if (store.columnCount() == 0)
+        throw AppError(QStringLiteral("The result has no columns."));
+    const FieldKind kind = store.column(0).kind;
+    const bool blobField = FieldKinds::isLargeObject(kind) || FieldKinds::isBinary(kind)
+                           || store.column(0).storage == ResultStore::Storage::Bytes;
+    try {
+        for (int r = 0; r < store.rowCount(); ++r) {
+            control.step(r);
+            if (!blobField) {
+                result.lastCode = TypeMapping::SaveNotLargeObject;
+                continue;
+            }
+            const QString path = blobFileName(o.target, r);
+            QSaveFile file(path);
+            const QByteArray data = store.bytes(r, 0);
+            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
+                || !file.commit()) {
+                result.lastCode = TypeMapping::SaveFailed;
+                continue;
+            }
+            result.lastCode = TypeMapping::SaveOk;
+            result.files << path;
+            result.blobBytes += data.size();
+        }
+    } catch (const ExportStopped &) {
+        for (const QString &f : std::as_const(result.files))
+            QFile::remove(f);
+        throw;
+    }
+    result.rows = store.rowCount();
+    control.finish(result.rows);
+    result.message = QStringLiteral("Success. Error code : ")
+                     + TypeMapping::saveResultText(result.lastCode)
+                     + QStringLiteral(" Blob size : ") + QString::number(result.blobBytes);
+    return result;
+}
+
+Result writeWorkbook(const ResultStore &store, const Options &o, const ExportControl &control)
+{
+    CAutoExcel excel;
+    if (o.workbookTemplate.isEmpty())
+        excel.newWorkbook();
+    else {
+        if (!QFileInfo(o.workbookTemplate).isFile())
+            throw FileError(QStringLiteral("Template file not found!"),
+                            QStringLiteral("EFOpenError"));
+        excel.openWorkbook(o.workbookTemplate);
+    }
+    excel.generate_dataset(store, control);
+    excel.Save_as(o.target);
+    Result result;
+    result.rows = std::min(store.rowCount(), Xlsx::MaxRow - 1);
+    result.files << o.target;
+    return result;
+}
+
+} // namespace
+
+SqlLiteralStyle SqlLiteralStyle::forDriver(const QString &driverName, const QString &dbms)
+{
+    SqlLiteralStyle style;
+    const QString d = driverName.toUpper();
+    if (d.startsWith(QLatin1String("QPSQL")))
+        style.binary = Binary::PostgreSql;
+    else if (d.startsWith(QLatin1String("QMYSQL")) || d.startsWith(QLatin1String("QMARIADB")))
+        style.backslashEscapes = true;
+    else if (d.startsWith(QLatin1String("QOCI")))
+        style.binary = Binary::Oracle;
+    else if (d.startsWith(QLatin1String("QODBC")) || d.startsWith(QLatin1String("QTDS"))) {
+        const QString m = dbms.toLower();
+        if (m.contains(QLatin1String("sql server")) || d.startsWith(QLatin1String("QTDS")))
+            style.binary = Binary::SqlServer;
+        else if (m.contains(QLatin1String("postgres")))
+            style.binary = Binary::PostgreSql;
+        else if (m.contains(QLatin1String("oracle")))
+            style.binary = Binary::Oracle;
+        else if (m.contains(QLatin1String("mysql")) || m.contains(QLatin1String("mariadb")))
+            style.backslashEscapes = true;
+    }
+    return style;
+}
+
+QString csvField(const QString &value, const QString &separator)
+{
+    const bool quote = (!separator.isEmpty() && value.contains(separator))
+                       || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\r'))
+                       || value.contains(QLatin1Char('\n'));
+    if (!quote)
+        return value;
+    QString inner = value;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString htmlEscaped(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case u'&':
+            out += QStringLiteral("&amp;");
+            break;
+        case u'<':
+            out += QStringLiteral("&lt;");
+            break;
+        case u'>':
+            out += QStringLiteral("&gt;");
+            break;
+        case u'"':
+            out += QStringLiteral("&quot;");
+            break;
+        default:
+            out += ch;
+        }
+    }
+    return out;
+}
+
+QString tableOfQuery(const QString &query)
+{
+    SqlScanner scanner(query);
+    using T = SqlScanner::Token;
+    bool afterFrom = false;
+    QStringList parts;
+    bool wantPart = true;
+    for (T t = scanner.next(); t != T::End; t = scanner.next()) {
+        if (!afterFrom) {
+            afterFrom = t == T::Word && scanner.word() == QLatin1String("FROM");
+            continue;
+        }
+        if (t == T::Space || t == T::LineComment || t == T::BlockComment) {
+            if (parts.isEmpty())
+                continue;
+            break;
+        }
+        if (wantPart && t == T::Word) {
+            parts << scanner.text().toString();
+            wantPart = false;
+        } else if (wantPart && t == T::QuotedName) {
+            const QStringView q = scanner.text();
+            const QChar close = q.size() > 1 ? q.back() : QChar();
+            QString inner = q.mid(1, q.size() - 2).toString();
+            if (!close.isNull())
+                inner.replace(QString(2, close), QString(close));
+            parts << inner;
+            wantPart = false;
+        } else if (!wantPart && t == T::Other && scanner.text() == QLatin1String(".")) {
+            wantPart = true;
+        } else
+            break;
+    }
+    return parts.join(QChar(0x1F));
+}
+
+QString sqlLiteral(const ResultStore &store, int row, int column, const SqlLiteralStyle &style)
+{
+    if (store.isNull(row, column))
+        return QStringLiteral("NULL");
+    switch (store.storageAt(row, column)) {
+    case ResultStore::Storage::Integer:
+        return store.text(row, column);
+    case ResultStore::Storage::Real: {
+        const double d = store.value(row, column).toDouble();
+        if (std::isfinite(d))
+            return ResultStore::realText(d);
+        return quotedString(store.text(row, column), style);
+    }
+    case ResultStore::Storage::Decimal: {
+        const QString text = store.text(row, column);
+        return Xlsx::isNumberText(text) ? text : quotedString(text, style);
+    }
+    case ResultStore::Storage::Bytes: {
+        const QByteArray hex = store.bytes(row, column).toHex();
+        switch (style.binary) {
+        case SqlLiteralStyle::Binary::PostgreSql:
+            return QStringLiteral("'\\x") + QString::fromLatin1(hex) + QLatin1Char('\'');
+        case SqlLiteralStyle::Binary::SqlServer:
+            return QStringLiteral("0x") + QString::fromLatin1(hex.toUpper());
+        case SqlLiteralStyle::Binary::Oracle:
+            return QStringLiteral("HEXTORAW('") + QString::fromLatin1(hex.toUpper())
+                   + QStringLiteral("')");
+        case SqlLiteralStyle::Binary::HexString:
+            break;
+        }
+        return QStringLiteral("X'") + QString::fromLatin1(hex.toUpper()) + QLatin1Char('\'');
+    }
+    case ResultStore::Storage::Text:
+        break;
+    }
+    return quotedString(store.text(row, column), style);
+}
+
+QString safeFileName(const QString &name)
+{
+    if (name == QLatin1String("."))
+        return QStringLiteral("_");
+    if (name == QLatin1String(".."))
+        return QStringLiteral("__");
+    QString out = name;
+    for (QChar &ch : out) {
+        if (ch == u'/' || ch == u'\\' || ch.unicode() < 0x20)
+            ch = u'_';
+    }
+    return out;
+}
+
+QString blobFileName(const QString &target, qint64 row)
+{
+    const QFileInfo info(target);
+    const QString name = info.fileName();
+    const qsizetype firstDot = name.indexOf(u'.');
+    const QString head = firstDot < 0 ? name : name.left(firstDot + 1);
+    const qsizetype lastDot = name.lastIndexOf(u'.');
+    const QString extension = lastDot < 0 ? QString() : name.mid(lastDot);
+    return QDir(info.absolutePath())
+        .filePath(safeFileName(head + QString::number(row) + extension));
+}
+
+qint64 writeTo(QIODevice &out,
+               const ResultStore &store,
+               const Options &options,
+               const ExportControl &control,
+               int maxRows)
+{
+    const int rows = limitRows(store, maxRows);
+    if (options.format == Format::Xml) {
+        writeXml(out, store, control, rows);
+        return rows;
+    }
+    Sink sink(out);
+    switch (options.format) {
+    case Format::Text:
+        writeText(sink, store, options, control, rows);
+        break;
+    case Format::Csv:
+        writeCsv(sink, store, options, control, rows);
+        break;
+    case Format::Html:
+        writeHtml(sink, store, control, rows);
+        break;
+    case Format::InsertScript:
+        writeInsertScript(sink, store, options, control, rows);
+        break;
+    default:
+        return 0;
+    }
+    sink.flush();
+    return rows;
+}
+
+QString preview(const ResultStore &store, const Options &options, int maxRows)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    writeTo(buffer, store, options, {}, maxRows);
+    return QString::fromUtf8(bytes);
+}
+
+Result exportRows(const ResultStore &store, const Options &options, const ExportControl &control)
+{
+    if (options.format == Format::Blob)
+        return writeBlobs(store, options, control);
+    if (options.target.isEmpty())
+        throw FileError::createFailed(options.target, QStringLiteral("No file name is given."));
+    if (options.format == Format::Workbook)
+        return writeWorkbook(store, options, control);
+    QSaveFile file(options.target);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError::createFailed(options.target, file.errorString());
+    Result result;
+    result.rows = writeTo(file, store, options, control);
+    commit(file, options.target);
+    control.finish(result.rows);
+    result.files << options.target;
+    return result;
+}
+
+FormatDefaults formatDefaults(Format format)
+{
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    switch (format) {
+    case Format::Text:
+        return {home + QStringLiteral("export.txt"),
+                QStringLiteral("Text files (*.txt);;All files (*.*)"),
+                QStringLiteral("txt")};
+    case Format::Csv:
+        return {home + QStringLiteral("export.csv"),
+                QStringLiteral("CVS files (*.cvs);;All files (*.*)"),
+                QStringLiteral("csv")};
+    case Format::Html:
+        return {home + QStringLiteral("export.htm"),
+                QStringLiteral("HTML files (*.htm *.htm);;All files (*.*)"),
+                QStringLiteral("htm")};
+    case Format::Workbook:
+        return {home + QStringLiteral("export.xlsx"),
+                QStringLiteral("Excel files (*.xls *.xlsx);;All files (*.*)"),
+                QStringLiteral("xlsx")};
+    case Format::Xml:
+        return {home + QStringLiteral("export.xml"),
+                QStringLiteral("XML files (*.xml);;All files (*.*)"),
+                QStringLiteral("xml")};
+    case Format::Blob:
+        return {home + QStringLiteral("export.dat"),
+                QStringLiteral("Data files (*.dat);;All files (*.*)"),
+                QStringLiteral("dat")};
+    case Format::InsertScript:
+        return {home + QStringLiteral("export.sql"),
+                QStringLiteral("SQL files (*.sql);;Text files (*.txt);;All files (*.*)"),
+                QStringLiteral("sql")};
+    }
+    return {};
+}
+
+} // namespace Export

@@ -1,0 +1,1006 @@
+#include "export/XlsxWorkbook.h"
+#include "support/Errors.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <cstdio>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+namespace {
+
+using Xlsx::CellValue;
+
+QString localName(QStringView qualified)
+{
+    const qsizetype colon = qualified.indexOf(u':');
+    return (colon < 0 ? qualified : qualified.mid(colon + 1)).toString();
+}
+
+QString prefixOf(QStringView qualified)
+{
+    const qsizetype colon = qualified.indexOf(u':');
+    return colon < 0 ? QString() : qualified.left(colon + 1).toString();
+}
+
+// A reader that keeps qualified names and namespace attributes as written, so that a part copied
+// through it keeps its prefixes (mc:Ignorable and friends name prefixes in attribute values).
+void prepare(QXmlStreamReader &reader)
+{
+    reader.setNamespaceProcessing(false);
+}
+
+QString attribute(const QXmlStreamReader &reader, QLatin1String name)
+{
+    for (const QXmlStreamAttribute &a : reader.attributes()) {
+        if (localName(a.qualifiedName()) == name)
+            return a.value().toString();
+    }
+    return {};
+}
+
+// A character XML 1.0 cannot hold becomes U+FFFD.
+QString xmlSafe(const QString &text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const char16_t c = out[i].unicode();
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
+            out[i] = QChar(0xFFFD);
+        else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 < out.size() && QChar::isLowSurrogate(out[i + 1].unicode()))
+                ++i;
+            else
+                out[i] = QChar(0xFFFD);
+        } else if (QChar::isLowSurrogate(c))
+            out[i] = QChar(0xFFFD);
+    }
+    return out;
+}
+
+void writeAttributes(QXmlStreamReader &r, QXmlStreamWriter &w, QLatin1String drop = {})
+{
+    QSet<QString> written;
+    for (const QXmlStreamAttribute &a : r.attributes()) {
+        const QString name = a.qualifiedName().toString();
+        if (!drop.isEmpty() && name == drop)
+            continue;
+        written.insert(name);
+        w.writeAttribute(name, a.value().toString());
+    }
+    for (const QXmlStreamNamespaceDeclaration &ns : r.namespaceDeclarations()) {
+        const QString name = ns.prefix().isEmpty() ? QStringLiteral("xmlns")
+                                                   : QStringLiteral("xmlns:") + ns.prefix();
+        if (!written.contains(name))
+            w.writeAttribute(name, ns.namespaceUri().toString());
+    }
+}
+
+// Writes the reader's current token (not a start element's children).
+void copyToken(QXmlStreamReader &r, QXmlStreamWriter &w)
+{
+    switch (r.tokenType()) {
+    case QXmlStreamReader::StartDocument:
+        if (r.isStandaloneDocument())
+            w.writeStartDocument(r.documentVersion().isEmpty() ? QStringLiteral("1.0")
+                                                               : r.documentVersion().toString(),
+                                 true);
+        else
+            w.writeStartDocument(r.documentVersion().isEmpty() ? QStringLiteral("1.0")
+                                                               : r.documentVersion().toString());
+        break;
+    case QXmlStreamReader::EndDocument:
+        w.writeEndDocument();
+        break;
+    case QXmlStreamReader::StartElement:
+        w.writeStartElement(r.qualifiedName().toString());
+        writeAttributes(r, w);
+        break;
+    case QXmlStreamReader::EndElement:
+        w.writeEndElement();
+        break;
+    case QXmlStreamReader::Characters:
+        if (r.isCDATA())
+            w.writeCDATA(r.text().toString());
+        else
+            w.writeCharacters(r.text().toString());
+        break;
+    case QXmlStreamReader::Comment:
+        w.writeComment(r.text().toString());
+        break;
+    case QXmlStreamReader::ProcessingInstruction:
+        w.writeProcessingInstruction(r.processingInstructionTarget().toString(),
+                                     r.processingInstructionData().toString());
+        break;
+    case QXmlStreamReader::DTD:
+        w.writeDTD(r.text().toString());
+        break;
+    case QXmlStreamReader::EntityReference:
+        w.writeEntityReference(r.name().toString());
+        break;
+    default:
+        break;
+    }
+}
+
+// Copies the current start element with everything inside it, up to its end element.
+void copySubtree(QXmlStreamReader &r, QXmlStreamWriter &w)
+{
+    int depth = 0;
+    do {
+        if (r.isStartElement())
+            ++depth;
+        else if (r.isEndElement())
+            --depth;
+        copyToken(r, w);
+        if (depth == 0)
+            return;
+    } while (!r.atEnd() && r.readNext() != QXmlStreamReader::Invalid);
+}
+
+// Reads past the current start element; answers whether a child of that local name was seen.
+bool skipSubtree(QXmlStreamReader &r, QLatin1String watch)
+{
+    bool seen = false;
+    int depth = 1;
+    while (depth > 0 && !r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            ++depth;
+            if (localName(r.qualifiedName()) == watch)
+                seen = true;
+        } else if (r.isEndElement())
+            --depth;
+    }
+    return seen;
+}
+
+struct Rel
+{
+    QString type;
+    QString target;
+};
+
+// RAII over a libzip archive.
+class Zip
+{
+public:
+    Zip(const QString &path, int flags)
+        : m_path(path)
+    {
+        int error = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), flags, &error);
+        if (!m_zip) {
+            zip_error_t ze;
+            zip_error_init_with_code(&ze, error);
+            const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
+            zip_error_fini(&ze);
+            if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS)
+                throw FileError(QStringLiteral("The file \"%1\" is not an Excel workbook (.xlsx); "
+                                               "a password-protected workbook cannot be read.")
+                                    .arg(path));
+            throw FileError::openFailed(path, why);
+        }
+    }
+    ~Zip()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    zip_t *get() const { return m_zip; }
+    bool has(const QString &name) const
+    {
+        return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
+    }
+    QByteArray read(const QString &name) const
+    {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        const QByteArray n = name.toUtf8();
+        if (zip_stat(m_zip, n.constData(), 0, &st) != 0)
+            throw FileError(
+                QStringLiteral("The workbook \"%1\" lacks its part \"%2\".").arg(m_path, name));
+        zip_file_t *f = zip_fopen(m_zip, n.constData(), 0);
+        if (!f)
+            throw FileError(
+                QStringLiteral("The part \"%2\" of the workbook \"%1\" cannot be read: %3")
+                    .arg(m_path, name, QString::fromLocal8Bit(zip_strerror(m_zip))));
+        QByteArray data;
+        char buffer[65536];
+        zip_int64_t got;
+        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
+            data.append(buffer, qsizetype(got));
+        const bool failed = got < 0;
+        zip_fclose(f);
+        if (failed)
+            throw FileError(QStringLiteral("The part \"%2\" of the workbook \"%1\" is damaged.")
+                                .arg(m_path, name));
+        return data;
+    }
+    // Closes the archive, writing its changes; throws on failure.
+    void commit()
+    {
+        if (zip_close(m_zip) != 0) {
+            const QString why = QString::fromLocal8Bit(zip_strerror(m_zip));
+            throw FileError(QStringLiteral("Cannot write the workbook \"%1\". %2").arg(m_path, why),
+                            QStringLiteral("EFCreateError"));
+        }
+        m_zip = nullptr;
+    }
+
+private:
+    QString m_path;
+    zip_t *m_zip = nullptr;
+};
+
+FileError damaged(const QString &path, const QString &part, const QXmlStreamReader &r)
+{
+    return FileError(QStringLiteral("The workbook \"%1\" is damaged: %2 (part \"%3\", line %4).")
+                         .arg(path, r.errorString(), part)
+                         .arg(r.lineNumber()));
+}
+
+QString partFolder(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash + 1);
+}
+
+QString relsOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1)
+           + QStringLiteral(".rels");
+}
+
+QString resolve(const QString &folder, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return QDir::cleanPath(target.mid(1));
+    return QDir::cleanPath(folder + target);
+}
+
+QHash<QString, Rel> readRels(const Zip &zip, const QString &path, const QString &relsPart)
+{
+    QHash<QString, Rel> rels;
+    if (!zip.has(relsPart))
+        return rels;
+    const QByteArray xml = zip.read(relsPart);
+    QXmlStreamReader r(xml);
+    prepare(r);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("Relationship"))
+            rels.insert(
+                attribute(r, QLatin1String("Id")),
+                {attribute(r, QLatin1String("Type")), attribute(r, QLatin1String("Target"))});
+    }
+    if (r.hasError())
+        throw damaged(path, relsPart, r);
+    return rels;
+}
+
+bool typeIs(const QString &type, QLatin1String tail)
+{
+    return type.endsWith(QLatin1Char('/') + tail);
+}
+
+} // namespace
+
+struct XlsxWorkbook::Data
+{
+    QString path;
+    bool open = false;
+    std::unique_ptr<QTemporaryFile> scratch; // the new workbook create() wrote
+    QString workbookPart;
+    QString workbookRels;
+    QString sharedStringsPart;
+    QString stylesPart;
+    QString calcChainPart;
+    QString calcChainRelId;
+    struct Sheet
+    {
+        QString name;
+        QString part;
+        bool loaded = false;
+        std::map<std::pair<int, int>, QVariant> cells;
+        // What to write at the next save.
+        std::map<int, std::map<int, CellValue>> queued;
+        RowSource source;
+    };
+    std::vector<Sheet> sheets;
+    QStringList sharedStrings;
+
+    void load(Sheet &sheet);
+};
+
+XlsxWorkbook::XlsxWorkbook()
+    : d(std::make_unique<Data>())
+{}
+
+XlsxWorkbook::~XlsxWorkbook() = default;
+
+bool XlsxWorkbook::isOpen() const
+{
+    return d->open;
+}
+
+QString XlsxWorkbook::path() const
+{
+    return d->scratch ? QString() : d->path;
+}
+
+void XlsxWorkbook::open(const QString &path)
+{
+    auto fresh = std::make_unique<Data>();
+    Data &n = *fresh;
+    n.path = path;
+    if (!QFileInfo(path).isFile())
+        throw FileError::openFailed(path, QStringLiteral("The file does not exist."));
+    Zip zip(path, ZIP_RDONLY);
+
+    n.workbookPart = QStringLiteral("xl/workbook.xml");
+    const auto rootRels = readRels(zip, path, QStringLiteral("_rels/.rels"));
+    for (const Rel &rel : rootRels) {
+        if (typeIs(rel.type, QLatin1String("officeDocument")))
+            n.workbookPart = resolve(QString(), rel.target);
+    }
+    if (!zip.has(n.workbookPart))
+        throw FileError(QStringLiteral("The file \"%1\" is not an Excel workbook (.xlsx): it has "
+                                       "no workbook part.")
+                            .arg(path));
+    n.workbookRels = relsOf(n.workbookPart);
+    const QString folder = partFolder(n.workbookPart);
+    const auto rels = readRels(zip, path, n.workbookRels);
+    for (auto it = rels.cbegin(); it != rels.cend(); ++it) {
+        if (typeIs(it->type, QLatin1String("sharedStrings")))
+            n.sharedStringsPart = resolve(folder, it->target);
+        else if (typeIs(it->type, QLatin1String("styles")))
+            n.stylesPart = resolve(folder, it->target);
+        else if (typeIs(it->type, QLatin1String("calcChain"))) {
+            n.calcChainPart = resolve(folder, it->target);
+            n.calcChainRelId = it.key();
+        }
+    }
+
+    const QByteArray workbook = zip.read(n.workbookPart);
+    QXmlStreamReader r(workbook);
+    prepare(r);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("sheet")) {
+            Data::Sheet sheet;
+            sheet.name = attribute(r, QLatin1String("name"));
+            const Rel rel = rels.value(attribute(r, QLatin1String("id")));
+            sheet.part = resolve(folder, rel.target);
+            // Chart sheets and dialog sheets hold no cells.
+            if (!typeIs(rel.type, QLatin1String("worksheet")) || !zip.has(sheet.part))
+                sheet.part.clear();
+            n.sheets.push_back(std::move(sheet));
+        }
+    }
+    if (r.hasError())
+        throw damaged(path, n.workbookPart, r);
+    if (n.sheets.empty())
+        throw FileError(QStringLiteral("The workbook \"%1\" has no sheets.").arg(path));
+
+    if (!n.sharedStringsPart.isEmpty() && zip.has(n.sharedStringsPart)) {
+        const QByteArray xml = zip.read(n.sharedStringsPart);
+        QXmlStreamReader s(xml);
+        prepare(s);
+        QString current;
+        int depth = 0; // inside <si>
+        bool phonetic = false;
+        while (!s.atEnd()) {
+            s.readNext();
+            if (s.isStartElement()) {
+                const QString name = localName(s.qualifiedName());
+                if (name == QLatin1String("si")) {
+                    depth = 1;
+                    current.clear();
+                } else if (name == QLatin1String("rPh"))
+                    phonetic = true;
+                else if (name == QLatin1String("t") && depth && !phonetic)
+                    current += s.readElementText();
+            } else if (s.isEndElement()) {
+                const QString name = localName(s.qualifiedName());
+                if (name == QLatin1String("si")) {
+                    n.sharedStrings << current;
+                    depth = 0;
+                } else if (name == QLatin1String("rPh"))
+                    phonetic = false;
+            }
+        }
+        if (s.hasError())
+            throw damaged(path, n.sharedStringsPart, s);
+    }
+    n.scratch = std::move(d->scratch);
+    n.open = true;
+    d = std::move(fresh);
+}
+
+void XlsxWorkbook::create()
+{
+    auto scratch = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                    + QStringLiteral("/dbe-new-XXXXXX.xlsx"));
+    if (!scratch->open())
+        throw FileError::createFailed(scratch->fileTemplate(), scratch->errorString());
+    scratch->close();
+    const QByteArray name = QFile::encodeName(scratch->fileName());
+    lxw_workbook *book = workbook_new(name.constData());
+    if (!book)
+        throw FileError::createFailed(scratch->fileName(), QStringLiteral("libxlsxwriter failed."));
+    workbook_add_worksheet(book, "Sheet1");
+    const lxw_error error = workbook_close(book);
+    if (error != LXW_NO_ERROR)
+        throw FileError::createFailed(scratch->fileName(), QString::fromUtf8(lxw_strerror(error)));
+    d->scratch = std::move(scratch);
+    open(d->scratch->fileName());
+}
+
+QStringList XlsxWorkbook::sheetNames() const
+{
+    QStringList names;
+    for (const auto &s : d->sheets)
+        names << s.name;
+    return names;
+}
+
+int XlsxWorkbook::sheetIndex(const QString &name) const
+{
+    for (size_t i = 0; i < d->sheets.size(); ++i) {
+        if (d->sheets[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    }
+    return -1;
+}
+
+void XlsxWorkbook::Data::load(Sheet &sheet)
+{
+    if (sheet.loaded)
+        return;
+    sheet.loaded = true;
+    if (sheet.part.isEmpty())
+        return;
+    Zip zip(path, ZIP_RDONLY);
+    const QByteArray xml = zip.read(sheet.part);
+    QXmlStreamReader r(xml);
+    prepare(r);
+    int row = 0;
+    int column = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const QString name = localName(r.qualifiedName());
+        if (name == QLatin1String("row")) {
+            const int at = attribute(r, QLatin1String("r")).toInt();
+            row = at > 0 ? at : row + 1;
+            column = 0;
+        } else if (name == QLatin1String("c")) {
+            int cr = 0, cc = 0;
+            if (Xlsx::parseCellName(attribute(r, QLatin1String("r")), &cr, &cc)) {
+                row = cr;
+                column = cc;
+            } else
+                ++column;
+            const QString type = attribute(r, QLatin1String("t"));
+            QString v;
+            QString inlineText;
+            bool hasValue = false;
+            int depth = 1;
+            while (depth > 0 && !r.atEnd()) {
+                r.readNext();
+                if (r.isStartElement()) {
+                    const QString child = localName(r.qualifiedName());
+                    if (child == QLatin1String("v")) {
+                        v = r.readElementText();
+                        hasValue = true;
+                    } else if (child == QLatin1String("t")) {
+                        inlineText += r.readElementText();
+                        hasValue = true;
+                    } else if (child == QLatin1String("rPh"))
+                        skipSubtree(r, QLatin1String(""));
+                    else
+                        ++depth;
+                } else if (r.isEndElement())
+                    --depth;
+            }
+            if (!hasValue)
+                continue;
+            QVariant value;
+            if (type == QLatin1String("s")) {
+                const int index = v.toInt();
+                if (index >= 0 && index < sharedStrings.size())
+                    value = sharedStrings[index];
+            } else if (type == QLatin1String("inlineStr"))
+                value = inlineText;
+            else if (type == QLatin1String("b"))
+                value = v.trimmed() == QLatin1String("1");
+            else if (type == QLatin1String("str") || type == QLatin1String("e")
+                     || type == QLatin1String("d"))
+                value = v;
+            else {
+                bool ok = false;
+                const double number = v.toDouble(&ok);
+                value = ok ? QVariant(number) : QVariant(v);
+            }
+            sheet.cells[{row, column}] = value;
+        }
+    }
+    if (r.hasError())
+        throw damaged(path, sheet.part, r);
+}
+
+Xlsx::CellRead XlsxWorkbook::cell(int sheet, int row, int column)
+{
+    if (sheet < 0 || size_t(sheet) >= d->sheets.size())
+        return {};
+    Data::Sheet &s = d->sheets[size_t(sheet)];
+    d->load(s);
+    const auto it = s.cells.find({row, column});
+    return it == s.cells.end() ? QVariant() : it->second;
+}
+
+void XlsxWorkbook::setCell(int sheet, int row, int column, const CellValue &value)
+{
+    if (sheet < 0 || size_t(sheet) >= d->sheets.size())
+        throw AppError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+    if (row < 1 || row > Xlsx::MaxRow || column < 1 || column > Xlsx::MaxColumn)
+        throw AppError(QStringLiteral("The cell at row %1, column %2 lies outside the sheet.")
+                           .arg(row)
+                           .arg(column));
+    d->sheets[size_t(sheet)].queued[row][column] = value;
+}
+
+void XlsxWorkbook::setRowSource(int sheet, RowSource source)
+{
+    if (sheet < 0 || size_t(sheet) >= d->sheets.size())
+        throw AppError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+    auto &s = d->sheets[size_t(sheet)];
+    s.queued.clear();
+    s.source = std::move(source);
+}
+
+namespace {
+
+enum DateStyle { DateOnly = 0, DateAndTime = 1, TimeOnly = 2 };
+
+struct PatchOutcome
+{
+    bool overwroteFormula = false;
+    bool usedDates = false;
+};
+
+// Streams a worksheet part with the rows of `source` merged in.
+class SheetPatcher
+{
+public:
+    SheetPatcher(QXmlStreamReader &r,
+                 QXmlStreamWriter &w,
+                 XlsxWorkbook::RowSource &source,
+                 int dateStyleBase,
+                 PatchOutcome &outcome)
+        : r(r)
+        , w(w)
+        , source(source)
+        , dateStyleBase(dateStyleBase)
+        , outcome(outcome)
+    {
+        fetch();
+    }
+
+    void run()
+    {
+        bool inData = false;
+        int rowNumber = 0;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.hasError())
+                return;
+            if (r.isStartElement()) {
+                const QString name = localName(r.qualifiedName());
+                if (!inData && name == QLatin1String("dimension")) {
+                    // The used range changes with the patch; a reader works it out without it.
+                    skipSubtree(r, QLatin1String(""));
+                    continue;
+                }
+                if (!inData && name == QLatin1String("sheetData")) {
+                    inData = true;
+                    prefix = prefixOf(r.qualifiedName());
+                    copyToken(r, w);
+                    continue;
+                }
+                if (inData && name == QLatin1String("row")) {
+                    const int at = attribute(r, QLatin1String("r")).toInt();
+                    rowNumber = at > 0 ? at : rowNumber + 1;
+                    while (pending && pendingRow < rowNumber)
+                        writeNewRow();
+                    if (pending && pendingRow == rowNumber)
+                        mergeRow(rowNumber);
+                    else
+                        copySubtree(r, w);
+                    continue;
+                }
+            } else if (r.isEndElement() && inData
+                       && localName(r.qualifiedName()) == QLatin1String("sheetData")) {
+                while (pending)
+                    writeNewRow();
+                inData = false;
+            }
+            copyToken(r, w);
+        }
+    }
+
+private:
+    void fetch()
+    {
+        cells.clear();
+        pending = source && source(pendingRow, cells);
+        next = 0;
+    }
+
+    QString tag(QLatin1String name) const { return prefix + name; }
+
+    void writeCell(int row, const XlsxWorkbook::PatchCell &cell, const QString &style)
+    {
+        const CellValue &v = cell.value;
+        if (v.type == CellValue::Type::Empty)
+            return;
+        w.writeStartElement(tag(QLatin1String("c")));
+        w.writeAttribute(QStringLiteral("r"), Xlsx::cellName(row, cell.column));
+        QString s = style;
+        if (v.type == CellValue::Type::Date || v.type == CellValue::Type::DateTime
+            || v.type == CellValue::Type::Time) {
+            if (dateStyleBase >= 0) {
+                const int k = v.type == CellValue::Type::Date       ? DateOnly
+                              : v.type == CellValue::Type::DateTime ? DateAndTime
+                                                                    : TimeOnly;
+                s = QString::number(dateStyleBase + k);
+                outcome.usedDates = true;
+            }
+        }
+        if (!s.isEmpty())
+            w.writeAttribute(QStringLiteral("s"), s);
+        switch (v.type) {
+        case CellValue::Type::Text: {
+            w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
+            w.writeStartElement(tag(QLatin1String("is")));
+            w.writeStartElement(tag(QLatin1String("t")));
+            const QString text = xmlSafe(v.text);
+            if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+                w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
+            w.writeCharacters(text);
+            w.writeEndElement();
+            w.writeEndElement();
+            break;
+        }
+        case CellValue::Type::Boolean:
+            w.writeAttribute(QStringLiteral("t"), QStringLiteral("b"));
+            w.writeTextElement(tag(QLatin1String("v")), v.text);
+            break;
+        default:
+            w.writeTextElement(tag(QLatin1String("v")), v.text);
+            break;
+        }
+        w.writeEndElement();
+    }
+
+    void writeNewRow()
+    {
+        w.writeStartElement(tag(QLatin1String("row")));
+        w.writeAttribute(QStringLiteral("r"), QString::number(pendingRow));
+        for (const auto &cell : cells)
+            writeCell(pendingRow, cell, QString());
+        w.writeEndElement();
+        fetch();
+    }
+
+    void mergeRow(int rowNumber)
+    {
+        w.writeStartElement(r.qualifiedName().toString());
+        writeAttributes(r, w, QLatin1String("spans"));
+        int column = 0;
+        while (!r.atEnd()) {
+            r.readNext();
+            if (r.isEndElement())
+                break;
+            if (!r.isStartElement()) {
+                copyToken(r, w);
+                continue;
+            }
+            if (localName(r.qualifiedName()) != QLatin1String("c")) {
+                flushCells(rowNumber, INT_MAX);
+                copySubtree(r, w);
+                continue;
+            }
+            int cr = 0, cc = 0;
+            column
+                = Xlsx::parseCellName(attribute(r, QLatin1String("r")), &cr, &cc) ? cc : column + 1;
+            flushCells(rowNumber, column);
+            if (next < cells.size() && cells[next].column == column) {
+                const QString style = attribute(r, QLatin1String("s"));
+                if (skipSubtree(r, QLatin1String("f")))
+                    outcome.overwroteFormula = true;
+                writeCell(rowNumber, cells[next++], style);
+            } else {
+                // A cell the patch leaves alone keeps its every byte of meaning.
+                w.writeStartElement(r.qualifiedName().toString());
+                writeAttributes(r, w);
+                if (attribute(r, QLatin1String("r")).isEmpty())
+                    w.writeAttribute(QStringLiteral("r"), Xlsx::cellName(rowNumber, column));
+                int depth = 1;
+                while (depth > 0 && !r.atEnd()) {
+                    r.readNext();
+                    if (r.isStartElement())
+                        ++depth;
+                    else if (r.isEndElement())
+                        --depth;
+                    copyToken(r, w);
+                }
+            }
+        }
+        flushCells(rowNumber, INT_MAX);
+        w.writeEndElement();
+        fetch();
+    }
+
+    void flushCells(int row, int before)
+    {
+        while (next < cells.size() && cells[next].column < before)
+            writeCell(row, cells[next++], QString());
+    }
+
+    QXmlStreamReader &r;
+    QXmlStreamWriter &w;
+    XlsxWorkbook::RowSource &source;
+    int dateStyleBase;
+    PatchOutcome &outcome;
+    QString prefix;
+    bool pending = false;
+    int pendingRow = 0;
+    std::vector<XlsxWorkbook::PatchCell> cells;
+    size_t next = 0;
+};
+
+struct StyleCounts
+{
+    int cellXfs = -1; // -1: no cellXfs element
+    bool cellStyleXfs = false;
+};
+
+StyleCounts countStyles(const QByteArray &xml)
+{
+    StyleCounts counts;
+    QXmlStreamReader r(xml);
+    prepare(r);
+    bool inXfs = false;
+    int depth = 0;
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement()) {
+            const QString name = localName(r.qualifiedName());
+            if (name == QLatin1String("cellXfs")) {
+                inXfs = true;
+                counts.cellXfs = 0;
+                depth = 0;
+                continue;
+            }
+            if (name == QLatin1String("cellStyleXfs"))
+                counts.cellStyleXfs = true;
+            if (inXfs && depth == 0 && name == QLatin1String("xf"))
+                ++counts.cellXfs;
+            if (inXfs)
+                ++depth;
+        } else if (r.isEndElement() && inXfs) {
+            if (depth == 0)
+                inXfs = false;
+            else
+                --depth;
+        }
+    }
+    return counts;
+}
+
+// The styles part with three cell formats appended: date (built-in format 14), date and time
+// (22) and time (21), in the order of DateStyle.
+QByteArray addDateStyles(const QByteArray &xml, const StyleCounts &counts)
+{
+    QByteArray out;
+    QXmlStreamReader r(xml);
+    prepare(r);
+    QXmlStreamWriter w(&out);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs")) {
+            w.writeStartElement(r.qualifiedName().toString());
+            writeAttributes(r, w, QLatin1String("count"));
+            w.writeAttribute(QStringLiteral("count"), QString::number(counts.cellXfs + 3));
+            continue;
+        }
+        if (r.isEndElement() && localName(r.qualifiedName()) == QLatin1String("cellXfs")) {
+            const QString xf = prefixOf(r.qualifiedName()) + QStringLiteral("xf");
+            for (const char *format : {"14", "22", "21"}) {
+                w.writeEmptyElement(xf);
+                w.writeAttribute(QStringLiteral("numFmtId"), QLatin1String(format));
+                w.writeAttribute(QStringLiteral("fontId"), QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("fillId"), QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("borderId"), QStringLiteral("0"));
+                if (counts.cellStyleXfs)
+                    w.writeAttribute(QStringLiteral("xfId"), QStringLiteral("0"));
+                w.writeAttribute(QStringLiteral("applyNumberFormat"), QStringLiteral("1"));
+            }
+        }
+        copyToken(r, w);
+    }
+    return out;
+}
+
+// The part without the elements `drop` answers true for.
+QByteArray withoutElements(const QByteArray &xml,
+                           const std::function<bool(QXmlStreamReader &)> &drop)
+{
+    QByteArray out;
+    QXmlStreamReader r(xml);
+    prepare(r);
+    QXmlStreamWriter w(&out);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (r.isStartElement() && drop(r)) {
+            skipSubtree(r, QLatin1String(""));
+            continue;
+        }
+        copyToken(r, w);
+    }
+    return out;
+}
+
+void addBuffer(Zip &zip, const QString &name, const QByteArray &data)
+{
+    zip_source_t *src
+        = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
+    if (!src
+        || zip_file_add(
+               zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+               < 0) {
+        if (src)
+            zip_source_free(src);
+        throw FileError(QStringLiteral("Cannot write the part \"%1\" of the workbook: %2")
+                            .arg(name, QString::fromLocal8Bit(zip_strerror(zip.get()))));
+    }
+}
+
+} // namespace
+
+void XlsxWorkbook::saveAs(const QString &target)
+{
+    if (!d->open)
+        throw AppError(QStringLiteral("No workbook is open."));
+    const QFileInfo targetInfo(target);
+    const QString folder = targetInfo.absolutePath();
+    QTemporaryFile package(folder + QStringLiteral("/.") + targetInfo.fileName()
+                           + QStringLiteral(".XXXXXX"));
+    if (!package.open())
+        throw FileError::createFailed(target, package.errorString());
+    {
+        QFile source(d->path);
+        if (!source.open(QIODevice::ReadOnly))
+            throw FileError::openFailed(d->path, source.errorString());
+        while (!source.atEnd()) {
+            const QByteArray chunk = source.read(1 << 20);
+            if (chunk.isEmpty() && source.error() != QFile::NoError)
+                throw FileError::openFailed(d->path, source.errorString());
+            if (package.write(chunk) != chunk.size())
+                throw FileError::createFailed(target, package.errorString());
+        }
+    }
+    if (!package.flush())
+        throw FileError::createFailed(target, package.errorString());
+    package.close();
+
+    Zip original(d->path, ZIP_RDONLY);
+    QByteArray styles;
+    StyleCounts counts;
+    if (!d->stylesPart.isEmpty() && original.has(d->stylesPart)) {
+        styles = original.read(d->stylesPart);
+        counts = countStyles(styles);
+    }
+    const int dateStyleBase = counts.cellXfs;
+
+    // The patched sheets go to scratch files that libzip reads when it writes the package.
+    std::vector<std::unique_ptr<QTemporaryFile>> parts;
+    std::vector<std::pair<QString, QString>> replaced; // part name, scratch file
+    PatchOutcome outcome;
+    for (auto &sheet : d->sheets) {
+        if (!sheet.source && sheet.queued.empty())
+            continue;
+        if (sheet.part.isEmpty())
+            throw FileError(
+                QStringLiteral("The sheet \"%1\" of the workbook \"%2\" holds no cells.")
+                    .arg(sheet.name, d->path));
+        RowSource source = sheet.source;
+        if (!source) {
+            auto it = sheet.queued.cbegin();
+            const auto end = sheet.queued.cend();
+            source = [it, end](int &row, std::vector<PatchCell> &cells) mutable {
+                if (it == end)
+                    return false;
+                row = it->first;
+                for (const auto &[column, value] : it->second)
+                    cells.push_back({column, value});
+                ++it;
+                return true;
+            };
+        }
+        const QByteArray xml = original.read(sheet.part);
+        auto scratch = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                        + QStringLiteral("/dbe-sheet-XXXXXX.xml"));
+        if (!scratch->open())
+            throw FileError::createFailed(scratch->fileTemplate(), scratch->errorString());
+        QXmlStreamReader r(xml);
+        prepare(r);
+        QXmlStreamWriter w(scratch.get());
+        SheetPatcher(r, w, source, dateStyleBase, outcome).run();
+        if (r.hasError())
+            throw damaged(d->path, sheet.part, r);
+        if (w.hasError() || !scratch->flush())
+            throw FileError::createFailed(scratch->fileName(), scratch->errorString());
+        scratch->close();
+        replaced.emplace_back(sheet.part, scratch->fileName());
+        parts.push_back(std::move(scratch));
+    }
+
+    QByteArray newStyles, newRels, newTypes;
+    Zip zip(package.fileName(), 0);
+    for (const auto &[name, file] : replaced) {
+        zip_source_t *src = zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, -1);
+        if (!src
+            || zip_file_add(
+                   zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+                   < 0) {
+            if (src)
+                zip_source_free(src);
+            throw FileError(QStringLiteral("Cannot write the part \"%1\" of the workbook: %2")
+                                .arg(name, QString::fromLocal8Bit(zip_strerror(zip.get()))));
+        }
+    }
+    if (outcome.usedDates && dateStyleBase >= 0) {
+        newStyles = addDateStyles(styles, counts);
+        addBuffer(zip, d->stylesPart, newStyles);
+    }
+    if (outcome.overwroteFormula && !d->calcChainPart.isEmpty() && original.has(d->calcChainPart)) {
+        // The calculation chain lists formula cells; one that lost its formula makes the chain
+        // wrong, and a spreadsheet program rebuilds a missing chain.
+        zip_delete(zip.get(), zip_name_locate(zip.get(), d->calcChainPart.toUtf8().constData(), 0));
+        const QString relId = d->calcChainRelId;
+        newRels = withoutElements(original.read(d->workbookRels), [&](QXmlStreamReader &r) {
+            return localName(r.qualifiedName()) == QLatin1String("Relationship")
+                   && attribute(r, QLatin1String("Id")) == relId;
+        });
+        addBuffer(zip, d->workbookRels, newRels);
+        const QString partName = QLatin1Char('/') + d->calcChainPart;
+        const QString typesPart = QStringLiteral("[Content_Types].xml");
+        if (original.has(typesPart)) {
+            newTypes = withoutElements(original.read(typesPart), [&](QXmlStreamReader &r) {
+                return localName(r.qualifiedName()) == QLatin1String("Override")
+                       && attribute(r, QLatin1String("PartName")) == partName;
+            });
+            addBuffer(zip, typesPart, newTypes);
+        }
+    }
+    zip.commit();
+
+    if (std::rename(QFile::encodeName(package.fileName()).constData(),
+                    QFile::encodeName(target).constData())
+        != 0)
+        throw FileError::createFailed(target, QString::fromLocal8Bit(std::strerror(errno)));
+    package.setAutoRemove(false);
+
+    // The workbook is now the file written.
+    auto scratch = std::move(d->scratch);
+    open(target);
+}
