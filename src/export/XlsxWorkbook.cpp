@@ -7,6 +7,7 @@
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <cctype>
 #include <cstdio>
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -58,6 +59,54 @@ QString xmlSafe(const QString &text)
                 out[i] = QChar(0xFFFD);
         } else if (QChar::isLowSurrogate(c))
             out[i] = QChar(0xFFFD);
+    }
+    return out;
+}
+
+bool isHex4(QStringView text, qsizetype at)
+{
+    if (at + 7 > text.size() || text[at] != u'_' || text[at + 1] != u'x' || text[at + 6] != u'_')
+        return false;
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        if (!isxdigit(text[i].toLatin1()))
+            return false;
+    }
+    return true;
+}
+
+// A text as a workbook string holds it: control characters (carriage returns too, which XML
+// would fold into line feeds) as "_xHHHH_", and a "_" that starts such a sequence as "_x005F_".
+QString encodeString(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if ((c < 0x20 && c != 0x9 && c != 0xA) || c == 0xFFFE || c == 0xFFFF)
+            out += QStringLiteral("_x%1_")
+                       .arg(uint(c), 4, 16, QLatin1Char('0'))
+                       .toUpper()
+                       .replace(QLatin1String("_X"), QLatin1String("_x"));
+        else if (c == u'_' && isHex4(text, i))
+            out += QStringLiteral("_x005F_");
+        else
+            out += text[i];
+    }
+    return xmlSafe(out);
+}
+
+QString decodeString(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (isHex4(text, i)) {
+            out += QChar(char16_t(text.mid(i + 2, 4).toUInt(nullptr, 16)));
+            i += 6;
+        } else
+            out += text[i];
     }
     return out;
 }
@@ -409,7 +458,7 @@ void XlsxWorkbook::open(const QString &path)
             } else if (s.isEndElement()) {
                 const QString name = localName(s.qualifiedName());
                 if (name == QLatin1String("si")) {
-                    n.sharedStrings << current;
+                    n.sharedStrings << decodeString(current);
                     depth = 0;
                 } else if (name == QLatin1String("rPh"))
                     phonetic = false;
@@ -518,7 +567,7 @@ void XlsxWorkbook::Data::load(Sheet &sheet)
                 if (index >= 0 && index < sharedStrings.size())
                     value = sharedStrings[index];
             } else if (type == QLatin1String("inlineStr"))
-                value = inlineText;
+                value = decodeString(inlineText);
             else if (type == QLatin1String("b"))
                 value = v.trimmed() == QLatin1String("1");
             else if (type == QLatin1String("str") || type == QLatin1String("e")
@@ -671,7 +720,7 @@ private:
             w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
             w.writeStartElement(tag(QLatin1String("is")));
             w.writeStartElement(tag(QLatin1String("t")));
-            const QString text = xmlSafe(v.text);
+            const QString text = encodeString(v.text);
             if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
                 w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
             w.writeCharacters(text);

@@ -161,6 +161,7 @@ private slots:
         QVERIFY(!excel.ObjIsNull());
         QCOMPARE(excel.sheetNames(), QStringList{"Sheet1"});
         excel.setCell(1, 1, CellValue::string(" text with <&> and ünïcode "));
+        excel.setCell(1, 3, CellValue::string("cr\r\nlf, bell\x07, _x0041_ as it is"));
         excel.setCell(1, 2, CellValue::number("12345678901234567890.125"));
         excel.setCell(2, 1, {CellValue::Type::Boolean, "1"});
         excel.setCell(2, 2, Xlsx::dateCell("2024-02-29"));
@@ -169,6 +170,7 @@ private slots:
         XlsxWorkbook book;
         book.open(path);
         QCOMPARE(book.cell(0, 1, 1).toString(), QString(" text with <&> and ünïcode "));
+        QCOMPARE(book.cell(0, 1, 3).toString(), QString("cr\r\nlf, bell\x07, _x0041_ as it is"));
         QCOMPARE(book.cell(0, 2, 1).toBool(), true);
         QCOMPARE(book.cell(0, 2, 2).toDouble(), 45351.0);
         QVERIFY(!book.cell(0, 3, 1).isValid());
