@@ -43,8 +43,14 @@ void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
     };
     const int columns = model->columnCount();
     QList<int> widths(columns);
+    // Titles in the header's font, bold as the header shows the current column's title.
+    QFont titleFont = grid.horizontalHeader()->font();
+    titleFont.setBold(true);
+    const QFontMetrics titleMetrics(titleFont);
     for (int c = 0; c < columns; ++c)
-        widths[c] = widthOf(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString());
+        widths[c] = titleMetrics.horizontalAdvance(
+                        model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())
+                    + margin;
     if (!titlesOnly) {
         const int rows = std::min(model->rowCount(), SampleRows);
         for (int r = 0; r < rows; ++r) {

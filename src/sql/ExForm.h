@@ -25,10 +25,11 @@ namespace GridFit {
 // Rows measured from the top of a grid, and the widest a fitted column gets, in pixels.
 constexpr int SampleRows = 200;
 constexpr int MaxWidth = 400;
-// Sets each column of `grid` to the width of the widest of its title and the display texts of
-// its first SampleRows rows (the title alone when `titlesOnly`), measured in `font`, plus
-// cellMargin(); never wider than MaxWidth. NULL cells are not measured. A grid without a model
-// or without columns is left as it is.
+// Sets each column of `grid` to the width of the widest of its title (in the header's font,
+// bold, as the header shows the current column's title) and the display texts of its first
+// SampleRows rows (the title alone when `titlesOnly`), measured in `font`, plus cellMargin(); never
+// wider than MaxWidth. NULL cells are not measured. A grid without a model or without columns is
+// left as it is.
 void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly = false);
 // The pixels a cell of `grid` needs beside its text for the text to show whole: the style's
 // text margins on both sides and the grid line.

@@ -413,9 +413,12 @@ private slots:
         QTableView *grid = form->SelfGrid();
         const int margin = GridFit::cellMargin(*grid);
         // Narrow values: the title or the widest value of the sample.
-        QCOMPARE(grid->columnWidth(0), metrics.horizontalAdvance(QStringLiteral("id")) + margin);
-        int names = 0;
-        for (const char *name : {"name", "cherry", "apple", "banana"})
+        QFont titleFont = grid->horizontalHeader()->font(); // titles as the header shows them
+        titleFont.setBold(true);
+        const QFontMetrics titles(titleFont);
+        QCOMPARE(grid->columnWidth(0), titles.horizontalAdvance(QStringLiteral("id")) + margin);
+        int names = titles.horizontalAdvance(QStringLiteral("name"));
+        for (const char *name : {"cherry", "apple", "banana"})
             names = std::max(names, metrics.horizontalAdvance(QLatin1String(name)));
         QCOMPARE(grid->columnWidth(1), names + margin);
         // A wide value: no wider than the maximum.

@@ -823,10 +823,13 @@ private slots:
         ZipDataFields(grid, *env.cfg, font);
         const QFontMetrics fm(font);
         const int margin = GridFit::cellMargin(grid);
-        QCOMPARE(grid.columnWidth(1), fm.horizontalAdvance("N") + margin);
+        QFont titleFont = grid.horizontalHeader()->font(); // titles as the header shows them
+        titleFont.setBold(true);
+        const QFontMetrics titles(titleFont);
+        QCOMPARE(grid.columnWidth(1), titles.horizontalAdvance("N") + margin);
         const int expected
             = measured ? std::min(fm.horizontalAdvance(longText) + margin, GridFit::MaxWidth)
-                       : fm.horizontalAdvance("Name") + margin;
+                       : titles.horizontalAdvance("Name") + margin;
         QCOMPARE(grid.columnWidth(0), expected);
         QVERIFY(grid.columnWidth(0) <= GridFit::MaxWidth);
 
