@@ -74,15 +74,16 @@ bool isHex4(QStringView text, qsizetype at)
     return true;
 }
 
-// A text as a workbook string holds it: control characters (carriage returns too, which XML
-// would fold into line feeds) as "_xHHHH_", and a "_" that starts such a sequence as "_x005F_".
+// A text as a workbook string holds it: control characters XML cannot hold as "_xHHHH_", and a
+// "_" that starts such a sequence as "_x005F_". Carriage returns stay; the writer puts them as
+// character references, which XML does not fold into line feeds.
 QString encodeString(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if ((c < 0x20 && c != 0x9 && c != 0xA) || c == 0xFFFE || c == 0xFFFF)
+        if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF)
             out += QStringLiteral("_x%1_")
                        .arg(uint(c), 4, 16, QLatin1Char('0'))
                        .toUpper()
@@ -129,6 +130,22 @@ void writeAttributes(QXmlStreamReader &r, QXmlStreamWriter &w, QLatin1String dro
     }
 }
 
+// Element text with its carriage returns as character references, so that they read back as
+// carriage returns rather than being folded into line feeds.
+void writeText(QXmlStreamWriter &w, const QString &text)
+{
+    if (!text.contains(QLatin1Char('\r'))) {
+        w.writeCharacters(text);
+        return;
+    }
+    const QStringList pieces = text.split(QLatin1Char('\r'));
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i)
+            w.writeEntityReference(QStringLiteral("#13"));
+        w.writeCharacters(pieces[i]);
+    }
+}
+
 // Writes the reader's current token (not a start element's children).
 void copyToken(QXmlStreamReader &r, QXmlStreamWriter &w)
 {
@@ -156,7 +173,7 @@ void copyToken(QXmlStreamReader &r, QXmlStreamWriter &w)
         if (r.isCDATA())
             w.writeCDATA(r.text().toString());
         else
-            w.writeCharacters(r.text().toString());
+            writeText(w, r.text().toString());
         break;
     case QXmlStreamReader::Comment:
         w.writeComment(r.text().toString());
@@ -723,7 +740,7 @@ private:
             const QString text = encodeString(v.text);
             if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
                 w.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-            w.writeCharacters(text);
+            writeText(w, text);
             w.writeEndElement();
             w.writeEndElement();
             break;

@@ -2,9 +2,14 @@
 #include "export/XlsxWorkbook.h"
 #include "sql/ResultStore.h"
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
+#include <optional>
 #include <xlsxwriter.h>
 #include <zip.h>
 
@@ -66,6 +71,41 @@ void makeTemplate(const QString &path)
     worksheet_write_string(other, 0, 0, "kept", bold);
     worksheet_write_formula(other, 1, 0, "=Data!B2*2", nullptr);
     QCOMPARE(workbook_close(book), LXW_NO_ERROR);
+}
+
+// The workbook as python3-openpyxl, an independent reader, sees it: per sheet its name and its
+// rows of cell values (dates in ISO form, formulas as "=..."), and whether A1 is bold.
+std::optional<QJsonArray> readWithOpenpyxl(const QString &path, QString *why)
+{
+    static const char *script = R"(
+import json, sys, datetime, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+out = []
+for sheet in book.worksheets:
+    rows = [[c.isoformat() if isinstance(c, (datetime.date, datetime.time)) else c for c in row]
+            for row in sheet.iter_rows(values_only=True)]
+    out.append({"name": sheet.title, "rows": rows, "boldA1": bool(sheet["A1"].font.b)})
+print(json.dumps(out))
+)";
+    // Debian's own interpreter, which the python3-openpyxl package serves.
+    const QString python = QStringLiteral("/usr/bin/python3");
+    QProcess p;
+    p.start(python, {"-c", script, path});
+    if (!p.waitForStarted()) {
+        *why = "python3 is not installed (scripts/setup installs it with python3-openpyxl)";
+        return std::nullopt;
+    }
+    p.waitForFinished(-1);
+    const QByteArray err = p.readAllStandardError();
+    if (err.contains("No module named 'openpyxl'")) {
+        *why = "python3-openpyxl is not installed (scripts/setup installs it)";
+        return std::nullopt;
+    }
+    if (p.exitCode() != 0) {
+        *why = QString::fromUtf8(err);
+        return QJsonArray();
+    }
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
 }
 
 QStringList filesIn(const QString &dir)
@@ -462,6 +502,43 @@ private slots:
         QCOMPARE(book.cell(0, 5, 2).isValid(), true); // the formula row below stays
         QVERIFY(unzip(out).value("xl/worksheets/sheet1.xml").contains("<v>2.10</v>"));
         QCOMPARE(book.cell(1, 1, 1).toString(), QString("kept"));
+    }
+
+    void anIndependentReaderReadsThePatchedWorkbook()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath("template.xlsx");
+        makeTemplate(source);
+        CAutoExcel excel;
+        excel.open_excel(source, true);
+        excel.setCell(2, 2, CellValue::number("2.5"));
+        excel.setCell(3, 1, CellValue::string("line\r\nbreak & <tag>"));
+        excel.setCell(3, 2, Xlsx::dateCell("2024-02-29 12:30:00"));
+        excel.setCell(6, 3, {CellValue::Type::Boolean, "0"});
+        excel.setCell(5, 2, CellValue::number("9")); // replaces the formula
+        const QString target = dir.filePath("filled.xlsx");
+        excel.Save_as(target);
+
+        QString why;
+        const auto sheets = readWithOpenpyxl(target, &why);
+        if (!sheets)
+            QSKIP(qPrintable(why));
+        QVERIFY2(sheets->size() == 2, qPrintable(why));
+        const QJsonObject data = (*sheets)[0].toObject();
+        const QJsonObject other = (*sheets)[1].toObject();
+        QCOMPARE(data["name"].toString(), QString("Data"));
+        QVERIFY(data["boldA1"].toBool());
+        const QJsonArray rows = data["rows"].toArray();
+        QCOMPARE(rows.size(), 6);
+        QCOMPARE(rows[0].toArray()[0].toString(), QString("Name"));
+        QCOMPARE(rows[1].toArray()[1].toDouble(), 2.5);
+        QCOMPARE(rows[2].toArray()[0].toString(), QString("line\r\nbreak & <tag>"));
+        QCOMPARE(rows[2].toArray()[1].toString(), QString("2024-02-29T12:30:00"));
+        QCOMPARE(rows[4].toArray()[1].toDouble(), 9.0);
+        QCOMPARE(rows[5].toArray()[2].toBool(true), false);
+        QCOMPARE(other["name"].toString(), QString("Other"));
+        QVERIFY(other["boldA1"].toBool());
+        QCOMPARE(other["rows"].toArray()[1].toArray()[0].toString(), QString("=Data!B2*2"));
     }
 
     void stopLeavesNoFile()
