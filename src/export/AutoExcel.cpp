@@ -170,8 +170,15 @@ void CAutoExcel::generate_dataset(const ResultStore &store, ExportControl contro
 {
     if (ObjIsNull())
         throw AppError(QStringLiteral("No workbook is open."));
-    const int columns = std::min(store.columnCount(), Xlsx::MaxColumn);
-    const int rows = std::min(store.rowCount(), Xlsx::MaxRow - 1);
+    const int columns = store.columnCount();
+    const int rows = store.rowCount();
+    if (columns > Xlsx::MaxColumn || rows > Xlsx::MaxRow - 1)
+        throw AppError(QStringLiteral("The result has %1 rows of %2 columns; a worksheet holds "
+                                      "%3 rows below its header and %4 columns.")
+                           .arg(rows)
+                           .arg(columns)
+                           .arg(Xlsx::MaxRow - 1)
+                           .arg(Xlsx::MaxColumn));
     int next = 0; // 0: the header row, then result row next - 1
     m_book->setRowSource(
         m_sheet,

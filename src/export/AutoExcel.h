@@ -59,7 +59,8 @@ public:
     // for result row r), values by their kind: numbers (exact decimals included) as numbers,
     // dates and times as dates, other values as texts, NULL as an empty cell. Rows are read while
     // the sheet is written, at Save_as(); `store` must live until then. `control` reports
-    // progress and stops the save.
+    // progress and stops the save. A result wider or longer than a worksheet throws AppError
+    // rather than losing rows.
     void generate_dataset(const ResultStore &store, ExportControl control = {});
 
     // Writes the workbook with what was filled in to `path` (beside it first, then renamed).

@@ -418,7 +418,7 @@ Result writeWorkbook(const ResultStore &store, const Options &o, const ExportCon
     excel.generate_dataset(store, control);
     excel.Save_as(o.target);
     Result result;
-    result.rows = std::min(store.rowCount(), Xlsx::MaxRow - 1);
+    result.rows = store.rowCount();
     result.files << o.target;
     return result;
 }

@@ -541,6 +541,21 @@ private slots:
         QCOMPARE(other["rows"].toArray()[1].toArray()[0].toString(), QString("=Data!B2*2"));
     }
 
+    void resultWiderThanASheetIsRefused()
+    {
+        ResultStore wide;
+        for (int c = 0; c <= Xlsx::MaxColumn; ++c)
+            wide.addColumn(QString("C%1").arg(c), FieldKind::Integer);
+        CAutoExcel excel;
+        excel.newWorkbook();
+        try {
+            excel.generate_dataset(wide);
+            QFAIL("no error");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains("16385 columns"), qPrintable(e.message()));
+        }
+    }
+
     void stopLeavesNoFile()
     {
         ResultStore store;
