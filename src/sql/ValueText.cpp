@@ -28,6 +28,8 @@ QString offsetText(int seconds)
 // PostgreSQL type identifiers whose text the driver's conversion changes.
 enum : Oid {
     kBool = 16,
+    kFloat4 = 700,
+    kFloat8 = 701,
     kDate = 1082,
     kTime = 1083,
     kTimestamp = 1114,
@@ -110,6 +112,8 @@ void ValueText::ServerText::attach(const QSqlQuery &query)
             case kBool:
                 m_forms[size_t(c)] = Form::Bool;
                 break;
+            case kFloat4: // as written, not widened to a double's digits
+            case kFloat8:
             case kDate:
             case kTime:
             case kTimestamp:

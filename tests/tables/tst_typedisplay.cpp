@@ -158,6 +158,15 @@ void TestTypeDisplay::shownAlike_data()
         "happy",
         "drop type if exists dbe_mood cascade; create type dbe_mood as enum ('sad', 'happy')");
     row("pg empty text", "postgres", "text", "''", "");
+    row("pg real", "postgres", "real", "1.1", "1.1");
+    row("pg double", "postgres", "double precision", "1.0000000000000002", "1.0000000000000002");
+    row("pg double NaN", "postgres", "double precision", "'NaN'", "NaN");
+    row("pg numeric exact",
+        "postgres",
+        "numeric(20,6)",
+        "12345678901234.123456",
+        "12345678901234.123456");
+    row("pg numeric small", "postgres", "numeric", "0.000001", "0.000001");
 
     row("maria datetime(6)",
         "mariadb",
