@@ -15,6 +15,8 @@ namespace {
 // Segments smaller than this are copied onto the end of the segment before them when rows are
 // appended, so a result that trickles in does not end up as thousands of tiny segments.
 constexpr int kSmallSegmentRows = 1024;
+// Texts are found from a mark every this many values, over the lengths between.
+constexpr int kMarkEvery = 16;
 
 ResultStore::Storage storageFor(FieldKind kind)
 {
@@ -199,12 +201,13 @@ void ResultStore::addColumn(const QString &name, FieldKind kind, int size)
     for (Segment &segment : m_segments) {
         Cells cells;
         cells.storage = m_columns.back().storage;
-        if (numeric(cells.storage))
-            cells.numbers.assign(size_t(segment.rows), 0);
-        else
-            cells.ends.assign(size_t(segment.rows), 0);
-        for (int r = 0; r < segment.rows; ++r)
+        for (int r = 0; r < segment.rows; ++r) {
             markNull(cells, r, true);
+            if (numeric(cells.storage))
+                cells.numbers.push_back(0);
+            else
+                appendArena(cells, nullptr, 0, int(m_columns.size()) - 1);
+        }
         segment.columns.push_back(std::move(cells));
     }
 }
@@ -221,8 +224,29 @@ int ResultStore::columnIndex(const QString &name) const
 void ResultStore::squeeze(Segment &segment)
 {
     for (Cells &cells : segment.columns) {
+        // Integers that all fit in 32 bits are held in 4 bytes each.
+        if (cells.storage == Storage::Integer && !cells.numbers.empty()
+            && std::all_of(cells.numbers.begin(), cells.numbers.end(), [](qint64 n) {
+                   return n >= std::numeric_limits<qint32>::min()
+                          && n <= std::numeric_limits<qint32>::max();
+               })) {
+            cells.narrow.assign(cells.numbers.begin(), cells.numbers.end());
+            std::vector<qint64>().swap(cells.numbers);
+        }
+        // Reals that a float holds exactly are held in 4 bytes each too (as float bits).
+        if (cells.storage == Storage::Real && !cells.numbers.empty()
+            && std::all_of(cells.numbers.begin(), cells.numbers.end(), [](qint64 bits) {
+                   const double d = realOf(bits);
+                   return std::isfinite(d) && std::fabs(d) <= 3.0e38 && double(float(d)) == d;
+               })) {
+            cells.narrow.reserve(cells.numbers.size());
+            for (const qint64 bits : cells.numbers)
+                cells.narrow.push_back(std::bit_cast<qint32>(float(realOf(bits))));
+            std::vector<qint64>().swap(cells.numbers);
+        }
+        cells.narrow.shrink_to_fit();
         cells.numbers.shrink_to_fit();
-        cells.ends.shrink_to_fit();
+        cells.marks.shrink_to_fit();
         cells.arena.squeeze();
         cells.nulls.shrink_to_fit();
     }
@@ -301,10 +325,10 @@ void ResultStore::copyRowsInto(Segment &to, const Segment &from)
             }
             switch (cells.storage) {
             case Storage::Integer:
-                putInteger(col, cells.numbers[size_t(r)]);
+                putInteger(col, numberAt(cells, r));
                 break;
             case Storage::Real:
-                putReal(col, realOf(cells.numbers[size_t(r)]));
+                putReal(col, realOf(numberAt(cells, r)));
                 break;
             case Storage::Text: {
                 const QByteArray b = cellBytes(cells, r);
@@ -337,9 +361,26 @@ void ResultStore::beginRow()
     ++m_rows;
 }
 
+qint64 ResultStore::numberAt(const Cells &cells, int row)
+{
+    if (cells.narrow.empty())
+        return cells.numbers[size_t(row)];
+    const qint32 small = cells.narrow[size_t(row)];
+    if (cells.storage == Storage::Real)
+        return bitsOf(double(std::bit_cast<float>(small)));
+    return small;
+}
+
 ResultStore::Cells &ResultStore::current(int c)
 {
-    return m_segments.back().columns[size_t(c)];
+    Cells &cells = m_segments.back().columns[size_t(c)];
+    if (!cells.narrow.empty()) { // rows put into a segment held narrow
+        cells.numbers.resize(cells.narrow.size());
+        for (size_t r = 0; r < cells.narrow.size(); ++r)
+            cells.numbers[r] = numberAt(cells, int(r));
+        std::vector<qint32>().swap(cells.narrow);
+    }
+    return cells;
 }
 
 bool ResultStore::nullAt(const Cells &cells, int row)
@@ -365,18 +406,30 @@ void ResultStore::widen(int c, Storage to)
 
 void ResultStore::appendArena(Cells &cells, const char *data, int length, int column)
 {
-    if (quint64(cells.arena.size()) + quint64(length) > std::numeric_limits<quint32>::max())
+    if (quint64(cells.arena.size()) + quint64(length) + 5 > std::numeric_limits<quint32>::max())
         throw AppError(
             QStringLiteral("The result is too large to be shown: the column \"%1\" holds "
                            "more than 4 GB of values in 65,536 rows")
                 .arg(m_columns[size_t(column)].name));
-    cells.arena.append(data, length);
-    cells.ends.push_back(quint32(cells.arena.size()));
+    if (cells.count % kMarkEvery == 0)
+        cells.marks.push_back(quint32(cells.arena.size()));
+    ++cells.count;
+    // The length first, seven bits a byte, then the bytes.
+    char prefix[5];
+    int used = 0;
+    quint32 rest = quint32(length);
+    do {
+        prefix[used++] = char((rest & 0x7F) | (rest > 0x7F ? 0x80 : 0));
+        rest >>= 7;
+    } while (rest);
+    cells.arena.append(prefix, used);
+    if (length > 0)
+        cells.arena.append(data, length);
 }
 
 QByteArray ResultStore::numberText(const Cells &cells, int row)
 {
-    const qint64 n = cells.numbers[size_t(row)];
+    const qint64 n = numberAt(cells, row);
     if (cells.storage == Storage::Integer)
         return QByteArray::number(n);
     std::string text;
@@ -389,11 +442,10 @@ void ResultStore::toText(Cells &cells, Storage to, int column)
     Cells texts;
     texts.storage = to;
     texts.nulls = cells.nulls;
-    texts.ends.reserve(cells.numbers.capacity());
     for (size_t row = 0; row < cells.numbers.size(); ++row) {
-        if (nullAt(cells, int(row)))
-            texts.ends.push_back(quint32(texts.arena.size()));
-        else {
+        if (nullAt(cells, int(row))) {
+            appendArena(texts, nullptr, 0, column);
+        } else {
             const QByteArray text = numberText(cells, int(row));
             appendArena(texts, text.constData(), int(text.size()), column);
         }
@@ -409,7 +461,7 @@ void ResultStore::putNull(int c)
     if (numeric(cells.storage))
         cells.numbers.push_back(0);
     else
-        cells.ends.push_back(quint32(cells.arena.size()));
+        appendArena(cells, nullptr, 0, c);
 }
 
 void ResultStore::putInteger(int c, qint64 v)
@@ -578,9 +630,23 @@ ResultStore::Storage ResultStore::storageAt(int row, int c) const
 
 QByteArray ResultStore::cellBytes(const Cells &cells, int row)
 {
-    const quint32 end = cells.ends[size_t(row)];
-    const quint32 begin = row == 0 ? 0 : cells.ends[size_t(row) - 1];
-    return QByteArray::fromRawData(cells.arena.constData() + begin, qsizetype(end - begin));
+    // From the mark before the row, over the values between.
+    const auto *p = reinterpret_cast<const uchar *>(cells.arena.constData())
+                    + cells.marks[size_t(row / kMarkEvery)];
+    quint32 length = 0;
+    for (int skip = row % kMarkEvery;; --skip) {
+        length = 0;
+        for (int shift = 0;; shift += 7) {
+            const uchar b = *p++;
+            length |= quint32(b & 0x7F) << shift;
+            if (!(b & 0x80))
+                break;
+        }
+        if (skip == 0)
+            break;
+        p += length;
+    }
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(p), qsizetype(length));
 }
 
 QVariant ResultStore::value(int row, int c) const
@@ -590,9 +656,9 @@ QVariant ResultStore::value(int row, int c) const
         return QVariant();
     switch (cell.cells->storage) {
     case Storage::Integer:
-        return QVariant(cell.cells->numbers[size_t(cell.row)]);
+        return QVariant(numberAt(*cell.cells, cell.row));
     case Storage::Real:
-        return QVariant(realOf(cell.cells->numbers[size_t(cell.row)]));
+        return QVariant(realOf(numberAt(*cell.cells, cell.row)));
     case Storage::Text:
     case Storage::Decimal:
         return QString::fromUtf8(cellBytes(*cell.cells, cell.row));
@@ -609,9 +675,9 @@ QString ResultStore::text(int row, int c) const
         return {};
     switch (cell.cells->storage) {
     case Storage::Integer:
-        return QString::number(cell.cells->numbers[size_t(cell.row)]);
+        return QString::number(numberAt(*cell.cells, cell.row));
     case Storage::Real:
-        return realText(realOf(cell.cells->numbers[size_t(cell.row)]));
+        return realText(realOf(numberAt(*cell.cells, cell.row)));
     case Storage::Text:
     case Storage::Bytes:
     case Storage::Decimal:
@@ -637,9 +703,7 @@ qint64 ResultStore::byteSize(int row, int c) const
         return 0;
     if (numeric(cell.cells->storage))
         return numberText(*cell.cells, cell.row).size();
-    const quint32 end = cell.cells->ends[size_t(cell.row)];
-    const quint32 begin = cell.row == 0 ? 0 : cell.cells->ends[size_t(cell.row) - 1];
-    return qint64(end - begin);
+    return cellBytes(*cell.cells, cell.row).size();
 }
 
 std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
@@ -670,9 +734,8 @@ std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
     if (column.storage == Storage::Integer) {
         std::vector<qint64> keys(static_cast<size_t>(m_rows));
         for (const Segment &segment : m_segments)
-            std::copy(segment.columns[size_t(c)].numbers.begin(),
-                      segment.columns[size_t(c)].numbers.end(),
-                      keys.begin() + segment.first);
+            for (int r = 0; r < segment.rows; ++r)
+                keys[size_t(segment.first + r)] = numberAt(segment.columns[size_t(c)], r);
         sortBy([&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         return order;
     }
@@ -681,7 +744,7 @@ std::vector<int> ResultStore::sortedRows(int c, bool ascending) const
         for (const Segment &segment : m_segments) {
             const Cells &cells = segment.columns[size_t(c)];
             for (int r = 0; r < segment.rows; ++r) {
-                const qint64 n = cells.numbers[size_t(r)];
+                const qint64 n = numberAt(cells, r);
                 keys[size_t(segment.first + r)]
                     = cells.storage == Storage::Integer ? double(n) : realOf(n);
             }
@@ -740,8 +803,9 @@ size_t ResultStore::memoryUsed() const
     size_t total = m_segments.capacity() * sizeof(Segment);
     for (const Segment &segment : m_segments) {
         for (const Cells &cells : segment.columns)
-            total += sizeof(Cells) + cells.numbers.capacity() * 8 + cells.ends.capacity() * 4
-                     + size_t(cells.arena.capacity()) + cells.nulls.capacity() * 8;
+            total += sizeof(Cells) + cells.numbers.capacity() * 8 + cells.narrow.capacity() * 4
+                     + cells.marks.capacity() * 4 + size_t(cells.arena.capacity())
+                     + cells.nulls.capacity() * 8;
     }
     return total;
 }

@@ -8,9 +8,9 @@
 #include <vector>
 
 // The rows of one query result, kept column by column: integers and reals as 8-byte values,
-// texts, exact decimals and bytes as one byte arena per column with 4-byte end offsets, and one
-// null bit per cell. A result of a million rows fills it with one forward read and holds it in
-// about the size of the data itself.
+// texts, exact decimals and bytes as one byte arena per column (each value after its length),
+// and one null bit per cell. A result of a million rows fills it with one forward read and holds it
+// in about the size of the data itself.
 //
 // Rows are held in segments of at most SegmentRows rows. Appending the rows of another store
 // moves its segments over without copying them, so a window that receives a large result in
@@ -97,8 +97,14 @@ private:
     {
         Storage storage = Storage::Text;
         std::vector<qint64> numbers; // Integer, Real (bit pattern)
-        std::vector<quint32> ends;   // Text, Bytes, Decimal: end offset into arena
+        // A full segment's integers when every one fits in 32 bits, or its reals as float bits
+        // when a float holds every one exactly; `numbers` is then empty.
+        std::vector<qint32> narrow;
+        // Text, Bytes, Decimal: each value as its length (seven bits a byte) and its bytes, and
+        // the offset of every 16th value.
         QByteArray arena;
+        std::vector<quint32> marks;
+        int count = 0;              // values in the arena
         std::vector<quint64> nulls; // one bit per row
     };
     struct Segment
@@ -118,6 +124,8 @@ private:
     void startSegment();
     static void squeeze(Segment &segment);
     static bool nullAt(const Cells &cells, int row);
+    // An integer, or a real's bit pattern, whichever form the cells hold it in.
+    static qint64 numberAt(const Cells &cells, int row);
     static void markNull(Cells &cells, int row, bool isNull);
     static bool numeric(Storage s) { return s == Storage::Integer || s == Storage::Real; }
     void widen(int c, Storage to);

@@ -221,6 +221,87 @@ private slots:
         QCOMPARE(s.sortedRows(0, false), (std::vector<int>{6, 0, 9, 8, 4, 5, 1, 10, 7, 2, 3}));
     }
 
+    // Texts of every length class read back whole, NULL apart from the empty text, on both
+    // sides of the marks the store finds its values from.
+    void textsOfEveryLength()
+    {
+        const QList<int> lengths{0, 1, 127, 128, 300, 16383, 16384, 70000};
+        ResultStore s;
+        s.addColumn("t", FieldKind::Memo);
+        s.addColumn("b", FieldKind::Blob);
+        const auto textOf = [&](int r) {
+            return QString(lengths[r % lengths.size()], QChar(u'a' + r % 26));
+        };
+        for (int r = 0; r < 40; ++r) {
+            s.beginRow();
+            if (r % 7 == 3) {
+                s.putNull(0);
+                s.putNull(1);
+            } else {
+                s.putText(0, textOf(r));
+                const QByteArray bytes = textOf(r).toLatin1();
+                s.putBytes(1, bytes.constData(), int(bytes.size()));
+            }
+        }
+        for (int r = 0; r < 40; ++r) {
+            const bool null = r % 7 == 3;
+            QCOMPARE(s.isNull(r, 0), null);
+            QCOMPARE(s.text(r, 0), null ? QString() : textOf(r));
+            QCOMPARE(s.byteSize(r, 0), null ? 0 : qint64(textOf(r).size()));
+            QCOMPARE(s.bytes(r, 1), null ? QByteArray() : textOf(r).toLatin1());
+        }
+    }
+
+    // A full segment of small integers and of reals a float holds exactly takes 4 bytes a
+    // value; every value reads back exactly, also after rows are merged into such a segment.
+    void narrowNumbersReadBackExactly()
+    {
+        const int rows = ResultStore::SegmentRows + 10;
+        const qint64 big = qint64(1) << 40;
+        const auto integer = [&](int r) {
+            return r == rows - 8 ? big : qint64(r) - 30000;
+        };
+        const auto real = [&](int r) {
+            return r == rows - 6 ? 0.1 : (r % 2 ? r * 0.5 : r * 0.25);
+        };
+        ResultStore loading;
+        loading.addColumn("i", FieldKind::LargeInt);
+        loading.addColumn("r", FieldKind::Float);
+        for (int r = 0; r < rows; ++r) {
+            loading.beginRow();
+            loading.putInteger(0, integer(r));
+            loading.putReal(1, real(r));
+        }
+        ResultStore shown;
+        shown.append(loading.takeRows());
+        QVERIFY(shown.memoryUsed() < size_t(ResultStore::SegmentRows) * 8 * 13 / 10);
+        // One more row, merged into the last segment.
+        loading.beginRow();
+        loading.putInteger(0, -7);
+        loading.putReal(1, 0.1);
+        shown.append(loading.takeRows());
+        QCOMPARE(shown.rowCount(), rows + 1);
+        for (int r : {0,
+                      1,
+                      2,
+                      12345,
+                      ResultStore::SegmentRows - 1,
+                      ResultStore::SegmentRows,
+                      rows - 8,
+                      rows - 6,
+                      rows - 1}) {
+            QCOMPARE(shown.value(r, 0), QVariant(integer(r)));
+            QCOMPARE(shown.value(r, 1).toDouble(), real(r));
+        }
+        QCOMPARE(shown.value(rows, 0), QVariant(qint64(-7)));
+        QCOMPARE(shown.text(rows, 1), QString("0.1"));
+        QCOMPARE(shown.text(3, 1), QString("1.5"));
+        const std::vector<int> byInteger = shown.sortedRows(0, true);
+        QCOMPARE(byInteger.front(), 0);
+        QCOMPARE(byInteger.back(), rows - 8);
+        QCOMPARE(shown.sortedRows(1, true).front(), 0); // 0 * 0.25
+    }
+
     void realsSortWithNaNLast()
     {
         ResultStore s;
