@@ -1,5 +1,6 @@
-// The command-line tool: manages connection profiles and runs SQL text the way an SQL editor's
-// Execute and Execute each do, printing each statement's history entry and each query's rows.
+// The command-line tool: manages connection profiles, runs SQL text the way an SQL editor's
+// Execute and Execute each do, printing each statement's history entry and each query's rows,
+// and exports the rows of a query to a file in the export wizard's formats.
 //
 //   dbeditor-cli [--store FILE] [--data-dir DIR] profiles list
 //   dbeditor-cli [--store FILE] [--data-dir DIR] profiles add NAME --connection STRING
@@ -7,6 +8,10 @@
 //   dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection STRING)
 //                [--password-file FILE | --ask-password] [--delimiter TEXT] [--each] [--yes]
 //                [--transaction] (FILE | -)
+//   dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection STRING)
+//                [--password-file FILE | --ask-password] --format FORMAT --output FILE
+//                [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] [--no-header]
+//                [--table NAME] [--template FILE] (FILE | -)
 //   dbeditor-cli --version | --help | -h
 //
 // A password never has to stand in the argument list, where other users can read it: it comes
@@ -20,9 +25,12 @@
 #include "connections/ConnectionString.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
+#include "export/ExportFormats.h"
 #include "sql/History.h"
 #include "sql/ResultLoader.h"
 #include "sql/SqlRunner.h"
+#include "sql/SqlScanner.h"
+#include "sql/StatementKind.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Paths.h"
@@ -60,6 +68,12 @@ const char *const kUsage
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] [--delimiter TEXT] [--each]\n"
       "                    [--yes] [--transaction] (FILE | -)\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] --format FORMAT --output FILE\n"
+      "                    [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] "
+      "[--no-header]\n"
+      "                    [--table NAME] [--template FILE] (FILE | -)\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -81,8 +95,18 @@ const char *const kHelp
       "of column names and one line per row. In every field TAB, CR, LF and backslash are written\n"
       "as \\t \\r \\n \\\\; NULL is \\N; a binary value is \\x followed by its bytes in hex.\n"
       "\n"
-      "Exit status: 0 all statements succeeded; 1 a statement failed or was refused; 2 usage,\n"
-      "store, profile, file or connection errors.\n";
+      "export runs the one query of FILE (or standard input) and writes its rows to --output in\n"
+      "the --format text (TAB-separated), csv, html, xlsx (a workbook; --template fills the first\n"
+      "sheet of a copy of an existing one), xml, blob (the query's first column, one file per\n"
+      "row named after --output: out.dat gives out.0.dat, out.1.dat, ...) or insert (a script of\n"
+      "INSERT statements into --table, by default the table the query reads). CSV values are\n"
+      "separated by --separator (\",\") and lines end with --end-symbol (\";\") unless\n"
+      "--no-end-symbol; --no-header leaves out the line of field names in text and CSV. A file\n"
+      "is replaced only when it is complete. Progress goes to standard error.\n"
+      "\n"
+      "Exit status: 0 all statements succeeded (the export was written); 1 a statement failed or\n"
+      "was refused (the query or the export failed); 2 usage, store, profile, file or connection\n"
+      "errors.\n";
 
 // A failure that ends the program with exit status 2 after its message; `usage` adds the
 // usage text.
@@ -223,12 +247,74 @@ struct ExecRequest
     bool transaction = false;
 };
 
-ExecRequest parseExec(Arguments &args)
+// --- export options ---------------------------------------------------------------------------
+
+struct ExportRequest
+{
+    Export::Options options;
+    QString output;
+    bool hasFormat = false;
+};
+
+// Reads one of export's own options; false when `a` is none of them.
+bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r)
+{
+    if (a == QLatin1String("--format")) {
+        static const QList<std::pair<const char *, Export::Format>> formats{
+            {"text", Export::Format::Text},
+            {"csv", Export::Format::Csv},
+            {"html", Export::Format::Html},
+            {"xlsx", Export::Format::Workbook},
+            {"xml", Export::Format::Xml},
+            {"blob", Export::Format::Blob},
+            {"insert", Export::Format::InsertScript}};
+        const QString name = args.value(a).toLower();
+        for (const auto &[known, format] : formats) {
+            if (name == QLatin1String(known)) {
+                r.options.format = format;
+                r.hasFormat = true;
+                return true;
+            }
+        }
+        throw UsageError{QStringLiteral("unknown format \"%1\" (text, csv, html, xlsx, xml, "
+                                        "blob or insert)")
+                             .arg(name)};
+    }
+    if (a == QLatin1String("--output")) {
+        r.output = args.value(a);
+    } else if (a == QLatin1String("--separator")) {
+        r.options.separator = args.value(a);
+    } else if (a == QLatin1String("--end-symbol")) {
+        r.options.lastSymbol = args.value(a);
+        r.options.endSymbol = true;
+    } else if (a == QLatin1String("--no-end-symbol")) {
+        r.options.endSymbol = false;
+    } else if (a == QLatin1String("--no-header")) {
+        r.options.hideFieldNames = true;
+    } else if (a == QLatin1String("--table")) {
+        r.options.table = args.value(a);
+    } else if (a == QLatin1String("--template")) {
+        r.options.workbookTemplate = args.value(a);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
 {
     ExecRequest r;
     bool hasInput = false;
+    const QString command = exporting ? QStringLiteral("export") : QStringLiteral("exec");
     while (!args.atEnd()) {
         const QString a = args.take();
+        if (exporting && takeExportOption(a, args, *exporting))
+            continue;
+        if (exporting
+            && (a == QLatin1String("--delimiter") || a == QLatin1String("--each")
+                || a == QLatin1String("--yes") || a == QLatin1String("--transaction"))) {
+            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
+        }
         if (a == QLatin1String("--profile")) {
             r.profile = args.value(a);
             r.hasProfile = true;
@@ -257,9 +343,15 @@ ExecRequest parseExec(Arguments &args)
         }
     }
     if (r.hasProfile == r.hasConnection)
-        throw UsageError{QStringLiteral("exec needs either --profile NAME or --connection STRING")};
+        throw UsageError{command
+                         + QStringLiteral(" needs either --profile NAME or --connection STRING")};
     if (!hasInput)
-        throw UsageError{QStringLiteral("exec needs a file name or \"-\" for standard input")};
+        throw UsageError{command
+                         + QStringLiteral(" needs a file name or \"-\" for standard input")};
+    if (exporting && exporting->output.isEmpty())
+        throw UsageError{QStringLiteral("export needs --output FILE")};
+    if (exporting && !exporting->hasFormat)
+        throw UsageError{QStringLiteral("export needs --format FORMAT")};
     if (r.askPassword && !r.passwordFile.isEmpty())
         throw UsageError{QStringLiteral("--password-file and --ask-password exclude each other")};
     if (r.askPassword && r.input == QLatin1String("-"))
@@ -444,16 +536,15 @@ private:
     std::string m_buffer;
 };
 
-int execCommand(Arguments &args, const Paths &paths)
+// The connection string of the request's profile or --connection, with the password given
+// outside the argument list.
+QString connectionFor(const ExecRequest &request, World &world)
 {
-    const ExecRequest request = parseExec(args);
-    const auto world = openWorld(paths);
-
     QString connectionString = request.connection;
     if (request.hasProfile) {
-        if (!world->profiles.profileExists(request.profile))
+        if (!world.profiles.profileExists(request.profile))
             throw setupError(QStringLiteral("Profile \"%1\" not found").arg(request.profile));
-        connectionString = world->profiles.storedConnectionString(request.profile);
+        connectionString = world.profiles.storedConnectionString(request.profile);
         if (connectionString.isEmpty())
             throw setupError(QStringLiteral("Profile \"%1\" has no stored connection string")
                                  .arg(request.profile));
@@ -463,15 +554,30 @@ int execCommand(Arguments &args, const Paths &paths)
         parsed.set(QStringLiteral("Password"), *password);
         connectionString = parsed.toString();
     }
-    const QString display = ConnectionString::parse(connectionString).toDisplayString();
-    const QString text = readText(request.input);
+    return connectionString;
+}
 
-    DbConnection connection(connectionString);
+void openConnection(DbConnection &connection)
+{
     try {
         connection.open();
     } catch (const AppError &e) {
-        throw setupError(QStringLiteral("Cannot connect to %1: %2").arg(display, e.message()));
+        throw setupError(
+            QStringLiteral("Cannot connect to %1: %2")
+                .arg(ConnectionString::parse(connection.connectionString()).toDisplayString(),
+                     e.message()));
     }
+}
+
+int execCommand(Arguments &args, const Paths &paths)
+{
+    const ExecRequest request = parseExec(args);
+    const auto world = openWorld(paths);
+
+    const QString connectionString = connectionFor(request, *world);
+    const QString text = readText(request.input);
+    DbConnection connection(connectionString);
+    openConnection(connection);
 
     Printer printer;
     std::optional<ResultStore> pending;
@@ -547,6 +653,65 @@ int execCommand(Arguments &args, const Paths &paths)
     return ExitOk;
 }
 
+// --- export -------------------------------------------------------------------------------------
+
+int exportCommand(Arguments &args, const Paths &paths)
+{
+    ExportRequest exporting;
+    const ExecRequest request = parseExec(args, &exporting);
+    const auto world = openWorld(paths);
+    const QString connectionString = connectionFor(request, *world);
+    const QString text = readText(request.input);
+
+    // One query, and only a query: exporting never changes the database.
+    DbConnection connection(connectionString);
+    openConnection(connection);
+    const SqlDialect dialect = SqlRunner::dialectOf(connection);
+    const std::vector<SqlStatement> statements = splitStatements(text, u";", dialect);
+    if (statements.size() != 1 || !IsSelectStatement(shapeOf(statements.front().text, dialect))) {
+        message(QStringLiteral("export needs exactly one query (SELECT, WITH ... SELECT, VALUES, "
+                               "SHOW ...); the input holds %1 statement(s)")
+                    .arg(statements.size()));
+        return ExitFailed;
+    }
+    const QString query = statements.front().text;
+
+    ResultStore rows;
+    try {
+        rows = LoadResult(connection, query);
+    } catch (const AppError &e) {
+        message(e.message());
+        return ExitFailed;
+    }
+
+    Export::Options options = exporting.options;
+    options.target = QFileInfo(exporting.output).absoluteFilePath();
+    options.query = query;
+    options.driver = connection.database().driver();
+    options.literals = Export::SqlLiteralStyle::forDriver(connection.driverName());
+    ExportControl control;
+    const qint64 total = rows.rowCount();
+    control.progress = [total](qint64 done) {
+        err() << QStringLiteral("Exported %1 of %2 rows").arg(done).arg(total) << '\r';
+        err().flush();
+    };
+    try {
+        const Export::Result result = Export::exportRows(rows, options, control);
+        err() << '\n';
+        if (!result.message.isEmpty())
+            message(result.message);
+        message(QStringLiteral("%1 rows written to %2")
+                    .arg(result.rows)
+                    .arg(result.files.isEmpty() ? options.target
+                                                : result.files.join(QStringLiteral(", "))));
+        return result.lastCode == 0 ? ExitOk : ExitFailed;
+    } catch (const AppError &e) {
+        err() << '\n';
+        message(e.message());
+        return ExitFailed;
+    }
+}
+
 Paths pathsFor(Arguments &args)
 {
     Paths paths = Paths::standard();
@@ -597,6 +762,8 @@ int main(int argc, char **argv)
             return profilesCommand(args, paths);
         if (command == QLatin1String("exec"))
             return execCommand(args, paths);
+        if (command == QLatin1String("export"))
+            return exportCommand(args, paths);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError &e) {
         message(QStringLiteral("dbeditor-cli: ") + e.message);

@@ -95,6 +95,9 @@ private slots:
     void passwordOutsideTheArguments();
     void wholeScriptInOneTransaction();
     void simultaneousFirstStarts();
+    void exportWritesFiles();
+    void exportRefuses_data();
+    void exportRefuses();
 
 private:
     Run cli(const QStringList &args,
@@ -639,6 +642,141 @@ void TstCli::simultaneousFirstStarts()
     const Run list = cli({"--store", store, "profiles", "list"});
     QCOMPARE(list.code, 0);
     QCOMPARE(list.lines().size(), count);
+}
+
+// export writes the rows of one query in the chosen format; an INSERT script made from a table
+// fills an empty copy of it with the same rows.
+void TstCli::exportWritesFiles()
+{
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.open();
+    db.execute("create table p(id integer, label text, amount numeric)");
+    db.execute(
+        "insert into p values (1, 'a, b', 12.5), (2, null, 0.000001), (3, 'say \"hi\"', -3)");
+
+    const QString csv = m_dir->filePath("out.csv");
+    Run r = cli({"export",
+                 "--connection",
+                 connection(),
+                 "--format",
+                 "csv",
+                 "--output",
+                 csv,
+                 writeFile("q.sql", "select * from p order by id")});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains("3 rows written to " + csv), qPrintable(r.err));
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
+        QStringList(
+            {"id,label,amount;", "1,\"a, b\",12.5;", "2,,0.000001;", "3,\"say \"\"hi\"\"\",-3;"}));
+
+    // Options of the CSV format, and the query from standard input.
+    r = cli({"export",
+             "--connection",
+             connection(),
+             "--format",
+             "csv",
+             "--output",
+             csv,
+             "--separator",
+             "|",
+             "--no-end-symbol",
+             "--no-header",
+             "-"},
+            "select id, label from p where id = 1");
+    QCOMPARE(r.code, 0);
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), QStringLiteral("1|a, b"));
+
+    // An INSERT script into another table, run into an empty copy.
+    const QString script = m_dir->filePath("out.sql");
+    r = cli({"export",
+             "--connection",
+             connection(),
+             "--format",
+             "insert",
+             "--table",
+             "p2",
+             "--output",
+             script,
+             writeFile("q.sql", "select * from p order by id")});
+    QCOMPARE(r.code, 0);
+    db.execute("create table p2(id integer, label text, amount numeric)");
+    r = cli({"exec", "--connection", connection(), "--each", script});
+    QVERIFY2(r.code == 0, qPrintable(r.err + r.out));
+    DbQuery same(db,
+                 "select count(*) from p2 join p on p.id = p2.id and p.label is p2.label "
+                 "and p.amount = p2.amount");
+    same.open();
+    QCOMPARE(same.value(0).toInt(), 3);
+
+    // A workbook is a zip archive.
+    const QString book = m_dir->filePath("out.xlsx");
+    r = cli({"export",
+             "--connection",
+             connection(),
+             "--format",
+             "xlsx",
+             "--output",
+             book,
+             writeFile("q.sql", "select * from p")});
+    QCOMPARE(r.code, 0);
+    QFile xlsx(book);
+    QVERIFY(xlsx.open(QIODevice::ReadOnly));
+    QCOMPARE(xlsx.read(2), QByteArray("PK"));
+}
+
+// What export refuses: anything but one query (nothing runs), bad options, a target that cannot
+// be written (an earlier file stays as it was).
+void TstCli::exportRefuses_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    const QString out = QStringLiteral("OUT");
+    QTest::newRow("a delete") << QStringList{"--format", "csv", "--output", out} << "delete from t"
+                              << 1 << "exactly one query";
+    QTest::newRow("two queries") << QStringList{"--format", "csv", "--output", out}
+                                 << "select 1; delete from t" << 1 << "exactly one query";
+    QTest::newRow("failing query") << QStringList{"--format", "csv", "--output", out}
+                                   << "select * from missing" << 1 << "no such table";
+    QTest::newRow("no output") << QStringList{"--format", "csv"} << "select 1" << 2 << "--output";
+    QTest::newRow("no format") << QStringList{"--output", out} << "select 1" << 2 << "--format";
+    QTest::newRow("unknown format")
+        << QStringList{"--format", "pdf", "--output", out} << "select 1" << 2 << "unknown format";
+    QTest::newRow("exec option") << QStringList{"--format", "csv", "--output", out, "--each"}
+                                 << "select 1" << 2 << "unknown option";
+    QTest::newRow("missing folder")
+        << QStringList{"--format", "csv", "--output", "missing/folder/out.csv"} << "select 1" << 1
+        << "";
+}
+
+void TstCli::exportRefuses()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, sql);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString out = writeFile("kept.csv", "earlier");
+    for (QString &o : options) {
+        if (o == "OUT")
+            o = out;
+        else if (o.startsWith("missing/"))
+            o = m_dir->filePath(o);
+    }
+    const Run r = cli(QStringList{"export", "--connection", connection()} + options
+                      + QStringList{writeFile("q.sql", sql)});
+    QCOMPARE(r.code, code);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(!r.err.trimmed().isEmpty());
+    QCOMPARE(count(), 3); // nothing was deleted
+    QFile kept(out);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("earlier"));
 }
 
 QTEST_GUILESS_MAIN(TstCli)
