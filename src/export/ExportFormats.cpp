@@ -338,7 +338,12 @@ void writeInsertScript(
 {
     const QString head
         = QStringLiteral("INSERT INTO ") + tableName(o) + QStringLiteral(" VALUES (");
-    out << QStringLiteral("/*") + o.query + QStringLiteral("*/") << CrLf;
+    // The query as a comment that the query's own text can neither end early nor leave open
+    // (PostgreSQL nests block comments).
+    QString query = o.query;
+    query.replace(QStringLiteral("*/"), QStringLiteral("* /"))
+        .replace(QStringLiteral("/*"), QStringLiteral("/ *"));
+    out << QStringLiteral("/*") + query + QStringLiteral("*/") << CrLf;
     const int columns = store.columnCount();
     for (int r = 0; r < rows; ++r) {
         control.step(r);

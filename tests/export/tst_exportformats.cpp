@@ -359,6 +359,10 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, exported(twoRows(), o));
         o.table = "hr.emp";
         QVERIFY(exported(twoRows(), o).contains("INSERT INTO \"hr\".\"emp\" VALUES (1,'x');"));
+        // A query holding comment marks cannot end the comment early or leave it open.
+        o.query = "select '*/ delete from emp; /*' from emp /* note */";
+        QVERIFY(exported(twoRows(), o)
+                    .startsWith("/*select '* / delete from emp; / *' from emp / * note * /*/\r\n"));
     }
 
     void literals_data()
