@@ -1,4 +1,5 @@
 #include "connections/Providers.h"
+#include "connections/ConnectionStrings.h"
 #include "support/Errors.h"
 #include <QFileInfo>
 #include <QMutex>
@@ -419,4 +420,35 @@ QList<OdbcSourceEntry> ListOdbcSources(OdbcScope scope, const QString &filter)
         return a.name < b.name;
     });
     return out;
+}
+
+// Declared with the connection-string helpers; here because it needs the provider registry.
+QString DataSourceHint(const QString &providerId)
+{
+    const ProviderInfo *provider
+        = providerId.trimmed().isEmpty() ? nullptr : ProviderRegistry::find(providerId);
+    const QString driver = provider ? provider->driver : QString();
+    if (driver == QLatin1String("QSQLITE"))
+        return QStringLiteral("SQLite expects a database file: type its path or choose it with "
+                              "\"Select file\".");
+    if (driver == QLatin1String("QPSQL"))
+        return QStringLiteral("%1 expects host:port/database, for example "
+                              "localhost:5432/postgres.")
+            .arg(provider->id);
+    if (driver == QLatin1String("QMYSQL"))
+        return QStringLiteral("%1 expects host:port/database, for example localhost:3306/test.")
+            .arg(provider->id);
+    if (driver == QLatin1String("QIBASE"))
+        return QStringLiteral("%1 expects host:path of the database file, for example "
+                              "localhost:/var/lib/firebird/data/employee.fdb, or the path alone "
+                              "for a file on this computer.")
+            .arg(provider->id);
+    if (driver == QLatin1String("QODBC"))
+        return QStringLiteral("ODBC expects the name of a data source (DSN) known to the ODBC "
+                              "driver manager.");
+    if (driver == QLatin1String("QOCI"))
+        return QStringLiteral("Oracle expects a net service name or host:port/service, for "
+                              "example localhost:1521/XEPDB1.");
+    return QStringLiteral("A database server expects host:port/database; SQLite expects a "
+                          "database file.");
 }
