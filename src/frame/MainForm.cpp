@@ -58,6 +58,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildEditorCommands();
     buildTreeCommands();
     buildTableCommands();
+    buildWizardCommands();
     buildObjectCommands();
 
     ShowForm = false;

@@ -56,6 +56,7 @@ class TTrigForm;
 class TProcForm;
 class TFIndex;
 class TGrantFormA;
+class TWzdExt;
 enum class ElementKind;
 
 // The main window and the frame services it offers every other window: the data directory,
@@ -102,6 +103,14 @@ public:
     bool openTable(const QString &table, const QString &profile) override;
     void ZipDataFields(QTableView &grid) override;
     void GenerateFields(QTableView &grid) override;
+    // The launcher of the wizards: 1 export, 2 import, 4 DDL script, 5 test tree, 6 script
+    // tester, anything else the random fill. Takes the query and profile from the active editor
+    // or table window; nothing runs while the connection center is not connected.
+    void ExpImpExecute(int tag);
+    QAction *exportAction() const override;
+    bool exportQuery(const QString &sql, const QString &profile) override;
+    // The export wizard, made at its first use and kept for the whole run.
+    TWzdExt *exportWizard();
     // Opens `tablename` in a new table window on the profile `provider`; the window is docked
     // also when opening fails (the failure propagates).
     TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
@@ -275,6 +284,8 @@ private:
     void createConnectionCenter();
     void buildTreeCommands();
     void buildTableCommands();
+    void buildWizardCommands();
+    void updateWizardCommands();
     void createEditorWindows();
     TSQLForm *dockEditor(TSQLForm *editor);
     // A new editor that shares the recent list; not docked yet.
@@ -346,4 +357,5 @@ private:
     TProcForm *m_procForm = nullptr;
     TFIndex *m_indexForm = nullptr;
     TGrantFormA *m_grantForm = nullptr;
+    TWzdExt *m_wzdExt = nullptr;
 };

@@ -77,6 +77,7 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
         return colors();
     };
     hooks.blobViewer = blobViewer();
+    hooks.exportAction = exportAction();
     hooks.showError = [this](const AppError &e) {
         ShowErrorMsg(e.message(), e.className());
     };

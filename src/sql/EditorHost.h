@@ -7,6 +7,7 @@ class Cfg;
 class Interaction;
 class PlatformServices;
 class ProfileStore;
+class QAction;
 class QsciLexer;
 class TBlobFrm;
 class QTableView;
@@ -50,4 +51,14 @@ public:
     // The column tools of result grids: fit the widths to the contents, choose the columns shown.
     virtual void ZipDataFields(QTableView &grid) { Q_UNUSED(grid); }
     virtual void GenerateFields(QTableView &grid) { Q_UNUSED(grid); }
+    // The export wizard's command, shown on the editor's toolbar; none while the host has no
+    // wizard.
+    virtual QAction *exportAction() const { return nullptr; }
+    // Opens the export wizard on `sql` and the connection of `profile`; false without one.
+    virtual bool exportQuery(const QString &sql, const QString &profile)
+    {
+        Q_UNUSED(sql);
+        Q_UNUSED(profile);
+        return false;
+    }
 };

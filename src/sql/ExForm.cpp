@@ -263,6 +263,20 @@ TExForm::TExForm(ProfileStore &profiles,
             m_hooks.getInfo(*m_grid);
     });
 
+    auto *exportRows = addCommand(QStringLiteral("Export"),
+                                  QStringLiteral("Export"),
+                                  QStringLiteral("Export the rows of this result"));
+    exportRows->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    exportRows->setEnabled(bool(m_hooks.exportRows));
+    connect(exportRows, &QAction::triggered, this, [this] {
+        if (m_open && m_hooks.exportRows)
+            m_hooks.exportRows(m_sql);
+    });
+    auto *gridSeparator = new QAction(m_grid);
+    gridSeparator->setSeparator(true);
+    m_grid->addAction(gridSeparator);
+    m_grid->addAction(exportRows);
+
     m_toolbar->setObjectName(QStringLiteral("ResultTools"));
     m_toolbar->setIconSize(QSize(16, 16));
     for (QAction *a : {first,
@@ -277,7 +291,8 @@ TExForm::TExForm(ProfileStore &profiles,
                        fields,
                        source,
                        fullScreen,
-                       info})
+                       info,
+                       exportRows})
         m_toolbar->addAction(a);
 
     auto *layout = new QVBoxLayout(this);

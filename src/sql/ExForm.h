@@ -80,6 +80,8 @@ public:
         std::function<void()> fullScreen;
         // Replaces the built-in column fitting of ZipFiles when set.
         std::function<void(QTableView &grid)> zipFields;
+        // Opens the export wizard on the window's statement; "Export" is disabled while unset.
+        std::function<void(const QString &sql)> exportRows;
     };
 
     TExForm(ProfileStore &profiles,
@@ -136,7 +138,7 @@ public:
     void Stop();
     QAction *UpdateTimerEnable() const { return m_timerEnable; }
     // UpdateTimer, ZipFiles, CopyText, FieldForm, GetSource, GetInfo, First, Prior, Next,
-    // Last, FullScreen.
+    // Last, FullScreen, Export.
     QAction *command(const QString &name) const;
 
     // For the cell painter.

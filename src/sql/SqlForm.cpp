@@ -257,6 +257,8 @@ void TSQLForm::buildCommands()
     buildFileCommands();
     for (QAction *a : {undo, redo, exec, each, stop, find, block, line, full})
         m_toolbar->addAction(a);
+    if (QAction *exportRows = m_host.exportAction())
+        m_toolbar->addAction(exportRows);
     m_toolbar->addSeparator();
     for (QAction *a : {manual, commit, rollback})
         m_toolbar->addAction(a);
@@ -833,6 +835,10 @@ TExForm *TSQLForm::newResultWindow()
     hooks.fieldForm = [this](QTableView &grid) {
         m_host.GenerateFields(grid);
     };
+    if (m_host.exportAction())
+        hooks.exportRows = [this](const QString &sql) {
+            m_host.exportQuery(sql, GetDBName());
+        };
     return new TExForm(m_host.profiles(),
                        m_host.cfg(),
                        m_host.interaction(),

@@ -420,13 +420,15 @@ void TTblForm::buildToolbar()
     m_toolbar->addAction(asc);
     m_toolbar->addAction(desc);
 
-    // TabMenu: the generators, a separator, column sizing.
+    // TabMenu: the generators, a separator, column sizing and the export.
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_grid->addActions(generators);
     auto *separator = new QAction(m_grid);
     separator->setSeparator(true);
     m_grid->addAction(separator);
     m_grid->addAction(zip);
+    if (m_hooks.exportAction)
+        m_grid->addAction(m_hooks.exportAction);
 }
 
 bool TTblForm::selectProfile(const QString &name)

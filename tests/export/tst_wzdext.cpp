@@ -1,0 +1,463 @@
+// The export wizard on the offscreen platform: its pages, defaults and kept state, and whole
+// runs against a real SQLite database whose files are read back.
+#include "../frame/MainWindowWorld.h"
+#include "TestEnv.h"
+#include "connections/Database.h"
+#include "export/AutoExcel.h"
+#include "export/WzdExt.h"
+#include "frame/MainForm.h"
+#include "sql/SqlForm.h"
+#include "tree/ConnectionCenter.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDomDocument>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
+
+using Export::Format;
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// A database with the table t (A integer, B text, C blob).
+struct Db
+{
+    TestEnv &env;
+    QString file;
+    explicit Db(TestEnv &e)
+        : env(e)
+        , file(e.path("data.db"))
+    {
+        DbConnection db(connectionString());
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table t (A integer, B text, C blob)");
+        db.execute("insert into t values (1, 'x', x'0102')");
+        db.execute("insert into t values (2, 'y', x'030405')");
+        db.execute("insert into t values (3, 'it''s', x'06')");
+    }
+    QString connectionString() const { return "Provider=SQLite;Data Source=" + file + ";"; }
+};
+
+// The wizard shown, on page 0, with `sql` on the database.
+struct Wizard
+{
+    TWzdExt w;
+    Wizard(TestEnv &env, const Db &db, const QString &sql)
+        : w(*env.cfg, env.interaction, env.platform)
+    {
+        w.setConnectionString(db.connectionString());
+        w.setSQL(sql);
+        w.show();
+    }
+    // Goes from page 0 to page 2 with `format`.
+    void toFilePage(Format format)
+    {
+        w.setFormat(format);
+        w.NextClick();
+        w.NextClick();
+        QCOMPARE(w.page(), int(TWzdExt::FilePage));
+    }
+    // Next, waiting for the work it starts to end; answers whether it went well.
+    bool nextAndWait()
+    {
+        QSignalSpy done(&w, &TWzdExt::workDone);
+        w.NextClick();
+        if (!w.busy())
+            return done.count() == 1 && done.first().first().toBool();
+        if (!done.wait(60000))
+            return false;
+        return done.first().first().toBool();
+    }
+};
+} // namespace
+
+class TestWzdExt : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { qputenv("HOME", QByteArray(m_home.path().toUtf8())); }
+
+    void pagesAndBanner()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, "select * from t");
+        QCOMPARE(z.w.windowTitle(), QString("Export"));
+        QCOMPARE(z.w.page(), 0);
+        QVERIFY(z.w.BackButton()->isHidden());
+        QCOMPARE(z.w.banner()->text(), QString(" Select export format"));
+        const QStringList captions{"Enter sql script", "Select file to save", "View Result"};
+        for (const QString &caption : captions) {
+            z.w.NextClick();
+            QTRY_VERIFY(!z.w.busy());
+            QCOMPARE(z.w.banner()->text(), " " + caption);
+            QVERIFY(z.w.BackButton()->isVisible());
+        }
+        QCOMPARE(z.w.SQLText()->toPlainText(), QString("select * from t"));
+        z.w.BackClick();
+        z.w.BackClick();
+        QCOMPARE(z.w.page(), 1);
+        z.w.BackClick();
+        QCOMPARE(z.w.page(), 0);
+        QVERIFY(z.w.BackButton()->isHidden());
+        QCOMPARE(z.w.banner()->text(), QString(" Select export format"));
+    }
+
+    void defaultsPerFormat_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("csvOptions");
+        QTest::addColumn<bool>("templateLabel");
+        QTest::addColumn<bool>("hideNames");
+        QTest::newRow("text") << 0 << "export.txt" << false << false << true;
+        QTest::newRow("csv") << 1 << "export.csv" << true << false << true;
+        QTest::newRow("html") << 2 << "export.htm" << false << false << true;
+        QTest::newRow("workbook") << 3 << "export.xlsx" << false << true << false;
+        QTest::newRow("xml") << 4 << "export.xml" << false << false << true;
+        QTest::newRow("blob") << 5 << "export.dat" << false << false << true;
+        QTest::newRow("sql") << 6 << "export.sql" << false << false << true;
+    }
+    void defaultsPerFormat()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, file);
+        QFETCH(bool, csvOptions);
+        QFETCH(bool, templateLabel);
+        QFETCH(bool, hideNames);
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, "select * from t");
+        z.toFilePage(Format(format));
+        QCOMPARE(z.w.SQLFILE()->text(), QDir(m_home.path()).filePath(file));
+        QCOMPARE(z.w.csvOptions()->isVisible(), csvOptions);
+        QCOMPARE(z.w.templateLabel()->isVisible(), templateLabel);
+        QCOMPARE(z.w.rewriteLabel()->isVisible(), !templateLabel);
+        QCOMPARE(z.w.HideFL()->isVisible(), hideNames);
+        // Coming back to page 2 puts the format's default back.
+        z.w.SQLFILE()->setText("/elsewhere/other.name");
+        z.w.BackClick();
+        z.w.NextClick();
+        QCOMPARE(z.w.SQLFILE()->text(), QDir(m_home.path()).filePath(file));
+    }
+
+    void selectButtonAsksForTheFile()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, "select * from t");
+        z.toFilePage(Format::InsertScript);
+        env.interaction.queue(env.path("chosen"));
+        z.w.Button1Click();
+        QCOMPARE(z.w.SQLFILE()->text(), env.path("chosen.sql"));
+        QCOMPARE(env.interaction.prompts().back().kind, QString("save"));
+    }
+
+    void stateKeptBetweenRuns()
+    {
+        TestEnv env;
+        Db db(env);
+        {
+            TWzdExt first(*env.cfg, env.interaction, env.platform);
+            QCOMPARE(first.format(), Format::Text);
+            QCOMPARE(first.RSym()->text(), QString(","));
+            QVERIFY(first.EndSym()->isChecked());
+            QCOMPARE(first.LastSym()->text(), QString(";"));
+            QVERIFY(!first.HideFL()->isChecked());
+            first.show();
+            first.FormatGroup()->button(1)->click();
+            first.NextClick();
+            first.NextClick();
+            first.RSym()->clear();
+            QTest::keyClicks(first.RSym(), "|");
+            first.EndSym()->setChecked(false);
+            first.HideFL()->setChecked(true);
+        }
+        TWzdExt second(*env.cfg, env.interaction, env.platform);
+        QCOMPARE(second.format(), Format::Csv);
+        QCOMPARE(second.RSym()->text(), QString("|"));
+        QVERIFY(!second.EndSym()->isChecked());
+        QVERIFY(second.HideFL()->isChecked());
+        // Each show starts on the first page.
+        second.show();
+        QCOMPARE(second.page(), 0);
+    }
+
+    void writesTextFormats_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("csv") << 1 << "select A, B from t order by A"
+                             << QByteArray("A,B;\r\n1,x;\r\n2,y;\r\n3,it's;\r\n");
+        QTest::newRow("text") << 0 << "select B, A from t where A < 3 order by A"
+                              << QByteArray("B\tA\r\nx\t1\r\ny\t2\r\n");
+        QTest::newRow("text, empty first value")
+            << 0 << "select '' as E, A from t where A = 1" << QByteArray("E\tA\r\n\t1\r\n");
+        QTest::newRow("sql") << 6 << "select A, B from t where A = 3"
+                             << QByteArray("/*select A, B from t where A = 3*/\r\n"
+                                           "INSERT INTO \"t\" VALUES (3,'it''s');\r\n");
+    }
+    void writesTextFormats()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, sql);
+        QFETCH(QByteArray, expected);
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, sql);
+        z.toFilePage(Format(format));
+        const QString target = env.path("out.file");
+        z.w.SQLFILE()->setText(target);
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(z.w.page(), int(TWzdExt::ViewPage));
+        QVERIFY(!QFile::exists(target)); // written at the last step only
+        QCOMPARE(z.w.RView()->toPlainText().toUtf8(), QByteArray(expected).replace("\r\n", "\n"));
+        QVERIFY(z.w.previewCaption()->text().contains("rows"));
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(readAll(target), expected);
+        QCOMPARE(env.interaction.texts("message"), QStringList{"Succesfull"});
+        QVERIFY(!z.w.isVisible());
+        QCOMPARE(z.w.result(), int(QDialog::Accepted));
+    }
+
+    void htmlAndXmlEndAtThePreview()
+    {
+        TestEnv env;
+        Db db(env);
+        {
+            Wizard z(env, db, "select A, B from t order by A");
+            z.toFilePage(Format::Xml);
+            z.w.SQLFILE()->setText(env.path("out.xml"));
+            QVERIFY(z.nextAndWait());
+            QVERIFY(!z.w.isVisible());
+            QDomDocument doc;
+            QVERIFY(doc.setContent(readAll(env.path("out.xml"))));
+            const QDomElement root = doc.documentElement();
+            QCOMPARE(root.tagName(), QString("xml"));
+            QCOMPARE(root.childNodes().count(), 3);
+            QCOMPARE(root.firstChildElement().tagName(), QString("R1"));
+            QCOMPARE(root.lastChildElement().attribute("B"), QString("it's"));
+        }
+        {
+            Wizard z(env, db, "select A, B from t where A = 2");
+            z.toFilePage(Format::Html);
+            z.w.SQLFILE()->setText(env.path("out.htm"));
+            QVERIFY(z.nextAndWait());
+            QVERIFY(!z.w.isVisible());
+            const QByteArray page = readAll(env.path("out.htm"));
+            QVERIFY(page.startsWith("<!DOCTYPE HTML PUBLIC"));
+            QVERIFY(page.contains("> y</TD> \r"));
+            QVERIFY(!page.contains("> x</TD>"));
+        }
+        QVERIFY(env.interaction.texts("message").isEmpty());
+    }
+
+    void blobFilesPerRow()
+    {
+        TestEnv env;
+        Db db(env);
+        QDir(env.path("")).mkpath("out");
+        Wizard z(env, db, "select C from t order by A");
+        z.toFilePage(Format::Blob);
+        z.w.SQLFILE()->setText(env.path("out/pic.jpg"));
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(readAll(env.path("out/pic.0.jpg")), QByteArray("\x01\x02"));
+        QCOMPARE(readAll(env.path("out/pic.1.jpg")), QByteArray("\x03\x04\x05"));
+        QCOMPARE(readAll(env.path("out/pic.2.jpg")), QByteArray("\x06"));
+        const QStringList messages = env.interaction.texts("message");
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith("Success. Error code : "));
+        QVERIFY(messages.first().endsWith(" Blob size : 6"));
+        QVERIFY(z.w.isVisible());
+        z.w.NextClick();
+        QVERIFY(!z.w.isVisible());
+    }
+
+    void workbookNeedsAnExistingTemplate()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, "select A, B from t order by A");
+        z.toFilePage(Format::Workbook);
+        z.w.SQLFILE()->setText(env.path("missing.xlsx"));
+        z.w.NextClick();
+        QCOMPARE(z.w.page(), int(TWzdExt::FilePage));
+        QCOMPARE(env.interaction.prompts().back().title, QString("Template file not found!"));
+        QCOMPARE(env.interaction.prompts().back().text, QString("Error"));
+
+        // An existing workbook is filled into a copy beside it, which the desktop opens.
+        const QString book = env.path("book.xlsx");
+        {
+            CAutoExcel excel;
+            excel.newWorkbook();
+            excel.setCell(5, 5, Xlsx::CellValue::string("kept"));
+            excel.Save_as(book);
+        }
+        const QByteArray before = readAll(book);
+        z.w.SQLFILE()->setText(book);
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(readAll(book), before);
+        const QString filled = env.path("book (1).xlsx");
+        QCOMPARE(env.platform.openedUrls, QList<QUrl>{QUrl::fromLocalFile(filled)});
+        CAutoExcel check;
+        check.openWorkbook(filled);
+        QCOMPARE(check.cellText(1, 2), QString("B"));
+        QCOMPARE(check.cellText(4, 2), QString("it's"));
+        QCOMPARE(check.cellText(5, 5), QString("kept"));
+    }
+
+    void queryFailures()
+    {
+        TestEnv env;
+        Db db(env);
+        {
+            // HTML: "Exception " and the wizard stays open.
+            Wizard z(env, db, "select x from nowhere");
+            z.toFilePage(Format::Html);
+            z.w.SQLFILE()->setText(env.path("bad.htm"));
+            QVERIFY(!z.nextAndWait());
+            QVERIFY(z.w.isVisible());
+            QCOMPARE(z.w.page(), int(TWzdExt::ViewPage));
+            QVERIFY(env.interaction.texts("message").first().startsWith("Exception "));
+            QVERIFY2(env.interaction.texts("message").first().contains("nowhere"),
+                     qPrintable(env.interaction.texts("message").first()));
+            QVERIFY(!QFile::exists(env.path("bad.htm")));
+        }
+        env.interaction.clearPrompts();
+        {
+            // CSV: an empty preview, no message; the last step writes nothing.
+            Wizard z(env, db, "select x from nowhere");
+            z.toFilePage(Format::Csv);
+            z.w.SQLFILE()->setText(env.path("bad.csv"));
+            QVERIFY(!z.nextAndWait());
+            QVERIFY(z.w.RView()->toPlainText().isEmpty());
+            QVERIFY(env.interaction.prompts().empty());
+            z.w.NextClick();
+            QVERIFY(!QFile::exists(env.path("bad.csv")));
+            QVERIFY(!z.w.isVisible());
+        }
+    }
+
+    void unwritableTargetKeepsNothing()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, "select A from t");
+        z.toFilePage(Format::Text);
+        const QString target = env.path("no/such/folder/out.txt");
+        z.w.SQLFILE()->setText(target);
+        QVERIFY(z.nextAndWait());
+        QVERIFY(!z.nextAndWait());
+        QCOMPARE(env.interaction.prompts().back().title, QString("Error"));
+        QVERIFY(!env.interaction.prompts().back().text.isEmpty());
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!z.w.isVisible());
+    }
+
+    void stopEndsARunningQuery()
+    {
+        TestEnv env;
+        Db db(env);
+        // Rows without end: only Stop ends it.
+        Wizard z(env,
+                 db,
+                 "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c");
+        z.toFilePage(Format::Csv);
+        QSignalSpy done(&z.w, &TWzdExt::workDone);
+        z.w.NextClick();
+        QVERIFY(z.w.busy());
+        QVERIFY(z.w.StopButton()->isVisible());
+        QVERIFY(!z.w.NextButton()->isEnabled());
+        // A second Next while busy starts nothing.
+        z.w.NextClick();
+        QCOMPARE(z.w.page(), int(TWzdExt::ViewPage));
+        QTRY_VERIFY_WITH_TIMEOUT(z.w.progressText()->text().contains("rows read"), 60000);
+        QTest::mouseClick(z.w.StopButton(), Qt::LeftButton);
+        QVERIFY(done.wait(60000));
+        QCOMPARE(done.count(), 1);
+        QVERIFY(!done.first().first().toBool());
+        QVERIFY(!z.w.busy());
+        QVERIFY(z.w.NextButton()->isEnabled());
+        QCOMPARE(z.w.progressText()->text(), QString("Stopped."));
+        QVERIFY(z.w.isVisible());
+    }
+
+    void launcherInTheMainWindow()
+    {
+        MainWindowWorld w(
+            {"create table items (id integer, name text)", "insert into items values (1, 'pen')"});
+        TMainForm &form = *w.form;
+        for (const char *name :
+             {"Extract", "ImpWiz2", "WzdStr", "ShowDBTree", "SQLTester", "RandomData"})
+            QVERIFY2(form.action(name) && !form.action(name)->isEnabled(), name);
+        QCOMPARE(form.action("Extract")->shortcut(), QKeySequence("Ctrl+F3"));
+        QCOMPARE(form.action("ImpWiz2")->shortcut(), QKeySequence("Ctrl+F4"));
+        QCOMPARE(form.action("WzdStr")->shortcut(), QKeySequence("Ctrl+F2"));
+
+        TSQLForm *editor = form.NewSQL();
+        editor->selectProfile("Shop");
+        editor->GSQL()->setText("select * from items");
+        QVERIFY(form.action("Extract")->isEnabled());
+        QVERIFY(form.action("ShowDBTree")->isEnabled());
+        // Windows of later work stay disabled.
+        for (const char *name : {"ImpWiz2", "WzdStr", "SQLTester", "RandomData"})
+            QVERIFY2(!form.action(name)->isEnabled(), name);
+
+        // Not connected: the connection center's message, no wizard.
+        w.env.interaction.clearPrompts();
+        form.action("Extract")->trigger();
+        QVERIFY(!form.exportWizard()->isVisible());
+        for (const auto &p : w.env.interaction.prompts())
+            QVERIFY(p.title != "Export");
+
+        form.connectionCenter()->OpenConnection("Shop");
+        QString seenSql;
+        w.env.interaction.queueDialog([&](QDialog &d) {
+            auto &wizard = static_cast<TWzdExt &>(d);
+            seenSql = wizard.SQL();
+            wizard.show();
+            wizard.setFormat(Format::Csv);
+            wizard.NextClick();
+            wizard.NextClick();
+            wizard.SQLFILE()->setText(w.env.path("items.csv"));
+            QSignalSpy done(&wizard, &TWzdExt::workDone);
+            wizard.NextClick();
+            done.wait(60000);
+            wizard.NextClick();
+            done.wait(60000);
+            return wizard.result();
+        });
+        form.action("Extract")->trigger();
+        QCOMPARE(seenSql, QString("select * from items"));
+        QCOMPARE(readAll(w.env.path("items.csv")), QByteArray("id,name;\r\n1,pen;\r\n"));
+        // The editor's toolbar carries the same command.
+        QVERIFY(editor->findChild<QToolBar *>("EditorTools")
+                    ->actions()
+                    .contains(form.action("Extract")));
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+QTEST_MAIN(TestWzdExt)
+#include "tst_wzdext.moc"
