@@ -97,50 +97,42 @@ QPixmap TExForm::nullIcon()
     return pixmap;
 }
 
-namespace {
-// Paints the row colours and the NULL marker of the result grid.
-class ResultCellPainter : public QStyledItemDelegate
+GridCellPainter::GridCellPainter(std::function<GridColors()> colors,
+                                 std::function<bool()> plainCells,
+                                 QObject *parent)
+    : QStyledItemDelegate(parent)
+    , m_colors(std::move(colors))
+    , m_plainCells(std::move(plainCells))
+    , m_null(TExForm::nullIcon())
+{}
+
+void GridCellPainter::paint(QPainter *painter,
+                            const QStyleOptionViewItem &option,
+                            const QModelIndex &index) const
 {
-public:
-    explicit ResultCellPainter(TExForm *form)
-        : QStyledItemDelegate(form)
-        , m_form(form)
-        , m_null(TExForm::nullIcon())
-    {}
-
-    void paint(QPainter *painter,
-               const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt(option);
-        const TExForm::Colors &colors = m_form->colorsNow();
-        const bool selected = opt.state.testFlag(QStyle::State_Selected);
-        QColor background
-            = selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base);
-        if (colors.needcolorize) {
-            // Record numbers count from 1: even records take the first colour.
-            background = fromBgr(selected                     ? colors.selected
-                                 : (index.row() + 1) % 2 == 0 ? colors.first
-                                                              : colors.last);
-            painter->fillRect(opt.rect, background);
-            opt.state.setFlag(QStyle::State_Selected, false);
-            opt.backgroundBrush = Qt::NoBrush;
-        }
-        const auto marker = ResultModel::Marker(index.data(ResultModel::MarkerRole).toInt());
-        if (m_form->plainCells() || marker == ResultModel::Marker::None) {
-            QStyledItemDelegate::paint(painter, opt, index);
-            return;
-        }
+    QStyleOptionViewItem opt(option);
+    const GridColors colors = m_colors ? m_colors() : GridColors();
+    const bool selected = opt.state.testFlag(QStyle::State_Selected);
+    QColor background
+        = selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base);
+    if (colors.needcolorize) {
+        // Record numbers count from 1: even records take the first colour.
+        background = fromBgr(selected                     ? colors.selected
+                             : (index.row() + 1) % 2 == 0 ? colors.first
+                                                          : colors.last);
         painter->fillRect(opt.rect, background);
-        const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
-        painter->drawPixmap(left, opt.rect.top(), m_null);
+        opt.state.setFlag(QStyle::State_Selected, false);
+        opt.backgroundBrush = Qt::NoBrush;
     }
-
-private:
-    TExForm *m_form;
-    QPixmap m_null;
-};
-} // namespace
+    const auto marker = ResultModel::Marker(index.data(ResultModel::MarkerRole).toInt());
+    if ((m_plainCells && m_plainCells()) || marker == ResultModel::Marker::None) {
+        QStyledItemDelegate::paint(painter, opt, index);
+        return;
+    }
+    painter->fillRect(opt.rect, background);
+    const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
+    painter->drawPixmap(left, opt.rect.top(), m_null);
+}
 
 TExForm::TExForm(ProfileStore &profiles,
                  Cfg &cfg,
@@ -166,7 +158,8 @@ TExForm::TExForm(ProfileStore &profiles,
 
     m_grid->setObjectName(QStringLiteral("SelfGrid"));
     m_grid->setModel(m_model);
-    m_grid->setItemDelegate(new ResultCellPainter(this));
+    m_grid->setItemDelegate(
+        new GridCellPainter([this] { return m_colors; }, [this] { return m_plainCells; }, this));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // "Copy as INSERT" names the table of the statement's FROM.
     static_cast<TDataGrid *>(m_grid)->setCopySource(

@@ -4,6 +4,7 @@
 #include "sql/GridColors.h"
 #include "sql/ResultStore.h"
 #include <QPixmap>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
 
@@ -21,6 +22,25 @@ class ResultStore;
 class TBlobFrm;
 
 // Fitting grid columns to their values, for result and table windows alike.
+// Paints a grid's cells with the main window's row colours and the NULL mark of NULL cells
+// (ResultModel::MarkerRole), unless `plainCells` answers true. The result and table windows
+// paint their grids with it.
+class GridCellPainter : public QStyledItemDelegate
+{
+public:
+    GridCellPainter(std::function<GridColors()> colors,
+                    std::function<bool()> plainCells,
+                    QObject *parent);
+    void paint(QPainter *painter,
+               const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
+
+private:
+    std::function<GridColors()> m_colors;
+    std::function<bool()> m_plainCells;
+    QPixmap m_null;
+};
+
 namespace GridFit {
 // Rows measured from the top of a grid, and the widest a fitted column gets, in pixels.
 constexpr int SampleRows = 200;

@@ -26,56 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor fromBgr(int bgr)
-{
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
-}
-
-// Paints the main window's row colours, as the result grids do.
-class RowColorPainter : public QStyledItemDelegate
-{
-public:
-    RowColorPainter(std::function<TExForm::Colors()> colors, Cfg &cfg, QObject *parent)
-        : QStyledItemDelegate(parent)
-        , m_colors(std::move(colors))
-        , m_cfg(cfg)
-        , m_null(TExForm::nullIcon())
-    {}
-
-    void paint(QPainter *painter,
-               const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override
-    {
-        const TExForm::Colors colors = m_colors ? m_colors() : TExForm::Colors();
-        QStyleOptionViewItem opt(option);
-        const bool selected = opt.state.testFlag(QStyle::State_Selected);
-        QColor background
-            = selected ? opt.palette.color(QPalette::Highlight) : opt.palette.color(QPalette::Base);
-        if (colors.needcolorize) {
-            background = fromBgr(selected                     ? colors.selected
-                                 : (index.row() + 1) % 2 == 0 ? colors.first
-                                                              : colors.last);
-            painter->fillRect(opt.rect, background);
-            opt.state.setFlag(QStyle::State_Selected, false);
-            opt.backgroundBrush = Qt::NoBrush;
-        }
-        // NULL shows as the result grids show it, apart from the empty text.
-        if (m_cfg.GetBool(QStringLiteral("DisableColorHi"), false)
-            || ResultModel::Marker(index.data(ResultModel::MarkerRole).toInt())
-                   != ResultModel::Marker::Null) {
-            QStyledItemDelegate::paint(painter, opt, index);
-            return;
-        }
-        painter->fillRect(opt.rect, background);
-        const int left = std::max(opt.rect.left(), opt.rect.left() + opt.rect.width() / 2 - 8);
-        painter->drawPixmap(left, opt.rect.top(), m_null);
-    }
-
-private:
-    std::function<TExForm::Colors()> m_colors;
-    Cfg &m_cfg;
-    QPixmap m_null;
-};
 
 bool isNumberValue(const QVariant &value, FieldKind kind)
 {
@@ -281,7 +231,10 @@ TTblForm::TTblForm(ProfileStore &profiles,
 
     m_grid->setObjectName(QStringLiteral("DGrid"));
     m_grid->setModel(m_sort);
-    m_grid->setItemDelegate(new RowColorPainter(m_hooks.colors, m_cfg, m_grid));
+    m_grid->setItemDelegate(new GridCellPainter(
+        m_hooks.colors,
+        [this] { return m_cfg.GetBool(QStringLiteral("DisableColorHi"), false); },
+        m_grid));
     connect(m_grid->selectionModel(),
             &QItemSelectionModel::currentRowChanged,
             this,
