@@ -365,8 +365,8 @@ void TWzdExt::setBusy(bool busy, const QString &text)
         m_progress->setRange(0, 0);
         m_progress->setValue(0);
     }
-    if (busy || !text.isEmpty())
-        m_progressText->setText(text);
+    // The progress text of finished work does not stay: it is replaced, or cleared.
+    m_progressText->setText(text);
     m_progressText->setVisible(!m_progressText->text().isEmpty());
 }
 

@@ -232,6 +232,7 @@ private slots:
         QVERIFY(!QFile::exists(target)); // written at the last step only
         QCOMPARE(z.w.RView()->toPlainText().toUtf8(), QByteArray(expected).replace("\r\n", "\n"));
         QVERIFY(z.w.previewCaption()->text().contains("rows"));
+        QCOMPARE(z.w.progressText()->text(), QString()); // no "Running the query..." left over
         QVERIFY(z.nextAndWait());
         QCOMPARE(readAll(target), expected);
         QCOMPARE(env.interaction.texts("message"), QStringList{"Succesfull"});
