@@ -9,9 +9,9 @@
 //                [--password-file FILE | --ask-password] [--delimiter TEXT] [--each] [--yes]
 //                [--transaction] (FILE | -)
 //   dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection STRING)
-//                [--password-file FILE | --ask-password] --format FORMAT --output FILE
+//                [--password-file FILE | --ask-password] --format FORMAT [--output FILE]
 //                [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] [--no-header]
-//                [--table NAME] [--template FILE] (FILE | -)
+//                [--table NAME] [--template FILE] (FILE | - | --query SQL)
 //   dbeditor-cli --version | --help | -h
 //
 // A password never has to stand in the argument list, where other users can read it: it comes
@@ -70,10 +70,11 @@ const char *const kUsage
       "                    [--yes] [--transaction] (FILE | -)\n"
       "       dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection "
       "STRING)\n"
-      "                    [--password-file FILE | --ask-password] --format FORMAT --output FILE\n"
+      "                    [--password-file FILE | --ask-password] --format FORMAT [--output "
+      "FILE]\n"
       "                    [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] "
       "[--no-header]\n"
-      "                    [--table NAME] [--template FILE] (FILE | -)\n"
+      "                    [--table NAME] [--template FILE] (FILE | - | --query SQL)\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -95,11 +96,12 @@ const char *const kHelp
       "of column names and one line per row. In every field TAB, CR, LF and backslash are written\n"
       "as \\t \\r \\n \\\\; NULL is \\N; a binary value is \\x followed by its bytes in hex.\n"
       "\n"
-      "export runs the one query of FILE (or standard input) and writes its rows to --output in\n"
-      "the --format text (TAB-separated), csv, html, xlsx (a workbook; --template fills the first\n"
-      "sheet of a copy of an existing one), xml, blob (the query's first column, one file per\n"
-      "row named after --output: out.dat gives out.0.dat, out.1.dat, ...) or insert (a script of\n"
-      "INSERT statements into --table, by default the table the query reads). CSV values are\n"
+      "export runs the one query of FILE, standard input or --query and writes its rows to\n"
+      "--output (standard output without it, except for xlsx and blob) in the --format text\n"
+      "(TAB-separated), csv, html, xlsx (a workbook; --template fills the first sheet of a copy\n"
+      "of an existing one), xml, blob (the query's first column, one file per row named after\n"
+      "--output: out.dat gives out.0.dat, out.1.dat, ...) or sql (a script of INSERT\n"
+      "statements into --table, by default the table the query reads). CSV values are\n"
       "separated by --separator (\",\") and lines end with --end-symbol (\";\") unless\n"
       "--no-end-symbol; --no-header leaves out the line of field names in text and CSV. A file\n"
       "is replaced only when it is complete. Progress goes to standard error.\n"
@@ -252,7 +254,8 @@ struct ExecRequest
 struct ExportRequest
 {
     Export::Options options;
-    QString output;
+    QString output; // empty: standard output
+    QString query;  // given with --query
     bool hasFormat = false;
 };
 
@@ -267,6 +270,7 @@ bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r)
             {"xlsx", Export::Format::Workbook},
             {"xml", Export::Format::Xml},
             {"blob", Export::Format::Blob},
+            {"sql", Export::Format::InsertScript},
             {"insert", Export::Format::InsertScript}};
         const QString name = args.value(a).toLower();
         for (const auto &[known, format] : formats) {
@@ -277,7 +281,7 @@ bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r)
             }
         }
         throw UsageError{QStringLiteral("unknown format \"%1\" (text, csv, html, xlsx, xml, "
-                                        "blob or insert)")
+                                        "blob or sql)")
                              .arg(name)};
     }
     if (a == QLatin1String("--output")) {
@@ -310,6 +314,14 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
         const QString a = args.take();
         if (exporting && takeExportOption(a, args, *exporting))
             continue;
+        if (exporting && a == QLatin1String("--query")) {
+            if (hasInput)
+                throw UsageError{QStringLiteral("give the query once: as FILE, \"-\" or --query")};
+            exporting->query = args.value(a);
+            r.input = QStringLiteral("--query");
+            hasInput = true;
+            continue;
+        }
         if (exporting
             && (a == QLatin1String("--delimiter") || a == QLatin1String("--each")
                 || a == QLatin1String("--yes") || a == QLatin1String("--transaction"))) {
@@ -336,7 +348,9 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
         } else if (a.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         } else if (hasInput) {
-            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(a)};
+            throw UsageError{exporting && r.input == QLatin1String("--query")
+                                 ? QStringLiteral("give the query once: as FILE, \"-\" or --query")
+                                 : QStringLiteral("unexpected argument \"%1\"").arg(a)};
         } else {
             r.input = a;
             hasInput = true;
@@ -348,8 +362,10 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
     if (!hasInput)
         throw UsageError{command
                          + QStringLiteral(" needs a file name or \"-\" for standard input")};
-    if (exporting && exporting->output.isEmpty())
-        throw UsageError{QStringLiteral("export needs --output FILE")};
+    if (exporting && exporting->output.isEmpty()
+        && (exporting->options.format == Export::Format::Workbook
+            || exporting->options.format == Export::Format::Blob))
+        throw UsageError{QStringLiteral("export needs --output FILE for xlsx and blob")};
     if (exporting && !exporting->hasFormat)
         throw UsageError{QStringLiteral("export needs --format FORMAT")};
     if (r.askPassword && !r.passwordFile.isEmpty())
@@ -661,7 +677,8 @@ int exportCommand(Arguments &args, const Paths &paths)
     const ExecRequest request = parseExec(args, &exporting);
     const auto world = openWorld(paths);
     const QString connectionString = connectionFor(request, *world);
-    const QString text = readText(request.input);
+    const QString text
+        = request.input == QLatin1String("--query") ? exporting.query : readText(request.input);
 
     // One query, and only a query: exporting never changes the database.
     DbConnection connection(connectionString);
@@ -685,10 +702,25 @@ int exportCommand(Arguments &args, const Paths &paths)
     }
 
     Export::Options options = exporting.options;
-    options.target = QFileInfo(exporting.output).absoluteFilePath();
     options.query = query;
     options.driver = connection.database().driver();
     options.literals = Export::SqlLiteralStyle::forDriver(connection.driverName());
+    if (exporting.output.isEmpty()) {
+        // The same bytes to standard output.
+        QFile out;
+        if (!out.open(stdout, QIODevice::WriteOnly)) {
+            message(QStringLiteral("Cannot write to standard output"));
+            return ExitFailed;
+        }
+        try {
+            Export::writeTo(out, rows, options);
+        } catch (const AppError &e) {
+            message(e.message());
+            return ExitFailed;
+        }
+        return ExitOk;
+    }
+    options.target = QFileInfo(exporting.output).absoluteFilePath();
     ExportControl control;
     const qint64 total = rows.rowCount();
     control.progress = [total](qint64 done) {

@@ -691,13 +691,31 @@ void TstCli::exportWritesFiles()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).trimmed(), QStringLiteral("1|a, b"));
 
+    // The same bytes to standard output, the query given as an argument.
+    file.close();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    r = cli({"export",
+             "--connection",
+             connection(),
+             "--format",
+             "csv",
+             "--separator",
+             "|",
+             "--no-end-symbol",
+             "--no-header",
+             "--query",
+             "select id, label from p where id = 1"});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.out.toUtf8(), written);
+
     // An INSERT script into another table, run into an empty copy.
     const QString script = m_dir->filePath("out.sql");
     r = cli({"export",
              "--connection",
              connection(),
              "--format",
-             "insert",
+             "sql",
              "--table",
              "p2",
              "--output",
@@ -744,12 +762,16 @@ void TstCli::exportRefuses_data()
                                  << "select 1; delete from t" << 1 << "exactly one query";
     QTest::newRow("failing query") << QStringList{"--format", "csv", "--output", out}
                                    << "select * from missing" << 1 << "no such table";
-    QTest::newRow("no output") << QStringList{"--format", "csv"} << "select 1" << 2 << "--output";
+    QTest::newRow("workbook without output")
+        << QStringList{"--format", "xlsx"} << "select 1" << 2 << "--output";
     QTest::newRow("no format") << QStringList{"--output", out} << "select 1" << 2 << "--format";
     QTest::newRow("unknown format")
         << QStringList{"--format", "pdf", "--output", out} << "select 1" << 2 << "unknown format";
     QTest::newRow("exec option") << QStringList{"--format", "csv", "--output", out, "--each"}
                                  << "select 1" << 2 << "unknown option";
+    QTest::newRow("query twice")
+        << QStringList{"--format", "csv", "--output", out, "--query", "select 2"} << "select 1" << 2
+        << "give the query once";
     QTest::newRow("missing folder")
         << QStringList{"--format", "csv", "--output", "missing/folder/out.csv"} << "select 1" << 1
         << "";
