@@ -925,10 +925,9 @@ QByteArray withoutElements(const QByteArray &xml,
     return out;
 }
 
-void addBuffer(Zip &zip, const QString &name, const QByteArray &data)
+// Adds (or replaces) the part `name` from `src`, which the archive then owns.
+void addSource(Zip &zip, const QString &name, zip_source_t *src)
 {
-    zip_source_t *src
-        = zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0);
     if (!src
         || zip_file_add(
                zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
@@ -938,6 +937,12 @@ void addBuffer(Zip &zip, const QString &name, const QByteArray &data)
         throw FileError(QStringLiteral("Cannot write the part \"%1\" of the workbook: %2")
                             .arg(name, QString::fromLocal8Bit(zip_strerror(zip.get()))));
     }
+}
+
+void addBuffer(Zip &zip, const QString &name, const QByteArray &data)
+{
+    addSource(
+        zip, name, zip_source_buffer(zip.get(), data.constData(), zip_uint64_t(data.size()), 0));
 }
 
 } // namespace
@@ -1022,18 +1027,9 @@ void XlsxWorkbook::saveAs(const QString &target)
 
     QByteArray newStyles, newRels, newTypes;
     Zip zip(package.fileName(), 0);
-    for (const auto &[name, file] : replaced) {
-        zip_source_t *src = zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, -1);
-        if (!src
-            || zip_file_add(
-                   zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
-                   < 0) {
-            if (src)
-                zip_source_free(src);
-            throw FileError(QStringLiteral("Cannot write the part \"%1\" of the workbook: %2")
-                                .arg(name, QString::fromLocal8Bit(zip_strerror(zip.get()))));
-        }
-    }
+    for (const auto &[name, file] : replaced)
+        addSource(
+            zip, name, zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, -1));
     if (outcome.usedDates && dateStyleBase >= 0) {
         newStyles = addDateStyles(styles, counts);
         addBuffer(zip, d->stylesPart, newStyles);
