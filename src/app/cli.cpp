@@ -693,14 +693,7 @@ int exportCommand(Arguments &args, const Paths &paths)
     }
     const QString query = statements.front().text;
 
-    ResultStore rows;
-    try {
-        rows = LoadResult(connection, query);
-    } catch (const AppError &e) {
-        message(e.message());
-        return ExitFailed;
-    }
-
+    // The rows are written as they are read, so memory stays flat whatever the row count.
     Export::Options options = exporting.options;
     options.query = query;
     options.driver = connection.database().driver();
@@ -713,8 +706,11 @@ int exportCommand(Arguments &args, const Paths &paths)
             return ExitFailed;
         }
         try {
+            ResultCursor cursor(connection, query);
+            Export::CursorRows rows(cursor);
             Export::writeTo(out, rows, options);
         } catch (const AppError &e) {
+            out.flush();
             message(e.message());
             return ExitFailed;
         }
@@ -722,13 +718,12 @@ int exportCommand(Arguments &args, const Paths &paths)
     }
     options.target = QFileInfo(exporting.output).absoluteFilePath();
     ExportControl control;
-    const qint64 total = rows.rowCount();
-    control.progress = [total](qint64 done) {
-        err() << QStringLiteral("Exported %1 of %2 rows").arg(done).arg(total) << '\r';
+    control.progress = [](qint64 done) {
+        err() << QStringLiteral("Exported %1 rows").arg(done) << '\r';
         err().flush();
     };
     try {
-        const Export::Result result = Export::exportRows(rows, options, control);
+        const Export::Result result = Export::exportQuery(connection, query, options, control);
         err() << '\n';
         if (!result.message.isEmpty())
             message(result.message);

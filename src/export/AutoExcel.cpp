@@ -1,4 +1,5 @@
 #include "export/AutoExcel.h"
+#include "connections/FieldKinds.h"
 #include "sql/ResultStore.h"
 #include "support/Errors.h"
 #include <QFileInfo>
@@ -155,6 +156,9 @@ CellValue CAutoExcel::cellValue(const ResultStore &store, int row, int column)
         break;
     }
     const QString text = store.text(row, column);
+    // Numbers the database answered as text (PostgreSQL's own digits of a double).
+    if (FieldKinds::isNumeric(kind) && Xlsx::isNumberText(text))
+        return CellValue::number(text);
     switch (kind) {
     case FieldKind::Date:
     case FieldKind::Time:
@@ -170,34 +174,68 @@ void CAutoExcel::generate_dataset(const ResultStore &store, ExportControl contro
 {
     if (ObjIsNull())
         throw AppError(QStringLiteral("No workbook is open."));
-    const int columns = store.columnCount();
-    const int rows = store.rowCount();
-    if (columns > Xlsx::MaxColumn || rows > Xlsx::MaxRow - 1)
-        throw AppError(QStringLiteral("The result has %1 rows of %2 columns; a worksheet holds "
-                                      "%3 rows below its header and %4 columns.")
-                           .arg(rows)
+    if (store.rowCount() > Xlsx::MaxRow - 1)
+        throw AppError(QStringLiteral("The result has %1 rows; a worksheet holds %2 rows below "
+                                      "its header.")
+                           .arg(store.rowCount())
+                           .arg(Xlsx::MaxRow - 1));
+    m_storeRows = std::make_unique<Export::StoreRows>(store);
+    generate_dataset(*m_storeRows, std::move(control));
+}
+
+void CAutoExcel::generate_dataset(Export::RowSource &rows, ExportControl control)
+{
+    if (ObjIsNull())
+        throw AppError(QStringLiteral("No workbook is open."));
+    const ResultStore &header = rows.header();
+    const int columns = header.columnCount();
+    if (columns > Xlsx::MaxColumn)
+        throw AppError(QStringLiteral("The result has %1 columns; a worksheet holds %2.")
                            .arg(columns)
-                           .arg(Xlsx::MaxRow - 1)
                            .arg(Xlsx::MaxColumn));
-    int next = 0; // 0: the header row, then result row next - 1
+    // The state of the walk: the chunk read last, the next row in it, the rows written.
+    struct Walk
+    {
+        const ResultStore *chunk = nullptr;
+        int next = 0;
+        qint64 written = 0;
+        bool headerDone = false;
+        bool finished = false;
+    };
+    auto walk = std::make_shared<Walk>();
     m_book->setRowSource(
         m_sheet,
-        [&store, control, columns, rows, next](
-            int &row, std::vector<XlsxWorkbook::PatchCell> &cells) mutable {
-            if (next > rows) {
-                control.finish(rows);
+        [&rows, &header, control, columns, walk](int &row,
+                                                 std::vector<XlsxWorkbook::PatchCell> &cells) {
+            Walk &w = *walk;
+            if (w.finished)
                 return false;
-            }
-            row = next + 1;
-            if (next == 0) {
+            if (!w.headerDone) {
+                w.headerDone = true;
+                row = 1;
                 for (int c = 0; c < columns; ++c)
-                    cells.push_back({c + 1, CellValue::string(store.column(c).name)});
-            } else {
-                control.step(next - 1);
-                for (int c = 0; c < columns; ++c)
-                    cells.push_back({c + 1, cellValue(store, next - 1, c)});
+                    cells.push_back({c + 1, CellValue::string(header.column(c).name)});
+                return true;
             }
-            ++next;
+            while (!w.chunk || w.next >= w.chunk->rowCount()) {
+                w.chunk = rows.next();
+                w.next = 0;
+                if (!w.chunk) {
+                    w.finished = true;
+                    control.finish(w.written);
+                    return false;
+                }
+            }
+            if (w.written >= Xlsx::MaxRow - 1)
+                throw AppError(QStringLiteral("The result has more than %1 rows; a worksheet "
+                                              "holds %1 rows below its header.")
+                                   .arg(Xlsx::MaxRow - 1));
+            control.step(w.written);
+            row = int(w.written + 2);
+            for (int c = 0; c < columns; ++c)
+                cells.push_back({c + 1, cellValue(*w.chunk, w.next, c)});
+            ++w.next;
+            ++w.written;
             return true;
         });
 }
@@ -212,5 +250,6 @@ void CAutoExcel::Save_as(const QString &path)
 void CAutoExcel::Quit()
 {
     m_book.reset();
+    m_storeRows.reset();
     m_sheet = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "export/ExportControl.h"
+#include "export/RowSource.h"
 #include "export/XlsxWorkbook.h"
 #include <QString>
 #include <memory>
@@ -62,6 +63,10 @@ public:
     // progress and stops the save. A result wider or longer than a worksheet throws AppError
     // rather than losing rows.
     void generate_dataset(const ResultStore &store, ExportControl control = {});
+    // The same for rows read while the sheet is written, a chunk at a time; `rows` must live
+    // until Save_as(). A result longer than a worksheet throws AppError at Save_as(), which then
+    // leaves the target as it was.
+    void generate_dataset(Export::RowSource &rows, ExportControl control = {});
 
     // Writes the workbook with what was filled in to `path` (beside it first, then renamed).
     // Throws FileError; ExportStopped when stopped.
@@ -82,6 +87,8 @@ private:
     find(const QString &range, const QString &what, bool byRows, bool answerColumn, int defvalue);
 
     std::unique_ptr<XlsxWorkbook> m_book;
+    // The rows of generate_dataset(store), kept until the workbook is saved.
+    std::unique_ptr<Export::StoreRows> m_storeRows;
     int m_sheet = -1;
     bool m_visible = false;
 };

@@ -2,6 +2,7 @@
 #include "connections/FieldKinds.h"
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
+#include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
 #include "sql/SqlScanner.h"
 #include "tables/TypeMapping.h"
@@ -58,38 +59,52 @@ private:
     QByteArray m_buffer;
 };
 
-int limitRows(const ResultStore &store, int maxRows)
+// Calls `write(chunk, r, n)` for row r of every chunk of `rows`, n counting the rows from 0
+// across the chunks, for at most `limit` rows (all when negative). Answers the rows written.
+template<typename Write>
+qint64 forEachRow(RowSource &rows, qint64 limit, const ExportControl &control, Write &&write)
 {
-    return maxRows < 0 ? store.rowCount() : std::min(maxRows, store.rowCount());
+    qint64 n = 0;
+    while (limit < 0 || n < limit) {
+        const ResultStore *chunk = rows.next();
+        if (!chunk)
+            break;
+        for (int r = 0; r < chunk->rowCount() && (limit < 0 || n < limit); ++r, ++n) {
+            control.step(n);
+            write(*chunk, r, n);
+        }
+    }
+    return n;
 }
 
-void writeText(
-    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+qint64
+writeText(Sink &out, RowSource &rows, const Options &o, const ExportControl &control, qint64 limit)
 {
-    const int columns = store.columnCount();
+    const ResultStore &header = rows.header();
+    const int columns = header.columnCount();
     if (!o.hideFieldNames) {
         for (int c = 0; c < columns; ++c) {
             if (c)
                 out << QLatin1Char('\t');
-            out << store.column(c).name;
+            out << header.column(c).name;
         }
         out << CrLf;
     }
-    for (int r = 0; r < rows; ++r) {
-        control.step(r);
+    return forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
         for (int c = 0; c < columns; ++c) {
             if (c)
                 out << QLatin1Char('\t');
             out << store.text(r, c);
         }
         out << CrLf;
-    }
+    });
 }
 
-void writeCsv(
-    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+qint64
+writeCsv(Sink &out, RowSource &rows, const Options &o, const ExportControl &control, qint64 limit)
 {
-    const int columns = store.columnCount();
+    const ResultStore &header = rows.header();
+    const int columns = header.columnCount();
     const auto line = [&](auto &&valueOf) {
         for (int c = 0; c < columns; ++c) {
             if (c)
@@ -101,11 +116,10 @@ void writeCsv(
         out << CrLf;
     };
     if (!o.hideFieldNames)
-        line([&](int c) { return store.column(c).name; });
-    for (int r = 0; r < rows; ++r) {
-        control.step(r);
+        line([&](int c) { return header.column(c).name; });
+    return forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
         line([&](int c) { return store.text(r, c); });
-    }
+    });
 }
 
 // The fixed head of the HTML page, each line ended by a lone CR.
@@ -221,38 +235,40 @@ QString booleanText(const ResultStore &store, int r, int c)
     return store.text(r, c);
 }
 
-void writeHtml(Sink &out, const ResultStore &store, const ExportControl &control, int rows)
+qint64 writeHtml(Sink &out, RowSource &rows, const ExportControl &control, qint64 limit)
 {
-    const int columns = store.columnCount();
+    const ResultStore &header = rows.header();
+    const int columns = header.columnCount();
     qint64 total = 0;
     for (int c = 0; c < columns; ++c)
-        total += store.column(c).name.size();
+        total += header.column(c).name.size();
     out << htmlHead();
     out << QStringLiteral("<TABLE WIDTH=\" 100%\"  CELLSPACING=0 CELLPADDING=1> ") << Cr;
     out << QStringLiteral("<TR> ") << Cr;
     for (int c = 0; c < columns; ++c) {
-        const qint64 percent = total ? store.column(c).name.size() * 100 / total : 0;
+        const qint64 percent = total ? header.column(c).name.size() * 100 / total : 0;
         QString cls = QStringLiteral("grid");
         if (percent > 0)
             cls += QStringLiteral(" WIDTH=\" %1%\" ").arg(percent);
-        out << htmlCell(QLatin1String("TH"), cls, store.column(c).name);
+        out << htmlCell(QLatin1String("TH"), cls, header.column(c).name);
     }
     out << QStringLiteral("</TR> ") << Cr;
     std::vector<QString> classes;
     for (int c = 0; c < columns; ++c)
-        classes.push_back(dataClass(store.column(c).kind));
-    for (int r = 0; r < rows; ++r) {
-        control.step(r);
-        out << QStringLiteral("<TR> ") << Cr;
-        for (int c = 0; c < columns; ++c) {
-            const QString content = store.column(c).kind == FieldKind::Boolean
-                                        ? booleanText(store, r, c)
-                                        : store.text(r, c);
-            out << htmlCell(QLatin1String("TD"), classes[size_t(c)], content);
-        }
-        out << QStringLiteral("</TR> ") << Cr;
-    }
+        classes.push_back(dataClass(header.column(c).kind));
+    const qint64 written
+        = forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
+              out << QStringLiteral("<TR> ") << Cr;
+              for (int c = 0; c < columns; ++c) {
+                  const QString content = store.column(c).kind == FieldKind::Boolean
+                                              ? booleanText(store, r, c)
+                                              : store.text(r, c);
+                  out << htmlCell(QLatin1String("TD"), classes[size_t(c)], content);
+              }
+              out << QStringLiteral("</TR> ") << Cr;
+          });
     out << QStringLiteral("</TABLE> ") << Cr << QStringLiteral("</BODY> </HTML> ");
+    return written;
 }
 
 // A field name as an XML attribute name: characters a name cannot hold become "_", and a name
@@ -281,12 +297,13 @@ QString xmlText(const QString &text)
     return out;
 }
 
-void writeXml(QIODevice &device, const ResultStore &store, const ExportControl &control, int rows)
+qint64 writeXml(QIODevice &device, RowSource &rows, const ExportControl &control, qint64 limit)
 {
-    const int columns = store.columnCount();
+    const ResultStore &header = rows.header();
+    const int columns = header.columnCount();
     QStringList names;
     for (int c = 0; c < columns; ++c) {
-        const QString base = xmlName(store.column(c).name);
+        const QString base = xmlName(header.column(c).name);
         QString name = base;
         // Two columns of one name would make the element ill-formed.
         for (int n = 2; names.contains(name); ++n)
@@ -295,19 +312,20 @@ void writeXml(QIODevice &device, const ResultStore &store, const ExportControl &
     }
     QXmlStreamWriter w(&device);
     w.writeStartElement(QStringLiteral("xml"));
-    for (int r = 0; r < rows; ++r) {
-        control.step(r);
-        w.writeStartElement(QLatin1Char('R') + QString::number(r + 1));
-        for (int c = 0; c < columns; ++c)
-            w.writeAttribute(names[c], xmlText(store.text(r, c)));
-        w.writeEndElement();
-        if (w.hasError())
-            throw FileError(
-                QStringLiteral("Cannot write the export: %1").arg(device.errorString()));
-    }
+    const qint64 written
+        = forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64 n) {
+              w.writeStartElement(QLatin1Char('R') + QString::number(n + 1));
+              for (int c = 0; c < columns; ++c)
+                  w.writeAttribute(names[c], xmlText(store.text(r, c)));
+              w.writeEndElement();
+              if (w.hasError())
+                  throw FileError(
+                      QStringLiteral("Cannot write the export: %1").arg(device.errorString()));
+          });
     w.writeEndElement();
     if (w.hasError())
         throw FileError(QStringLiteral("Cannot write the export: %1").arg(device.errorString()));
+    return written;
 }
 
 QString quotedString(QString text, const SqlLiteralStyle &style)
@@ -333,8 +351,8 @@ QString tableName(const Options &o)
     return parts.join(QLatin1Char('.'));
 }
 
-void writeInsertScript(
-    Sink &out, const ResultStore &store, const Options &o, const ExportControl &control, int rows)
+qint64 writeInsertScript(
+    Sink &out, RowSource &rows, const Options &o, const ExportControl &control, qint64 limit)
 {
     const QString head
         = QStringLiteral("INSERT INTO ") + tableName(o) + QStringLiteral(" VALUES (");
@@ -344,9 +362,8 @@ void writeInsertScript(
     query.replace(QStringLiteral("*/"), QStringLiteral("* /"))
         .replace(QStringLiteral("/*"), QStringLiteral("/ *"));
     out << QStringLiteral("/*") + query + QStringLiteral("*/") << CrLf;
-    const int columns = store.columnCount();
-    for (int r = 0; r < rows; ++r) {
-        control.step(r);
+    const int columns = rows.header().columnCount();
+    return forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
         QString line = head;
         for (int c = 0; c < columns; ++c) {
             if (c)
@@ -355,7 +372,7 @@ void writeInsertScript(
         }
         line += QStringLiteral(");");
         out << line << CrLf;
-    }
+    });
 }
 
 void commit(QSaveFile &file, const QString &target)
@@ -364,7 +381,7 @@ void commit(QSaveFile &file, const QString &target)
         throw FileError::createFailed(target, file.errorString());
 }
 
-Result writeBlobs(const ResultStore &store, const Options &o, const ExportControl &control)
+Result writeBlobs(RowSource &rows, const Options &o, const ExportControl &control)
 {
     Result result;
     const QFileInfo target(o.target);
@@ -372,36 +389,36 @@ Result writeBlobs(const ResultStore &store, const Options &o, const ExportContro
         throw FileError::createFailed(o.target, QStringLiteral("No file name is given."));
     if (!QFileInfo(target.absolutePath()).isDir())
         throw FileError::createFailed(o.target, QStringLiteral("The folder does not exist."));
-    if (store.columnCount() == 0)
+    const ResultStore &header = rows.header();
+    if (header.columnCount() == 0)
         throw AppError(QStringLiteral("The result has no columns."));
-    const FieldKind kind = store.column(0).kind;
+    const FieldKind kind = header.column(0).kind;
     const bool blobField = FieldKinds::isLargeObject(kind) || FieldKinds::isBinary(kind)
-                           || store.column(0).storage == ResultStore::Storage::Bytes;
+                           || header.column(0).storage == ResultStore::Storage::Bytes;
     try {
-        for (int r = 0; r < store.rowCount(); ++r) {
-            control.step(r);
+        result.rows = forEachRow(rows, -1, control, [&](const ResultStore &store, int r, qint64 n) {
             if (!blobField) {
                 result.lastCode = TypeMapping::SaveNotLargeObject;
-                continue;
+                return;
             }
-            const QString path = blobFileName(o.target, r);
+            const QString path = blobFileName(o.target, n);
             QSaveFile file(path);
             const QByteArray data = store.bytes(r, 0);
             if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
                 || !file.commit()) {
                 result.lastCode = TypeMapping::SaveFailed;
-                continue;
+                return;
             }
             result.lastCode = TypeMapping::SaveOk;
             result.files << path;
             result.blobBytes += data.size();
-        }
-    } catch (const ExportStopped &) {
+        });
+    } catch (...) {
+        // Stopped, or the rows could not be read: no part of the set is left behind.
         for (const QString &f : std::as_const(result.files))
             QFile::remove(f);
         throw;
     }
-    result.rows = store.rowCount();
     control.finish(result.rows);
     result.message = QStringLiteral("Success. Error code : ")
                      + TypeMapping::saveResultText(result.lastCode)
@@ -409,7 +426,7 @@ Result writeBlobs(const ResultStore &store, const Options &o, const ExportContro
     return result;
 }
 
-Result writeWorkbook(const ResultStore &store, const Options &o, const ExportControl &control)
+Result writeWorkbook(RowSource &rows, const Options &o, const ExportControl &control)
 {
     CAutoExcel excel;
     if (o.workbookTemplate.isEmpty())
@@ -420,10 +437,17 @@ Result writeWorkbook(const ResultStore &store, const Options &o, const ExportCon
                             QStringLiteral("EFOpenError"));
         excel.openWorkbook(o.workbookTemplate);
     }
-    excel.generate_dataset(store, control);
+    qint64 written = 0;
+    ExportControl counting = control;
+    counting.progress = [&written, &control](qint64 n) {
+        written = n;
+        if (control.progress)
+            control.progress(n);
+    };
+    excel.generate_dataset(rows, counting);
     excel.Save_as(o.target);
     Result result;
-    result.rows = store.rowCount();
+    result.rows = written;
     result.files << o.target;
     return result;
 }
@@ -484,8 +508,13 @@ QString htmlEscaped(const QString &text)
         case u'"':
             out += QStringLiteral("&quot;");
             break;
-        default:
-            out += ch;
+        default: {
+            // A page cannot hold control characters, not even as character references.
+            const char16_t c = ch.unicode();
+            const bool control = (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
+                                 || (c >= 0x7f && c <= 0x9f);
+            out += control ? QChar(0xFFFD) : ch;
+        }
         }
     }
     return out;
@@ -592,35 +621,43 @@ QString blobFileName(const QString &target, qint64 row)
 }
 
 qint64 writeTo(QIODevice &out,
-               const ResultStore &store,
+               RowSource &rows,
                const Options &options,
                const ExportControl &control,
-               int maxRows)
+               qint64 maxRows)
 {
-    const int rows = limitRows(store, maxRows);
-    if (options.format == Format::Xml) {
-        writeXml(out, store, control, rows);
-        return rows;
-    }
+    if (options.format == Format::Xml)
+        return writeXml(out, rows, control, maxRows);
     Sink sink(out);
+    qint64 written = 0;
     switch (options.format) {
     case Format::Text:
-        writeText(sink, store, options, control, rows);
+        written = writeText(sink, rows, options, control, maxRows);
         break;
     case Format::Csv:
-        writeCsv(sink, store, options, control, rows);
+        written = writeCsv(sink, rows, options, control, maxRows);
         break;
     case Format::Html:
-        writeHtml(sink, store, control, rows);
+        written = writeHtml(sink, rows, control, maxRows);
         break;
     case Format::InsertScript:
-        writeInsertScript(sink, store, options, control, rows);
+        written = writeInsertScript(sink, rows, options, control, maxRows);
         break;
     default:
         return 0;
     }
     sink.flush();
-    return rows;
+    return written;
+}
+
+qint64 writeTo(QIODevice &out,
+               const ResultStore &store,
+               const Options &options,
+               const ExportControl &control,
+               int maxRows)
+{
+    StoreRows rows(store);
+    return writeTo(out, rows, options, control, maxRows);
 }
 
 QString preview(const ResultStore &store, const Options &options, int maxRows)
@@ -634,21 +671,61 @@ QString preview(const ResultStore &store, const Options &options, int maxRows)
 
 Result exportRows(const ResultStore &store, const Options &options, const ExportControl &control)
 {
+    StoreRows rows(store);
+    return exportRows(rows, options, control);
+}
+
+Result exportRows(RowSource &rows, const Options &options, const ExportControl &control)
+{
     if (options.format == Format::Blob)
-        return writeBlobs(store, options, control);
+        return writeBlobs(rows, options, control);
     if (options.target.isEmpty())
         throw FileError::createFailed(options.target, QStringLiteral("No file name is given."));
     if (options.format == Format::Workbook)
-        return writeWorkbook(store, options, control);
+        return writeWorkbook(rows, options, control);
     QSaveFile file(options.target);
     if (!file.open(QIODevice::WriteOnly))
         throw FileError::createFailed(options.target, file.errorString());
     Result result;
-    result.rows = writeTo(file, store, options, control);
+    result.rows = writeTo(file, rows, options, control);
     commit(file, options.target);
     control.finish(result.rows);
     result.files << options.target;
     return result;
+}
+
+Result exportQuery(DbConnection &connection,
+                   const QString &sql,
+                   const Options &options,
+                   const ExportControl &control)
+{
+    ResultCursor cursor(connection, sql);
+    CursorRows rows(cursor);
+    return exportRows(rows, options, control);
+}
+
+const ResultStore *StoreRows::next()
+{
+    if (m_done)
+        return nullptr;
+    m_done = true;
+    return &m_store;
+}
+
+CursorRows::CursorRows(ResultCursor &cursor)
+    : m_cursor(cursor)
+{}
+
+const ResultStore &CursorRows::header() const
+{
+    return m_cursor.header();
+}
+
+const ResultStore *CursorRows::next()
+{
+    // The rows of the chunk before are dropped first, so one chunk is held at a time.
+    m_chunk = m_cursor.header();
+    return m_cursor.fetch(m_chunk, ChunkRows) > 0 ? &m_chunk : nullptr;
 }
 
 FormatDefaults formatDefaults(Format format)

@@ -1,11 +1,12 @@
 #pragma once
 #include "export/ExportControl.h"
+#include "export/RowSource.h"
 #include <QString>
 #include <QStringList>
 
+class DbConnection;
 class QIODevice;
 class QSqlDriver;
-class ResultStore;
 
 // The export formats: the rows of a result store written to a file as tab-separated text, CSV,
 // an HTML page, a workbook, an XML document, one file per row of a binary column, or a script
@@ -82,16 +83,30 @@ struct Result
     QString message;
 };
 
-// Writes the rows of `store` as `options` say. Throws as described above.
+// Writes the rows of `rows` as `options` say, a chunk at a time. Throws as described above;
+// what reading the rows throws ends the export the same way.
+Result exportRows(RowSource &rows, const Options &options, const ExportControl &control = {});
+// The same for the rows of a store already read.
 Result
 exportRows(const ResultStore &store, const Options &options, const ExportControl &control = {});
+// Runs `sql` on `connection` and writes its rows as they are read, so memory stays flat whatever
+// the row count. DatabaseError when the query fails.
+Result exportQuery(DbConnection &connection,
+                   const QString &sql,
+                   const Options &options,
+                   const ExportControl &control = {});
 
 // The text, CSV, HTML, XML or INSERT script output of the first `maxRows` rows (all when
 // negative), for a preview. Workbook and BLOB formats have no text and give an empty text.
 QString preview(const ResultStore &store, const Options &options, int maxRows);
 
-// Writes the text, CSV, HTML, XML or INSERT script output to `out` (UTF-8). Answers the rows
-// written.
+// Writes the text, CSV, HTML, XML or INSERT script output to `out` (UTF-8), at most `maxRows`
+// rows (all when negative). Answers the rows written.
+qint64 writeTo(QIODevice &out,
+               RowSource &rows,
+               const Options &options,
+               const ExportControl &control = {},
+               qint64 maxRows = -1);
 qint64 writeTo(QIODevice &out,
                const ResultStore &store,
                const Options &options,
@@ -111,7 +126,8 @@ FormatDefaults formatDefaults(Format format);
 // One CSV value: as it is, or between double quotes with inner quotes doubled when it holds the
 // separator, a double quote, a carriage return or a line feed.
 QString csvField(const QString &value, const QString &separator);
-// Text for HTML content and attribute values: &, <, > and " as entities.
+// Text for HTML content and attribute values: &, <, > and " as entities, control characters
+// (other than tab, line feed, form feed and carriage return) as U+FFFD.
 QString htmlEscaped(const QString &text);
 // The INSERT script's table: the name after the first FROM of `query` (read as SQL, so a FROM in
 // a literal or comment does not count), each part as written, quotes removed; empty when there

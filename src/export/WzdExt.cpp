@@ -450,16 +450,12 @@ void TWzdExt::runQuery()
         auto rows = std::make_shared<ResultStore>();
         Failure failure;
         try {
-            *rows = LoadResult(connection, sql, [this](int read) {
-                QMetaObject::invokeMethod(
-                    this,
-                    [this, read] {
-                        if (m_busy && page() == ViewPage)
-                            m_progressText->setText(QStringLiteral("%1 rows read").arg(read));
-                    },
-                    Qt::QueuedConnection);
-                return !m_stop.load();
-            });
+            // Only the rows of the preview (and one to tell whether there are more): the export
+            // runs the query again and writes the rows as they are read.
+            openForStop(connection);
+            ResultCursor cursor(connection, sql);
+            *rows = cursor.header();
+            cursor.fetch(*rows, PreviewRows + 1);
             if (m_stop.load())
                 failure.stopped = true;
             // The INSERT script quotes names and writes literals for this database.
@@ -509,6 +505,17 @@ void TWzdExt::runQuery()
     });
 }
 
+void TWzdExt::openForStop(DbConnection &connection)
+{
+    if (!connection.isOpen()) {
+        connection.open();
+        m_worker->connectionOpened();
+    }
+    // A Stop that came while connecting found no statement to cancel.
+    if (m_stop.load())
+        throw ExportStopped();
+}
+
 void TWzdExt::reportQueryError(const QString &message)
 {
     m_interaction.error(QStringLiteral("Exception ") + message);
@@ -540,13 +547,12 @@ void TWzdExt::queryDone(std::shared_ptr<ResultStore> rows, const QString &error,
     switch (o.format) {
     case Export::Format::Workbook:
     case Export::Format::Blob:
-        m_previewCaption->setText(
-            QStringLiteral("%1 rows; this format has no preview.").arg(count));
+        m_previewCaption->setText(QStringLiteral("This format has no preview."));
         break;
     default:
         m_previewCaption->setText(
             count > PreviewRows
-                ? QStringLiteral("The first %1 of %2 rows:").arg(PreviewRows).arg(count)
+                ? QStringLiteral("The first %1 rows (the file gets every row):").arg(PreviewRows)
                 : QStringLiteral("%1 rows:").arg(count));
     }
 
@@ -613,10 +619,9 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
     m_afterWrite = std::move(done);
     m_written = o;
     setBusy(true, QStringLiteral("Writing..."));
-    const int total = m_rows->rowCount();
-    m_progress->setRange(0, std::max(total, 1));
-    std::shared_ptr<ResultStore> rows = m_rows;
-    m_worker->runAsync([this, rows, o](DbConnection &) {
+    // The query runs again and its rows are written as they are read; their number is not
+    // known before the end.
+    m_worker->runAsync([this, o](DbConnection &connection) {
         ExportControl control;
         control.stop = &m_stop;
         control.progress = [this](qint64 written) {
@@ -625,7 +630,6 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
                 [this, written] {
                     if (!m_busy)
                         return;
-                    m_progress->setValue(int(std::min<qint64>(written, m_progress->maximum())));
                     m_progressText->setText(QStringLiteral("%1 rows written").arg(written));
                 },
                 Qt::QueuedConnection);
@@ -633,11 +637,13 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
         auto result = std::make_shared<Export::Result>();
         Failure failure;
         try {
-            *result = Export::exportRows(*rows, o, control);
+            openForStop(connection);
+            *result = Export::exportQuery(connection, o.query, o, control);
         } catch (const ExportStopped &) {
             failure.stopped = true;
         } catch (const AppError &e) {
-            failure = {e.message(), e.className(), false};
+            // Stop interrupts the statement: the database's message is not the user's news.
+            failure = {e.message(), e.className(), m_stop.load() || m_worker->cancelled()};
         } catch (const std::exception &e) {
             failure = {QString::fromLocal8Bit(e.what()), QStringLiteral("Exception"), false};
         }

@@ -7,6 +7,7 @@
 
 class AppError;
 class Cfg;
+class DbConnection;
 class ExecWorker;
 class Interaction;
 class PlatformServices;
@@ -26,12 +27,14 @@ class ResultStore;
 // one of the seven export formats. Five pages: 0 "Select export format", 1 "Enter sql script",
 // 2 "Select file to save", 3 "View Result", 4 "Finish".
 //
-// Arriving at page 3 runs the query on the wizard's execution thread and shows a preview of the
-// first rows; HTML and XML are written there at once and end the wizard, the BLOB format writes
-// its files there, the workbook format fills a copy of the chosen workbook and hands it to the
-// desktop's spreadsheet program. Text, CSV and INSERT scripts are written on arriving at page 4.
-// While the query runs or a file is written the window answers: a progress bar counts the rows,
-// Stop ends the work (nothing is left under the target name) and the page buttons wait.
+// Arriving at page 3 runs the query on the wizard's execution thread and shows a preview of its
+// first rows (only those are read); writing runs the query again and writes the rows as they are
+// read, so a file of any size takes no more memory than a few thousand rows. HTML and XML are
+// written there at once and end the wizard, the BLOB format writes its files there, the workbook
+// format fills a copy of the chosen workbook and hands it to the desktop's spreadsheet program.
+// Text, CSV and INSERT scripts are written on arriving at page 4. While the query runs or a file is
+// written the window answers: a progress bar counts the rows, Stop ends the work (nothing is left
+// under the target name) and the page buttons wait.
 //
 // The format and the options are kept in the settings ("FormatGroup", "HideFL", "RSym",
 // "EndSym", "LastSym") and survive the wizard and the program.
@@ -119,6 +122,9 @@ private:
     void writeFinished(bool ok, const QString &error, bool stopped);
     void finishPage();
     void reportQueryError(const QString &message);
+    // On the worker's thread: opens the connection so that Stop reaches its statements; throws
+    // ExportStopped when Stop came first.
+    void openForStop(DbConnection &connection);
 
     Cfg &m_cfg;
     Interaction &m_interaction;
@@ -129,7 +135,7 @@ private:
     bool m_busy = false;
     bool m_closeWhenIdle = false;
     bool m_restored = false; // the kept state is in the controls
-    // The rows of the last run of the query, kept from page 3 until they are written.
+    // The preview rows of the last run of the query, kept from page 3 until the rows are written.
     std::shared_ptr<ResultStore> m_rows;
     std::function<void(const Export::Result &)> m_afterWrite;
     Export::Options m_written;

@@ -35,6 +35,9 @@ public:
 
     // Stops the statement running now; the job sees it fail. Safe from any thread.
     void cancel();
+    // A job that opened the connection itself calls this (on the worker's thread) so that
+    // cancel() reaches the statements it runs next.
+    void connectionOpened() { prepareCancel(*m_connection); }
     // Set by cancel(), cleared when the next job starts.
     bool cancelled() const { return m_cancelled.load(); }
     // Whether a job is queued or running.

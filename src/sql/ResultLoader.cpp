@@ -49,104 +49,137 @@ sqlite3 *sqliteHandle(DbConnection &connection)
     return *static_cast<sqlite3 *const *>(handle.data());
 }
 
-// Reads the rows with the engine's own statement; SQLite answers each value with its type.
 // `progress` is called every kProgressEvery rows with the store so far; false stops reading.
 using Progress = std::function<bool(ResultStore &rows)>;
 
-ResultStore loadSqlite(sqlite3 *db, const QString &sql, const Progress &progress)
+ResultStore loadAll(ResultCursor &cursor, const Progress &progress)
 {
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = sql.toUtf8();
-    const char *tail = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK)
-        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> guard(stmt, &sqlite3_finalize);
-    if (!stmt)
-        throw DatabaseError(QStringLiteral("The statement returns no rows"));
-    ResultStore store;
-    int sinceProgress = 0;
-    const int columns = sqlite3_column_count(stmt);
-    if (columns == 0)
-        throw DatabaseError(QStringLiteral("The statement returns no rows"));
-    for (int c = 0; c < columns; ++c) {
-        const char *declared = sqlite3_column_decltype(stmt, c);
-        int size = 0;
-        const FieldKind kind = declared
-                                   ? FieldKinds::kindOfTypeName(QString::fromUtf8(declared), &size)
-                                   : FieldKind::Unknown;
-        store.addColumn(QString::fromUtf8(sqlite3_column_name(stmt, c)), kind, size);
-    }
-    for (;;) {
-        const int rc = sqlite3_step(stmt);
-        if (rc == SQLITE_DONE)
+    ResultStore store = cursor.header();
+    while (cursor.fetch(store, kProgressEvery) > 0) {
+        if (progress && !progress(store))
             break;
-        if (rc != SQLITE_ROW)
-            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(db)));
-        store.beginRow();
-        for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_NULL:
-                store.putNull(c);
-                break;
-            case SQLITE_INTEGER:
-                store.putInteger(c, sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                store.putReal(c, sqlite3_column_double(stmt, c));
-                break;
-            case SQLITE_TEXT: {
-                const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                store.putText(c, p, sqlite3_column_bytes(stmt, c));
-                break;
-            }
-            default: {
-                const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt, c));
-                store.putBytes(c, p, sqlite3_column_bytes(stmt, c));
-                break;
-            }
-            }
-        }
-        if (progress && ++sinceProgress == kProgressEvery) {
-            sinceProgress = 0;
-            if (!progress(store))
-                break;
-        }
     }
     return store;
 }
 
 ResultStore loadAny(DbConnection &connection, const QString &sql, const Progress &progress)
 {
-    if (!connection.isOpen())
-        connection.open();
-    if (sqlite3 *db = sqliteHandle(connection))
-        return loadSqlite(db, sql, progress);
-
-    DbQuery query(connection, sql);
-    query.setForwardOnly(true);
-    query.open();
-    const QSqlQuery &driverQuery = *query.sqlQuery();
-    const ValueText::ServerText server(driverQuery);
-    ResultStore store;
-    const int columns = query.fieldCount();
-    for (int c = 0; c < columns; ++c) {
-        const DbColumn &column = query.columns().at(c);
-        store.addColumn(column.displayName, server.kind(c, column.kind), column.size);
-    }
-    int sinceProgress = 0;
-    for (bool onRow = !query.eof(); onRow; onRow = query.next()) {
-        store.beginRow();
-        for (int c = 0; c < columns; ++c)
-            putCell(store, server, driverQuery, c, [&] { return query.value(c); });
-        if (progress && ++sinceProgress == kProgressEvery) {
-            sinceProgress = 0;
-            if (!progress(store))
-                break;
-        }
-    }
-    return store;
+    ResultCursor cursor(connection, sql);
+    return loadAll(cursor, progress);
 }
 } // namespace
+
+// --- ResultCursor -------------------------------------------------------------------------------
+
+struct ResultCursor::Engine
+{
+    // SQLite: the engine's own statement, which answers each value with its type.
+    sqlite3 *db = nullptr;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt{nullptr, &sqlite3_finalize};
+    // Every other database: the data-access layer's forward-only query.
+    std::unique_ptr<DbQuery> query;
+    ValueText::ServerText server;
+    bool onRow = false;
+};
+
+ResultCursor::ResultCursor(DbConnection &connection, const QString &sql)
+    : m_engine(std::make_unique<Engine>())
+{
+    if (!connection.isOpen())
+        connection.open();
+    Engine &e = *m_engine;
+    if ((e.db = sqliteHandle(connection))) {
+        sqlite3_stmt *stmt = nullptr;
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(e.db, text.constData(), int(text.size()), &stmt, nullptr)
+            != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(e.db)));
+        e.stmt.reset(stmt);
+        const int columns = stmt ? sqlite3_column_count(stmt) : 0;
+        if (columns == 0)
+            throw DatabaseError(QStringLiteral("The statement returns no rows"));
+        for (int c = 0; c < columns; ++c) {
+            const char *declared = sqlite3_column_decltype(stmt, c);
+            int size = 0;
+            const FieldKind kind
+                = declared ? FieldKinds::kindOfTypeName(QString::fromUtf8(declared), &size)
+                           : FieldKind::Unknown;
+            m_header.addColumn(QString::fromUtf8(sqlite3_column_name(stmt, c)), kind, size);
+        }
+        return;
+    }
+    e.query = std::make_unique<DbQuery>(connection, sql);
+    e.query->setForwardOnly(true);
+    e.query->open();
+    e.server.attach(*e.query->sqlQuery());
+    for (int c = 0; c < e.query->fieldCount(); ++c) {
+        const DbColumn &column = e.query->columns().at(c);
+        m_header.addColumn(column.displayName, e.server.kind(c, column.kind), column.size);
+    }
+    e.onRow = !e.query->eof();
+}
+
+ResultCursor::~ResultCursor() = default;
+
+int ResultCursor::fetch(ResultStore &into, int maxRows)
+{
+    Engine &e = *m_engine;
+    if (m_atEnd)
+        return 0;
+    const int columns = m_header.columnCount();
+    int read = 0;
+    if (sqlite3_stmt *stmt = e.stmt.get()) {
+        while (read < maxRows) {
+            const int rc = sqlite3_step(stmt);
+            if (rc == SQLITE_DONE) {
+                m_atEnd = true;
+                break;
+            }
+            if (rc != SQLITE_ROW) {
+                m_atEnd = true;
+                throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(e.db)));
+            }
+            into.beginRow();
+            for (int c = 0; c < columns; ++c) {
+                switch (sqlite3_column_type(stmt, c)) {
+                case SQLITE_NULL:
+                    into.putNull(c);
+                    break;
+                case SQLITE_INTEGER:
+                    into.putInteger(c, sqlite3_column_int64(stmt, c));
+                    break;
+                case SQLITE_FLOAT:
+                    into.putReal(c, sqlite3_column_double(stmt, c));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                    into.putText(c, p, sqlite3_column_bytes(stmt, c));
+                    break;
+                }
+                default: {
+                    const auto *p = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                    into.putBytes(c, p, sqlite3_column_bytes(stmt, c));
+                    break;
+                }
+                }
+            }
+            ++read;
+        }
+        return read;
+    }
+    DbQuery &query = *e.query;
+    const QSqlQuery &driverQuery = *query.sqlQuery();
+    while (read < maxRows && e.onRow) {
+        into.beginRow();
+        for (int c = 0; c < columns; ++c)
+            putCell(into, e.server, driverQuery, c, [&] { return query.value(c); });
+        ++read;
+        e.onRow = query.next();
+    }
+    if (!e.onRow)
+        m_atEnd = true;
+    return read;
+}
 
 ResultStore
 LoadResult(DbConnection &connection, const QString &sql, const std::function<bool(int)> &progress)
@@ -191,7 +224,7 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
         const bool returnsRows = sqlite3_column_count(stmt) > 0;
         if (returnsRows) {
             sqlite3_finalize(stmt);
-            rows = loadSqlite(db, sql, Progress());
+            rows = loadAny(connection, sql, Progress());
             return true;
         }
         const int rc = sqlite3_step(stmt);

@@ -1,8 +1,37 @@
 #pragma once
 #include "sql/ResultStore.h"
 #include <functional>
+#include <memory>
 
 class DbConnection;
+
+// The rows of a query read a chunk at a time, for a caller that writes each chunk before it
+// reads the next, so memory stays flat whatever the row count. The statement runs when the
+// cursor is made (DatabaseError with the database's message when it fails or returns no rows).
+// On SQLite the rows are read straight from the database engine; on every other database
+// through the data-access layer's forward-only query. The cursor must not outlive the
+// connection, and lives on the connection's thread.
+class ResultCursor
+{
+public:
+    ResultCursor(DbConnection &connection, const QString &sql);
+    ~ResultCursor();
+    ResultCursor(const ResultCursor &) = delete;
+    ResultCursor &operator=(const ResultCursor &) = delete;
+
+    // A store of the result's columns and no rows: the store to read into.
+    const ResultStore &header() const { return m_header; }
+    // Appends at most `maxRows` next rows to `into` (a store of header()'s columns) and answers
+    // how many; 0 once every row was read. DatabaseError when reading fails.
+    int fetch(ResultStore &into, int maxRows);
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> m_engine;
+    ResultStore m_header;
+    bool m_atEnd = false;
+};
 
 // Reads the whole result of a query into a result store with one forward pass. On SQLite the
 // rows are read straight from the database engine; on every other database through the

@@ -273,23 +273,18 @@ QString asXmlText(QString text)
     return text;
 }
 
-// HTML parsing turns CR LF and a lone CR into LF; an empty cell holds one space.
+// HTML parsing turns CR LF and a lone CR into LF; an empty cell holds one space. A page must not
+// hold control characters, not even as character references: the HTML writer puts U+FFFD in
+// their place.
 QString asHtmlText(QString text)
 {
     text.replace("\r\n", "\n").replace(u'\r', u'\n');
-    return text.trimmed().isEmpty() ? QString(" ") : text;
-}
-
-// Characters an HTML page must not hold, not even as character references.
-bool hasHtmlControlCharacter(const QString &text)
-{
-    for (const QChar ch : text) {
+    for (QChar &ch : text) {
         const char16_t c = ch.unicode();
-        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r' && c != u'\f')
-            || (c >= 0x7f && c <= 0x9f))
-            return true;
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\f') || (c >= 0x7f && c <= 0x9f))
+            ch = QChar(0xFFFD);
     }
-    return false;
+    return text.trimmed().isEmpty() ? QString(" ") : text;
 }
 
 // "2024-02-29" and "2024-02-29 13:45:30.25" as "2024-02-29 00:00:00.000000" and
@@ -572,11 +567,9 @@ private slots:
         QCOMPARE(page["tables"].toInt(), 1);
         // The page keeps its HTML 4.0 doctype on purpose, which an HTML parser reports
         // ("unknown-doctype"); any other parse error is a fault of the page.
-        QStringList errors, controlErrors;
+        QStringList errors;
         for (const QString &e : strings(page["errors"])) {
-            if (e == "invalid-codepoint")
-                controlErrors << e;
-            else if (e != "unknown-doctype")
+            if (e != "unknown-doctype")
                 errors << e;
         }
         QCOMPARE(errors, QStringList());
@@ -602,24 +595,7 @@ private slots:
         }
         QCOMPARE(grid.takeFirst(), columnNames());
 
-        // Control characters (the binary value of row 2) are written as they are: the page is
-        // not valid HTML there and a parser drops the NUL.
-        QList<QStringList> plain, control;
-        QList<QVariantList> plainRows, controlRows;
-        for (int r = 0; r < grid.size(); ++r) {
-            bool hasControl = false;
-            for (int c = 0; c < ColumnCount; ++c)
-                hasControl
-                    |= hasHtmlControlCharacter(cellText(sourceRows()[r][c], columns[c].type));
-            (hasControl ? control : plain) << grid[r];
-            (hasControl ? controlRows : plainRows) << sourceRows()[r];
-        }
-        QVERIFY(!controlRows.isEmpty());
-        QCOMPARE(compareGrid(plain, plainRows, source.postgres, asHtmlText), QStringList());
-        QEXPECT_FAIL("", "the HTML writer copies control characters into the page", Continue);
-        QCOMPARE(controlErrors, QStringList());
-        QEXPECT_FAIL("", "the HTML writer copies control characters into the page", Continue);
-        QCOMPARE(compareGrid(control, controlRows, source.postgres, asHtmlText), QStringList());
+        QCOMPARE(compareGrid(grid, sourceRows(), source.postgres, asHtmlText), QStringList());
     }
 
     void workbook_data() { addBackendRows(); }
@@ -691,10 +667,6 @@ private slots:
             }
         }
         for (int c = 0; c < ColumnCount; ++c) {
-            if (c == Rate)
-                QEXPECT_FAIL("postgres",
-                             "reals PostgreSQL gives as text are written as text cells",
-                             Continue);
             QVERIFY2(problems[c].isEmpty(), qPrintable(problems[c].join("\n")));
         }
     }

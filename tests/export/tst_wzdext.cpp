@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDir>
 #include <QDomDocument>
 #include <QFile>
 #include <QGroupBox>
@@ -34,6 +35,12 @@ QByteArray readAll(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray("<missing>");
     return f.readAll();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 // A database with the table t (A integer, B text, C blob).
@@ -378,10 +385,11 @@ private slots:
     {
         TestEnv env;
         Db db(env);
-        // Rows without end: only Stop ends it.
+        // No row before the end, and no end: only Stop ends it.
         Wizard z(env,
                  db,
-                 "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c");
+                 "with recursive c(x) as (select 1 union all select x + 1 from c) "
+                 "select max(x) from c");
         z.toFilePage(Format::Csv);
         QSignalSpy done(&z.w, &TWzdExt::workDone);
         z.w.NextClick();
@@ -391,7 +399,8 @@ private slots:
         // A second Next while busy starts nothing.
         z.w.NextClick();
         QCOMPARE(z.w.page(), int(TWzdExt::ViewPage));
-        QTRY_VERIFY_WITH_TIMEOUT(z.w.progressText()->text().contains("rows read"), 60000);
+        QTest::qWait(300);
+        QVERIFY(z.w.busy());
         QTest::mouseClick(z.w.StopButton(), Qt::LeftButton);
         QVERIFY(done.wait(60000));
         QCOMPARE(done.count(), 1);
@@ -400,6 +409,35 @@ private slots:
         QVERIFY(z.w.NextButton()->isEnabled());
         QCOMPARE(z.w.progressText()->text(), QString("Stopped."));
         QVERIFY(z.w.isVisible());
+    }
+
+    // The preview reads only its rows; writing reads the rest while it writes them, and Stop
+    // ends that too, leaving the file that was there.
+    void stopWhileWritingKeepsThePreviousFile()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env,
+                 db,
+                 "with recursive c(x) as (select 1 union all select x + 1 from c) select x from c");
+        z.toFilePage(Format::Csv);
+        const QString target = env.path("endless.csv");
+        QVERIFY(writeFile(target, "kept\n"));
+        z.w.SQLFILE()->setText(target);
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(z.w.previewCaption()->text(),
+                 QString("The first %1 rows (the file gets every row):").arg(TWzdExt::PreviewRows));
+        QSignalSpy done(&z.w, &TWzdExt::workDone);
+        z.w.NextClick();
+        QVERIFY(z.w.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(z.w.progressText()->text().contains("rows written"), 60000);
+        QTest::mouseClick(z.w.StopButton(), Qt::LeftButton);
+        QVERIFY(done.wait(60000));
+        QVERIFY(!done.first().first().toBool());
+        QCOMPARE(z.w.progressText()->text(), QString("Stopped: nothing was written."));
+        QCOMPARE(readAll(target), QByteArray("kept\n"));
+        QCOMPARE(QDir(env.dir.path()).entryList({"endless*"}, QDir::Files),
+                 QStringList{"endless.csv"});
     }
 
     void launcherInTheMainWindow()
