@@ -25,7 +25,10 @@
 #include "connections/ConnectionString.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
+#include "export/AutoExcel.h"
+#include "export/CsvFile.h"
 #include "export/ExportFormats.h"
+#include "export/ImportCore.h"
 #include "sql/History.h"
 #include "sql/ResultLoader.h"
 #include "sql/SqlRunner.h"
@@ -42,6 +45,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QStringDecoder>
 #include <QTextStream>
 #include <algorithm>
@@ -75,6 +79,12 @@ const char *const kUsage
       "                    [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] "
       "[--no-header]\n"
       "                    [--table NAME] [--template FILE] (FILE | - | --query SQL)\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] import (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] --table NAME [--format "
+      "csv|xlsx]\n"
+      "                    [--separator C] [--header] [--columns A,B,C] [--script FILE]\n"
+      "                    [--stop-on-error] FILE\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -106,8 +116,19 @@ const char *const kHelp
       "--no-end-symbol; --no-header leaves out the line of field names in text and CSV. A file\n"
       "is replaced only when it is complete. Progress goes to standard error.\n"
       "\n"
-      "Exit status: 0 all statements succeeded (the export was written); 1 a statement failed or\n"
-      "was refused (the query or the export failed); 2 usage, store, profile, file or connection\n"
+      "import reads FILE, delimited text (csv, the default) or a workbook (xlsx, the first\n"
+      "sheet; the default for .xlsx files), and inserts one row into --table per line, in one\n"
+      "transaction with the values bound, not spliced into SQL. CSV values are separated by\n"
+      "--separator (\",\"); a value in double quotes may hold separators, line breaks and \"\"\n"
+      "for a quote. With --header the first line names the columns; --columns names the\n"
+      "table's columns for the file's columns in order; with neither, the file's columns go to\n"
+      "the table's columns in order. Empty values are NULL. A line that cannot be inserted is\n"
+      "reported with its number and left out; with --stop-on-error it rolls everything back.\n"
+      "--script writes a script of INSERT statements to FILE instead of inserting.\n"
+      "\n"
+      "Exit status: 0 all statements succeeded (the export was written, every row was imported);\n"
+      "1 a statement failed or was refused (the query or the export failed, a row was refused);\n"
+      "2 usage, store, profile, file or connection\n"
       "errors.\n";
 
 // A failure that ends the program with exit status 2 after its message; `usage` adds the
@@ -739,6 +760,170 @@ int exportCommand(Arguments &args, const Paths &paths)
     }
 }
 
+// --- import -------------------------------------------------------------------------------------
+
+int importCommand(Arguments &args, const Paths &paths)
+{
+    ExecRequest request;
+    QString table, format, separator = QStringLiteral(","), columns, script, file;
+    bool header = false, stopOnError = false, hasColumns = false;
+    while (!args.atEnd()) {
+        const QString a = args.take();
+        if (a == QLatin1String("--profile")) {
+            request.profile = args.value(a);
+            request.hasProfile = true;
+        } else if (a == QLatin1String("--connection")) {
+            request.connection = args.value(a);
+            request.hasConnection = true;
+        } else if (a == QLatin1String("--password-file")) {
+            request.passwordFile = args.value(a);
+        } else if (a == QLatin1String("--ask-password")) {
+            request.askPassword = true;
+        } else if (a == QLatin1String("--table")) {
+            table = args.value(a);
+        } else if (a == QLatin1String("--format")) {
+            format = args.value(a).toLower();
+            if (format != QLatin1String("csv") && format != QLatin1String("xlsx"))
+                throw UsageError{
+                    QStringLiteral("unknown import format \"%1\" (csv or xlsx)").arg(format)};
+        } else if (a == QLatin1String("--separator")) {
+            separator = args.value(a);
+            if (separator.isEmpty())
+                throw UsageError{QStringLiteral("--separator needs a character")};
+        } else if (a == QLatin1String("--header")) {
+            header = true;
+        } else if (a == QLatin1String("--columns")) {
+            columns = args.value(a);
+            hasColumns = true;
+        } else if (a == QLatin1String("--script")) {
+            script = args.value(a);
+        } else if (a == QLatin1String("--stop-on-error")) {
+            stopOnError = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
+        } else if (!file.isEmpty()) {
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(a)};
+        } else {
+            file = a;
+        }
+    }
+    if (request.hasProfile == request.hasConnection)
+        throw UsageError{
+            QStringLiteral("import needs either --profile NAME or --connection STRING")};
+    if (table.isEmpty())
+        throw UsageError{QStringLiteral("import needs --table NAME")};
+    if (file.isEmpty())
+        throw UsageError{QStringLiteral("import needs the file to read")};
+    if (request.askPassword && !request.passwordFile.isEmpty())
+        throw UsageError{QStringLiteral("--password-file and --ask-password exclude each other")};
+    if (!QFileInfo(file).isFile())
+        throw setupError(QStringLiteral("File \"%1\" not found").arg(file));
+    if (format.isEmpty())
+        format = QFileInfo(file).suffix().compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0
+                     ? QStringLiteral("xlsx")
+                     : QStringLiteral("csv");
+    const bool workbook = format == QLatin1String("xlsx");
+
+    const auto world = openWorld(paths);
+    DbConnection connection(connectionFor(request, *world));
+    openConnection(connection);
+
+    Import::Options options;
+    options.source = workbook ? Import::Options::Source::Workbook : Import::Options::Source::Csv;
+    options.file = QFileInfo(file).absoluteFilePath();
+    options.separator = separator;
+    options.table = table;
+    options.driver = connection.database().driver();
+    options.literals = Export::SqlLiteralStyle::forDriver(connection.driverName());
+    options.skipBadRows = !stopOnError;
+    // CSV lines and workbook rows count from 0 and 1.
+    options.firstData = workbook ? (header ? 2 : 1) : (header ? 1 : 0);
+
+    // The names in the file's first line or row, when it holds names.
+    QStringList names;
+    try {
+        if (header && workbook) {
+            CAutoExcel excel;
+            excel.openWorkbook(options.file);
+            for (int c = 1; c <= Xlsx::MaxColumn; ++c) {
+                const QString name = excel.cellText(1, c);
+                if (name.isEmpty())
+                    break;
+                names << name;
+            }
+        } else if (header) {
+            QFile in(options.file);
+            if (!in.open(QIODevice::ReadOnly))
+                throw FileError::openFailed(options.file, in.errorString());
+            DelimitedReader reader(in, separator);
+            reader.next(names);
+        }
+    } catch (const AppError &e) {
+        message(e.message());
+        return ExitFailed;
+    }
+    QStringList targets;
+    if (hasColumns) {
+        for (const QString &c : columns.split(QLatin1Char(',')))
+            targets << c.trimmed();
+    } else if (header) {
+        targets = names;
+    } else {
+        // The table's columns in order.
+        const QSqlRecord record = connection.database().record(table);
+        for (int i = 0; i < record.count(); ++i)
+            targets << record.fieldName(i);
+        if (targets.isEmpty()) {
+            message(QStringLiteral("Table \"%1\" not found; give its columns with --columns")
+                        .arg(table));
+            return ExitFailed;
+        }
+    }
+    for (int i = 0; i < targets.size(); ++i) {
+        if (targets.at(i).isEmpty())
+            continue;
+        Import::Link link;
+        link.target = targets.at(i);
+        link.source = i < names.size() ? names.at(i) : targets.at(i);
+        link.number = QString::number(workbook ? i + 1 : i);
+        link.checked = true;
+        options.links << link;
+    }
+
+    ExportControl control;
+    control.progress = [](qint64 done) {
+        err() << QStringLiteral("Read %1 rows").arg(done) << '\r';
+        err().flush();
+    };
+    try {
+        const Import::Summary summary = script.isEmpty()
+                                            ? Import::insertDirectly(connection, options, control)
+                                            : Import::writeScriptFile(script, options, control);
+        err() << '\n';
+        for (const QString &e : summary.errors)
+            message(e);
+        if (summary.refused > summary.errors.size())
+            message(QStringLiteral("... and %1 more").arg(summary.refused - summary.errors.size()));
+        if (!script.isEmpty())
+            message(QStringLiteral("%1 INSERT statements written to %2, %3 lines left out")
+                        .arg(summary.inserted)
+                        .arg(script)
+                        .arg(summary.refused));
+        else if (summary.rolledBack)
+            message(QStringLiteral("A row was refused: nothing was imported (rolled back)"));
+        else
+            message(QStringLiteral("%1 rows imported into %2, %3 refused")
+                        .arg(summary.inserted)
+                        .arg(table)
+                        .arg(summary.refused));
+        return summary.refused > 0 ? ExitFailed : ExitOk;
+    } catch (const AppError &e) {
+        err() << '\n';
+        message(e.message());
+        return ExitFailed;
+    }
+}
+
 Paths pathsFor(Arguments &args)
 {
     Paths paths = Paths::standard();
@@ -791,6 +976,8 @@ int main(int argc, char **argv)
             return execCommand(args, paths);
         if (command == QLatin1String("export"))
             return exportCommand(args, paths);
+        if (command == QLatin1String("import"))
+            return importCommand(args, paths);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError &e) {
         message(QStringLiteral("dbeditor-cli: ") + e.message);

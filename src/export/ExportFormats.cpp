@@ -328,14 +328,6 @@ qint64 writeXml(QIODevice &device, RowSource &rows, const ExportControl &control
     return written;
 }
 
-QString quotedString(QString text, const SqlLiteralStyle &style)
-{
-    if (style.backslashEscapes)
-        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    text.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + text + QLatin1Char('\'');
-}
-
 QString tableName(const Options &o)
 {
     const QString table = o.table.isEmpty() ? tableOfQuery(o.query) : o.table;
@@ -478,6 +470,14 @@ SqlLiteralStyle SqlLiteralStyle::forDriver(const QString &driverName, const QStr
     return style;
 }
 
+QString stringLiteral(QString text, const SqlLiteralStyle &style)
+{
+    if (style.backslashEscapes)
+        text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
 QString csvField(const QString &value, const QString &separator)
 {
     const bool quote = (!separator.isEmpty() && value.contains(separator))
@@ -567,11 +567,11 @@ QString sqlLiteral(const ResultStore &store, int row, int column, const SqlLiter
         const double d = store.value(row, column).toDouble();
         if (std::isfinite(d))
             return ResultStore::realText(d);
-        return quotedString(store.text(row, column), style);
+        return stringLiteral(store.text(row, column), style);
     }
     case ResultStore::Storage::Decimal: {
         const QString text = store.text(row, column);
-        return Xlsx::isNumberText(text) ? text : quotedString(text, style);
+        return Xlsx::isNumberText(text) ? text : stringLiteral(text, style);
     }
     case ResultStore::Storage::Bytes: {
         const QByteArray hex = store.bytes(row, column).toHex();
@@ -591,7 +591,7 @@ QString sqlLiteral(const ResultStore &store, int row, int column, const SqlLiter
     case ResultStore::Storage::Text:
         break;
     }
-    return quotedString(store.text(row, column), style);
+    return stringLiteral(store.text(row, column), style);
 }
 
 QString safeFileName(const QString &name)

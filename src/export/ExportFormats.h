@@ -133,6 +133,9 @@ QString htmlEscaped(const QString &text);
 // a literal or comment does not count), each part as written, quotes removed; empty when there
 // is none.
 QString tableOfQuery(const QString &query);
+// A text as an SQL string literal: quotes doubled, and backslashes doubled where the database
+// reads them as escapes.
+QString stringLiteral(QString text, const SqlLiteralStyle &style);
 // The SQL literal of one cell: NULL, a bare number for integers, finite reals and exact
 // decimals, a hex literal for bytes, otherwise a string literal with quotes doubled.
 QString sqlLiteral(const ResultStore &store, int row, int column, const SqlLiteralStyle &style);

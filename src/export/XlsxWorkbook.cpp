@@ -357,6 +357,11 @@ bool typeIs(const QString &type, QLatin1String tail)
 
 } // namespace
 
+namespace {
+// What a cell's number shows as, by its number format.
+enum class Shown : quint8 { Number, Date, DateTime, Time };
+} // namespace
+
 struct XlsxWorkbook::Data
 {
     QString path;
@@ -380,6 +385,9 @@ struct XlsxWorkbook::Data
     };
     std::vector<Sheet> sheets;
     QStringList sharedStrings;
+    // Per cell format (the "s" of a cell): what its number shows as.
+    std::vector<Shown> formats;
+    bool date1904 = false;
 
     void load(Sheet &sheet);
 };
@@ -399,6 +407,119 @@ QString XlsxWorkbook::path() const
 {
     return d->scratch ? QString() : d->path;
 }
+
+namespace {
+
+// What a number format code shows: a date when it writes days, months or years, a time when it
+// writes hours or seconds (text in quotes, escaped characters and [colours] do not count).
+Shown shownBy(const QString &code)
+{
+    bool date = false, time = false;
+    bool quoted = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i).toLower();
+        if (quoted) {
+            quoted = c != u'"';
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = code.indexOf(u']', i);
+            const QString inner = code.mid(i + 1, end - i - 1).toLower();
+            // Elapsed times ([h], [mm], [ss]) are times; colours and conditions are not.
+            if (!inner.isEmpty() && (inner[0] == u'h' || inner[0] == u'm' || inner[0] == u's'))
+                time = true;
+            if (end < 0)
+                break;
+            i = end;
+        } else if (c == u';') {
+            break; // the first section decides
+        } else if (c == u'y' || c == u'd') {
+            date = true;
+        } else if (c == u'h' || c == u's') {
+            time = true;
+        } else if (c == u'm') {
+            // Months unless among hours and seconds; either way a date or a time.
+            date = date || !time;
+        }
+    }
+    if (date && time)
+        return Shown::DateTime;
+    if (date)
+        return Shown::Date;
+    if (time)
+        return Shown::Time;
+    return Shown::Number;
+}
+
+// The formats of the styles part's cell formats (cellXfs), in order.
+std::vector<Shown> readNumberFormats(const QByteArray &styles)
+{
+    QHash<int, Shown> custom;
+    std::vector<Shown> formats;
+    QXmlStreamReader r(styles);
+    bool inCellXfs = false;
+    while (!r.atEnd()) {
+        r.readNext();
+        const QString name = localName(r.qualifiedName());
+        if (r.isStartElement()) {
+            if (name == QLatin1String("numFmt"))
+                custom.insert(attribute(r, QLatin1String("numFmtId")).toInt(),
+                              shownBy(attribute(r, QLatin1String("formatCode"))));
+            else if (name == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (name == QLatin1String("xf") && inCellXfs) {
+                const int id = attribute(r, QLatin1String("numFmtId")).toInt();
+                Shown shown = Shown::Number;
+                if (custom.contains(id))
+                    shown = custom.value(id);
+                else if ((id >= 14 && id <= 17) || id == 22)
+                    shown = id == 22 ? Shown::DateTime : Shown::Date;
+                else if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47))
+                    shown = Shown::Time;
+                formats.push_back(shown);
+            }
+        } else if (r.isEndElement() && name == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+    // A damaged styles part only costs the dates: they read as numbers.
+    return formats;
+}
+
+// A serial day number as a date, date and time or time.
+QVariant serialValue(double serial, Shown shown, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466)
+        return serial;
+    double day = std::floor(serial);
+    qint64 ms = qint64(std::llround((serial - day) * 86400000.0));
+    if (ms >= 86400000) {
+        day += 1;
+        ms -= 86400000;
+    }
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+    if (shown == Shown::Time)
+        return time;
+    QDate date;
+    if (date1904)
+        date = QDate(1904, 1, 1).addDays(qint64(day));
+    else if (day >= 61)
+        date = QDate(1899, 12, 30)
+                   .addDays(qint64(day)); // after the 29th of February 1900 that never was
+    else if (day >= 1)
+        date = QDate(1899, 12, 31).addDays(qint64(day));
+    else
+        return time;
+    if (shown == Shown::Date && ms == 0)
+        return date;
+    return QDateTime(date, time);
+}
+
+} // namespace
 
 void XlsxWorkbook::open(const QString &path)
 {
@@ -484,6 +605,9 @@ void XlsxWorkbook::open(const QString &path)
         if (s.hasError())
             throw damaged(path, n.sharedStringsPart, s);
     }
+    if (!n.stylesPart.isEmpty() && zip.has(n.stylesPart))
+        n.formats = readNumberFormats(zip.read(n.stylesPart));
+    n.date1904 = workbook.contains("date1904=\"1\"") || workbook.contains("date1904=\"true\"");
     n.scratch = std::move(d->scratch);
     n.open = true;
     d = std::move(fresh);
@@ -555,6 +679,7 @@ void XlsxWorkbook::Data::load(Sheet &sheet)
             } else
                 ++column;
             const QString type = attribute(r, QLatin1String("t"));
+            const int style = attribute(r, QLatin1String("s")).toInt();
             QString v;
             QString inlineText;
             bool hasValue = false;
@@ -594,6 +719,9 @@ void XlsxWorkbook::Data::load(Sheet &sheet)
                 bool ok = false;
                 const double number = v.toDouble(&ok);
                 value = ok ? QVariant(number) : QVariant(v);
+                if (ok && style > 0 && size_t(style) < formats.size()
+                    && formats[size_t(style)] != Shown::Number)
+                    value = serialValue(number, formats[size_t(style)], date1904);
             }
             sheet.cells[{row, column}] = value;
         }

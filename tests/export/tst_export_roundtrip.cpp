@@ -3,6 +3,7 @@
 // The rows come from a real table on SQLite and on the PostgreSQL test server, holding every
 // awkward value, and every value a reader finds is compared with the value put into the table.
 #include "../connections/tst_dataaccess_backends.h"
+#include "PythonReader.h"
 #include "export/ExportFormats.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
@@ -299,52 +300,6 @@ QString microsecondStamp(const QString &text)
 }
 
 // --- Independent readers ------------------------------------------------------------------------
-
-struct PythonRun
-{
-    QJsonDocument json;
-    QString missing; // why the reader is not there: the test skips
-    QString error;   // the reader failed: the test fails
-};
-
-// Runs `script` with Debian's interpreter, which the python3-* packages of scripts/setup serve,
-// and answers the JSON it prints.
-PythonRun runPython(const char *script, const QStringList &args)
-{
-    PythonRun run;
-    QProcess p;
-    p.start("/usr/bin/python3", QStringList{"-c", QString::fromUtf8(script)} + args);
-    if (!p.waitForStarted()) {
-        run.missing = "python3 is not installed (scripts/setup installs it)";
-        return run;
-    }
-    p.waitForFinished(-1);
-    const QString err = QString::fromUtf8(p.readAllStandardError());
-    if (err.contains("ModuleNotFoundError")) {
-        run.missing = err.trimmed() + " (scripts/setup installs the reader)";
-        return run;
-    }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        run.error = "the reader failed: " + err;
-        return run;
-    }
-    QJsonParseError parseError;
-    run.json = QJsonDocument::fromJson(p.readAllStandardOutput(), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        run.error = "the reader printed no JSON: " + parseError.errorString();
-    return run;
-}
-
-// Declares `QJsonDocument var`: what the script printed. Skips without the reader.
-#define READ_WITH_PYTHON(var, script, ...)                                                         \
-    QJsonDocument var;                                                                             \
-    do {                                                                                           \
-        const PythonRun run_ = runPython(script, __VA_ARGS__);                                     \
-        if (!run_.missing.isEmpty())                                                               \
-            QSKIP(qPrintable(run_.missing));                                                       \
-        QVERIFY2(run_.error.isEmpty(), qPrintable(run_.error));                                    \
-        var = run_.json;                                                                           \
-    } while (false)
 
 // argv: file, separator, strict (1/0). Prints the records as lists of fields.
 const char *csvReader = R"py(

@@ -205,6 +205,7 @@ private slots:
         excel.setCell(1, 2, CellValue::number("12345678901234567890.125"));
         excel.setCell(2, 1, {CellValue::Type::Boolean, "1"});
         excel.setCell(2, 2, Xlsx::dateCell("2024-02-29"));
+        excel.setCell(2, 3, Xlsx::dateCell("2024-02-29 13:45:30"));
         excel.Save_as(path);
 
         XlsxWorkbook book;
@@ -212,7 +213,9 @@ private slots:
         QCOMPARE(book.cell(0, 1, 1).toString(), QString(" text with <&> and ünïcode "));
         QCOMPARE(book.cell(0, 1, 3).toString(), QString("cr\r\nlf, bell\x07, _x0041_ as it is"));
         QCOMPARE(book.cell(0, 2, 1).toBool(), true);
-        QCOMPARE(book.cell(0, 2, 2).toDouble(), 45351.0);
+        // A number in a date format reads as the date.
+        QCOMPARE(book.cell(0, 2, 2), QVariant(QDate(2024, 2, 29)));
+        QCOMPARE(book.cell(0, 2, 3), QVariant(QDateTime(QDate(2024, 2, 29), QTime(13, 45, 30))));
         QVERIFY(!book.cell(0, 3, 1).isValid());
 
         // The decimal is written digit for digit, not through a double.
@@ -498,7 +501,7 @@ private slots:
         QCOMPARE(book.cell(0, 4, 1).toDouble(), 3.0);
         QCOMPARE(book.cell(0, 4, 3).toString(), QString("n2"));
         QVERIFY(!book.cell(0, 3, 3).isValid()); // NULL: empty cell ("three" was there)
-        QCOMPARE(book.cell(0, 2, 4).toDouble(), 36526.0);
+        QCOMPARE(book.cell(0, 2, 4), QVariant(QDate(2000, 1, 1)));
         QCOMPARE(book.cell(0, 5, 2).isValid(), true); // the formula row below stays
         QVERIFY(unzip(out).value("xl/worksheets/sheet1.xml").contains("<v>2.10</v>"));
         QCOMPARE(book.cell(1, 1, 1).toString(), QString("kept"));

@@ -1,0 +1,107 @@
+#pragma once
+#include "export/ExportControl.h"
+#include "export/ExportFormats.h"
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class DbConnection;
+class QIODevice;
+class QSqlDriver;
+
+// Importing delimited text and workbooks into a table: as a script of INSERT statements, or
+// straight into the table on a connection in one transaction, the values bound to a prepared
+// statement. The file is read as the rows are written, so memory stays flat whatever its size.
+namespace Import {
+
+// A column link: the table's column, the file's column by name and by number, and whether it
+// takes part.
+struct Link
+{
+    QString target;
+    QString source;
+    QString number;
+    bool checked = false;
+
+    bool operator==(const Link &) const = default;
+};
+
+// The link files: one line per link, target, TAB, source, TAB, number, CR LF, in the locale's
+// encoding; the checked state is not kept. Links read are unchecked. Throw FileError; a file is
+// written beside its target and renamed over it.
+QList<Link> readLinks(const QString &path);
+void writeLinks(const QString &path, const QList<Link> &links);
+
+// A value of the file as the import writes it: empty is NULL; a date or date and time (ISO, or
+// as the locale writes dates) becomes an ISO date; a number (with "," read as ".") a number;
+// anything else a text.
+struct Value
+{
+    enum class Kind { Null, Integer, Number, Date, DateTime, Text };
+    Kind kind = Kind::Null;
+    QString text; // the number with "." or the ISO date; the text as it is
+};
+Value readValue(const QString &v, const QLocale &locale = QLocale::system());
+// The value as an SQL literal of the script.
+QString literal(const Value &value, const Export::SqlLiteralStyle &style);
+// The value as bound to the prepared statement.
+QVariant boundValue(const Value &value);
+
+// A table or column name for a statement: a plain name (letters, digits, "_", "$", not starting
+// with a digit) as it is, so the database folds its case as usual; any other name quoted for the
+// driver. Parts between dots are taken one by one.
+QString sqlName(const QString &name, const QSqlDriver *driver);
+
+struct Options
+{
+    enum class Source { Csv, Workbook };
+    Source source = Source::Csv;
+    QString file;
+    // CSV: the separator; `quoting` reads values that start with a double quote as quoted.
+    QString separator = QStringLiteral(",");
+    bool quoting = true;
+    // The first data line: CSV, the 0-based line (a quoted value may span lines of the file);
+    // workbook, the 1-based row. A workbook's rows end at the first empty cell in column A.
+    qint64 firstData = 1;
+    QString table;
+    bool clearBefore = false;
+    // Only checked links take part, in this order. CSV: the number is the 0-based column;
+    // workbook: the column of the cell in A1:Z200 that holds the source name, else the number.
+    QList<Link> links;
+    const QSqlDriver *driver = nullptr;
+    Export::SqlLiteralStyle literals;
+    // Direct import: a refused row is reported and the others go in; otherwise the first refused
+    // row rolls everything back.
+    bool skipBadRows = false;
+};
+
+struct Summary
+{
+    qint64 inserted = 0; // rows inserted, or INSERT statements written
+    qint64 refused = 0;
+    qint64 scriptLines = 0;
+    bool rolledBack = false;
+    // The first refused lines: "line N: why".
+    QStringList errors;
+    static constexpr int MaxErrors = 20;
+};
+
+// Writes the INSERT script: CSV, "delete from T;" when clearing and "Insert into T(a,b) values
+// (...);" per line; workbook, "DELETE FROM T ;" or an empty line, then "INSERT INTO T (a,b)
+// VALUES (...);" per row; CR LF line ends. Lines whose number of values differs from the first
+// line's are left out and reported. Throws FileError, AppError, ExportStopped.
+Summary writeScript(QIODevice &out, const Options &options, const ExportControl &control = {});
+// The same into a file, written beside it and renamed over it once complete.
+Summary
+writeScriptFile(const QString &path, const Options &options, const ExportControl &control = {});
+
+// Inserts the rows into the table on `connection` in one transaction (cleared first when
+// `clearBefore`). A refused row rolls everything back unless `skipBadRows`; a stop rolls back and
+// throws ExportStopped. Throws DatabaseError when the statement cannot be prepared or the
+// transaction cannot begin or end.
+Summary
+insertDirectly(DbConnection &connection, const Options &options, const ExportControl &control = {});
+
+} // namespace Import
