@@ -57,6 +57,7 @@ class TProcForm;
 class TFIndex;
 class TGrantFormA;
 class TWzdExt;
+class TWzdSt;
 enum class ElementKind;
 
 // The main window and the frame services it offers every other window: the data directory,
@@ -111,6 +112,8 @@ public:
     bool exportQuery(const QString &sql, const QString &profile) override;
     // The export wizard, made at its first use and kept for the whole run.
     TWzdExt *exportWizard();
+    // The DDL structure wizard, made at its first use and kept for the whole run.
+    TWzdSt *ddlWizard();
     // Opens `tablename` in a new table window on the profile `provider`; the window is docked
     // also when opening fails (the failure propagates).
     TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
@@ -358,4 +361,5 @@ private:
     TFIndex *m_indexForm = nullptr;
     TGrantFormA *m_grantForm = nullptr;
     TWzdExt *m_wzdExt = nullptr;
+    TWzdSt *m_wzdSt = nullptr;
 };

@@ -1,6 +1,8 @@
 // The main window's launcher of the transfer wizards and the windows that share it.
 #include "connections/ProfileStore.h"
 #include "export/WzdExt.h"
+#include "export/WzdSt.h"
+#include "frame/Application.h"
 #include "frame/MainForm.h"
 #include "sql/SqlForm.h"
 #include "support/Errors.h"
@@ -37,7 +39,7 @@ const WizardEntry kEntries[] = {
 // The targets whose windows exist in this program.
 bool targetAvailable(int tag)
 {
-    return tag == 1 || tag == 5;
+    return tag == 1 || tag == 4 || tag == 5;
 }
 } // namespace
 
@@ -79,6 +81,19 @@ QAction *TMainForm::exportAction() const
     return action(QStringLiteral("Extract"));
 }
 
+TWzdSt *TMainForm::ddlWizard()
+{
+    if (!m_wzdSt) {
+        m_wzdSt = new TWzdSt(cfg(), interaction(), this);
+        m_wzdSt->setProgramTitle(DbeApplication::applicationTitle());
+        m_wzdSt->setDataDir(GetDataDir());
+        m_wzdSt->setErrorHandler(
+            [this](const AppError &e) { ShowErrorMsg(e.message(), e.className()); });
+        m_wzdSt->setOpenScript([this](const QString &sql) { GenerateSQL(sql); });
+    }
+    return m_wzdSt;
+}
+
 TWzdExt *TMainForm::exportWizard()
 {
     if (!m_wzdExt) {
@@ -112,6 +127,26 @@ void TMainForm::ExpImpExecute(int tag)
     if (tag == 5) {
         if (m_fmTree)
             interaction().execDialog(*m_fmTree);
+        return;
+    }
+    if (tag == 4) {
+        TWzdSt *wizard = ddlWizard();
+        if (wizard->isVisible())
+            return;
+        // The object tree's current table names the table; on a page that gives no query it
+        // is also the table whose columns are read, on the tree's connection.
+        const QString treeTable = GetName(QStringLiteral("Tables"));
+        if (sql.trimmed().isEmpty() && !treeTable.isEmpty()) {
+            DbConnection *tree = centerConnection();
+            sql = QStringLiteral("select * from ")
+                  + DdlScript::scriptName(treeTable, tree->database().driver());
+            profile = connectedProfile();
+        }
+        wizard->setConnectionString(profile.isEmpty() ? QString()
+                                                      : profiles().storedConnectionString(profile));
+        wizard->setSQLSQ(sql);
+        wizard->setLaunchTable(treeTable);
+        interaction().execDialog(*wizard);
         return;
     }
     exportQuery(sql, profile);

@@ -457,8 +457,9 @@ private slots:
         editor->GSQL()->setText("select * from items");
         QVERIFY(form.action("Extract")->isEnabled());
         QVERIFY(form.action("ShowDBTree")->isEnabled());
+        QVERIFY(form.action("WzdStr")->isEnabled());
         // Windows of later work stay disabled.
-        for (const char *name : {"ImpWiz2", "WzdStr", "SQLTester", "RandomData"})
+        for (const char *name : {"ImpWiz2", "SQLTester", "RandomData"})
             QVERIFY2(!form.action(name)->isEnabled(), name);
 
         // Not connected: the connection center's message, no wizard.
