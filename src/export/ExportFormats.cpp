@@ -21,42 +21,46 @@ namespace {
 const QLatin1String CrLf("\r\n");
 const QLatin1Char Cr('\r');
 
-// Buffers text and hands it to the device in large pieces.
+// Buffers text and hands it to the device in large pieces, converted to UTF-8 a piece at a time.
 class Sink
 {
 public:
     explicit Sink(QIODevice &out)
         : m_out(out)
-    {}
+    {
+        m_text.reserve(kPiece + 4096);
+    }
     Sink &operator<<(const QString &text)
     {
-        m_buffer += text.toUtf8();
-        if (m_buffer.size() >= (1 << 16))
+        m_text += text;
+        if (m_text.size() >= kPiece)
             flush();
         return *this;
     }
     Sink &operator<<(QLatin1String text)
     {
-        m_buffer += QByteArray(text.data(), text.size());
+        m_text += text;
         return *this;
     }
     Sink &operator<<(QLatin1Char c)
     {
-        m_buffer += c.toLatin1();
+        m_text += c;
         return *this;
     }
     void flush()
     {
-        if (m_buffer.isEmpty())
+        if (m_text.isEmpty())
             return;
-        if (m_out.write(m_buffer) != m_buffer.size())
+        const QByteArray bytes = m_text.toUtf8();
+        m_text.resize(0);
+        if (m_out.write(bytes) != bytes.size())
             throw FileError(QStringLiteral("Cannot write the export: %1").arg(m_out.errorString()));
-        m_buffer.clear();
     }
 
 private:
+    static constexpr qsizetype kPiece = 1 << 16;
     QIODevice &m_out;
-    QByteArray m_buffer;
+    QString m_text;
 };
 
 // Calls `write(chunk, r, n)` for row r of every chunk of `rows`, n counting the rows from 0
@@ -480,9 +484,19 @@ QString stringLiteral(QString text, const SqlLiteralStyle &style)
 
 QString csvField(const QString &value, const QString &separator)
 {
-    const bool quote = (!separator.isEmpty() && value.contains(separator))
-                       || value.contains(QLatin1Char('"')) || value.contains(QLatin1Char('\r'))
-                       || value.contains(QLatin1Char('\n'));
+    // One pass over the value: most values need no quotes.
+    const QChar first = separator.isEmpty() ? QChar() : separator.at(0);
+    bool quote = false;
+    for (const QChar ch : value) {
+        if (ch == u'"' || ch == u'\r' || ch == u'\n') {
+            quote = true;
+            break;
+        }
+        if (!first.isNull() && ch == first && value.contains(separator)) {
+            quote = true;
+            break;
+        }
+    }
     if (!quote)
         return value;
     QString inner = value;
@@ -723,8 +737,12 @@ const ResultStore &CursorRows::header() const
 
 const ResultStore *CursorRows::next()
 {
-    // The rows of the chunk before are dropped first, so one chunk is held at a time.
-    m_chunk = m_cursor.header();
+    // The rows of the chunk before are dropped first, so one chunk is held at a time, in the
+    // memory of the one before.
+    if (m_chunk.columnCount() == 0)
+        m_chunk = m_cursor.header();
+    else
+        m_chunk.clearRows();
     return m_cursor.fetch(m_chunk, ChunkRows) > 0 ? &m_chunk : nullptr;
 }
 

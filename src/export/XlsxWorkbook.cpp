@@ -1053,18 +1053,29 @@ QByteArray withoutElements(const QByteArray &xml,
     return out;
 }
 
-// Adds (or replaces) the part `name` from `src`, which the archive then owns.
-void addSource(Zip &zip, const QString &name, zip_source_t *src)
+// Adds (or replaces) the part `name` from `src`, which the archive then owns. `fast`
+// compresses with the quickest level: the rows of a large sheet spend most of their time there.
+void addSource(Zip &zip, const QString &name, zip_source_t *src, bool fast = false)
 {
-    if (!src
-        || zip_file_add(
-               zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
-               < 0) {
+    // libzip keeps its strongest compression for a replaced entry whatever is asked: the old
+    // part goes first, and the new one is added.
+    if (fast) {
+        const zip_int64_t old = zip_name_locate(zip.get(), name.toUtf8().constData(), 0);
+        if (old >= 0)
+            zip_delete(zip.get(), zip_uint64_t(old));
+    }
+    const zip_int64_t index
+        = src ? zip_file_add(
+              zip.get(), name.toUtf8().constData(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8)
+              : -1;
+    if (index < 0) {
         if (src)
             zip_source_free(src);
         throw FileError(QStringLiteral("Cannot write the part \"%1\" of the workbook: %2")
                             .arg(name, QString::fromLocal8Bit(zip_strerror(zip.get()))));
     }
+    if (fast)
+        zip_set_file_compression(zip.get(), zip_uint64_t(index), ZIP_CM_DEFLATE, 1);
 }
 
 void addBuffer(Zip &zip, const QString &name, const QByteArray &data)
@@ -1156,8 +1167,10 @@ void XlsxWorkbook::saveAs(const QString &target)
     QByteArray newStyles, newRels, newTypes;
     Zip zip(package.fileName(), 0);
     for (const auto &[name, file] : replaced)
-        addSource(
-            zip, name, zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, -1));
+        addSource(zip,
+                  name,
+                  zip_source_file(zip.get(), QFile::encodeName(file).constData(), 0, -1),
+                  true);
     if (outcome.usedDates && dateStyleBase >= 0) {
         newStyles = addDateStyles(styles, counts);
         addBuffer(zip, d->stylesPart, newStyles);

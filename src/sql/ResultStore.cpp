@@ -264,6 +264,28 @@ void ResultStore::startSegment()
     m_segments.push_back(std::move(segment));
 }
 
+void ResultStore::clearRows()
+{
+    if (m_segments.size() > 1)
+        m_segments.resize(1);
+    if (!m_segments.empty()) {
+        Segment &segment = m_segments.front();
+        segment.first = 0;
+        segment.rows = 0;
+        for (size_t c = 0; c < segment.columns.size(); ++c) {
+            Cells &cells = segment.columns[c];
+            cells.storage = m_columns[c].storage;
+            cells.numbers.clear();
+            cells.narrow.clear();
+            cells.arena.resize(0); // keeps its capacity
+            cells.marks.clear();
+            cells.count = 0;
+            cells.nulls.clear();
+        }
+    }
+    m_rows = 0;
+}
+
 ResultStore ResultStore::takeRows()
 {
     ResultStore rows;

@@ -61,6 +61,9 @@ public:
     // The rows held, moved into a store of the same columns; this store keeps its columns and
     // holds no rows afterwards. A loading thread hands its rows on this way, chunk by chunk.
     ResultStore takeRows();
+    // Forgets the rows held but keeps the memory of the first segment for the rows put next:
+    // a reader that reads chunk after chunk into one store allocates once.
+    void clearRows();
     // Appends the rows of `more`, a store of the same columns (as takeRows() makes it), without
     // copying them. A column whose values arrived as another kind widens as putVariant would
     // have made it.
