@@ -83,7 +83,7 @@ bool DelimitedReader::fill()
     return true;
 }
 
-bool DelimitedReader::ensure(qsizetype n)
+bool DelimitedReader::refill(qsizetype n)
 {
     while (m_buffer.size() - m_pos < n) {
         if (!fill())

@@ -37,7 +37,8 @@ public:
 private:
     bool fill();
     // Makes at least `n` characters from m_pos available when the input holds them.
-    bool ensure(qsizetype n);
+    bool ensure(qsizetype n) { return m_buffer.size() - m_pos >= n || refill(n); }
+    bool refill(qsizetype n);
     bool atSeparator();
     void startDecoding(QByteArray &bytes);
 

@@ -72,7 +72,7 @@ public:
 
     bool next(QStringList &values, qint64 &line, QString &problem) override
     {
-        QStringList record;
+        QStringList &record = m_record;
         for (;;) {
             if (!m_reader->next(record))
                 return false;
@@ -110,6 +110,7 @@ private:
     qint64 m_firstData = 0;
     qint64 m_index = 0;
     qsizetype m_expected = 0;
+    QStringList m_record;
 };
 
 class WorkbookRows : public RowReader
@@ -242,27 +243,109 @@ void writeLinks(const QString &path, const QList<Link> &links)
 
 // --- values -------------------------------------------------------------------------------------
 
+namespace {
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// The date "yyyy-MM-dd" at `at` of `v`; invalid when there is none.
+QDate isoDateAt(const QString &v, qsizetype at)
+{
+    if (v.size() < at + 10 || v[at + 4] != u'-' || v[at + 7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const qsizetype starts[3] = {at, at + 5, at + 8};
+    const qsizetype lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p) {
+        for (qsizetype i = starts[p]; i < starts[p] + lengths[p]; ++i) {
+            if (!isAsciiDigit(v[i]))
+                return {};
+            parts[p] = parts[p] * 10 + (v[i].unicode() - u'0');
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]);
+}
+
+// Digits with an optional sign, one decimal point ("." or ","), and an exponent: what reads as a
+// number. `integer` tells whether it is a whole number.
+bool numberText(const QString &v, bool &integer)
+{
+    qsizetype i = 0;
+    const qsizetype n = v.size();
+    if (i < n && (v[i] == u'+' || v[i] == u'-'))
+        ++i;
+    qsizetype digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = v[i];
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if ((c == u'.' || c == u',') && !point)
+            point = true;
+        else
+            break;
+    }
+    if (digits == 0)
+        return false;
+    integer = !point && i == n;
+    if (i == n)
+        return true;
+    if (v[i] != u'e' && v[i] != u'E')
+        return false;
+    integer = false;
+    ++i;
+    if (i < n && (v[i] == u'+' || v[i] == u'-'))
+        ++i;
+    const qsizetype start = i;
+    while (i < n && v[i] >= u'0' && v[i] <= u'9')
+        ++i;
+    return i == n && i > start;
+}
+
+} // namespace
+
 Value readValue(const QString &v, const QLocale &locale)
 {
     if (v.isEmpty())
         return {Value::Kind::Null, {}};
-    if (v.size() > 3) {
-        static const QRegularExpression isoDate(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-        static const QRegularExpression isoStamp(
-            QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[ T]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,6})?)?$"));
-        if (isoDate.match(v).hasMatch()) {
-            const QDate d = QDate::fromString(v, Qt::ISODate);
-            if (d.isValid())
-                return {Value::Kind::Date, d.toString(Qt::ISODate)};
-        }
-        if (isoStamp.match(v).hasMatch()) {
-            QString t = v;
-            t[10] = u' ';
-            if (t.size() == 16)
-                t += QStringLiteral(":00");
-            // Fractions stay as written, so microseconds are kept.
-            if (QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid())
-                return {Value::Kind::DateTime, t};
+    bool integer = false;
+    const bool number = numberText(v, integer);
+    // A date has at least two separators, so a number is never one; and every date form read
+    // here starts with a digit, so most texts are never parsed as dates.
+    if (!number && v.size() > 3 && v.size() <= 40 && v.at(0).isDigit()) {
+        // ISO dates and times, read by hand: this runs for every value of a large file.
+        if (const QDate d = isoDateAt(v, 0); d.isValid()) {
+            if (v.size() == 10)
+                return {Value::Kind::Date, v};
+            // "yyyy-MM-dd HH:mm[:ss[.f...]]", with a blank or a "T".
+            const qsizetype n = v.size();
+            const auto digits = [&v](qsizetype from, qsizetype count) {
+                for (qsizetype i = from; i < from + count; ++i) {
+                    if (i >= v.size() || !isAsciiDigit(v[i]))
+                        return -1;
+                }
+                return int(QStringView(v).mid(from, count).toInt());
+            };
+            if ((n == 16 || n >= 19) && (v[10] == u' ' || v[10] == u'T') && v[13] == u':') {
+                const int h = digits(11, 2), m = digits(14, 2);
+                int sec = 0;
+                bool ok = h >= 0 && m >= 0;
+                if (ok && n >= 19) {
+                    sec = digits(17, 2);
+                    ok = v[16] == u':' && sec >= 0;
+                    if (ok && n > 19)
+                        ok = n <= 26 && v[19] == u'.' && digits(20, n - 20) >= 0;
+                }
+                if (ok && QTime::isValid(h, m, sec)) {
+                    QString t = v;
+                    t[10] = u' ';
+                    if (n == 16)
+                        t += QStringLiteral(":00");
+                    return {Value::Kind::DateTime, t};
+                }
+            }
         }
         const QDate d = locale.toDate(v, QLocale::ShortFormat);
         if (d.isValid())
@@ -271,15 +354,11 @@ Value readValue(const QString &v, const QLocale &locale)
         if (dt.isValid())
             return {Value::Kind::DateTime, dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))};
     }
-    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
-    static const QRegularExpression number(
-        QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    QString n = v;
-    n.replace(QLatin1Char(','), QLatin1Char('.'));
-    if (integer.match(n).hasMatch())
-        return {Value::Kind::Integer, n};
-    if (number.match(n).hasMatch())
-        return {Value::Kind::Number, n};
+    if (number) {
+        QString n = v;
+        n.replace(QLatin1Char(','), QLatin1Char('.'));
+        return {integer ? Value::Kind::Integer : Value::Kind::Number, n};
+    }
     return {Value::Kind::Text, v};
 }
 
@@ -304,24 +383,30 @@ QVariant boundValue(const Value &value)
     switch (value.kind) {
     case Value::Kind::Null:
         return QVariant(QMetaType::fromType<QString>());
-    case Value::Kind::Integer: {
-        bool ok = false;
-        const qint64 i = value.text.toLongLong(&ok);
-        if (ok)
-            return i;
-        return value.text;
-    }
+    case Value::Kind::Integer:
     case Value::Kind::Number: {
-        bool ok = false;
-        const double d = value.text.toDouble(&ok);
-        // A double only when it gives the number back; longer numbers go as their digits.
-        if (ok && std::isfinite(d)) {
-            QString plain = value.text;
-            if (plain.startsWith(QLatin1Char('+')))
-                plain.remove(0, 1);
-            if (shortestText(d) == plain)
-                return d;
+        // The number's text is ASCII: read it without the locale machinery of QString.
+        char buffer[64];
+        const QString &t = value.text;
+        const qsizetype skip = t.startsWith(QLatin1Char('+')) ? 1 : 0;
+        const qsizetype n = t.size() - skip;
+        if (n <= 0 || n >= qsizetype(sizeof buffer))
+            return value.text;
+        for (qsizetype i = 0; i < n; ++i)
+            buffer[i] = char(t[skip + i].unicode());
+        if (value.kind == Value::Kind::Integer) {
+            qint64 i = 0;
+            const auto r = std::from_chars(buffer, buffer + n, i);
+            if (r.ec == std::errc() && r.ptr == buffer + n)
+                return i;
+            return value.text; // beyond 64 bits: its digits
         }
+        double d = 0;
+        const auto r = std::from_chars(buffer, buffer + n, d);
+        // A double only when it gives the number back; longer numbers go as their digits.
+        if (r.ec == std::errc() && r.ptr == buffer + n && std::isfinite(d)
+            && shortestText(d) == QLatin1String(buffer, n))
+            return d;
         return value.text;
     }
     default:
@@ -352,6 +437,7 @@ Summary writeScript(QIODevice &out, const Options &o, const ExportControl &contr
     const QString names = namesOf(links, o.driver);
     std::unique_ptr<RowReader> rows = openRows(o, links);
     const bool workbook = o.source == Options::Source::Workbook;
+    const QLocale locale = QLocale::system();
 
     Summary summary;
     QByteArray buffer;
@@ -388,7 +474,7 @@ Summary writeScript(QIODevice &out, const Options &o, const ExportControl &contr
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (i)
                 statement += QLatin1Char(',');
-            statement += literal(readValue(values.at(i)), o.literals);
+            statement += literal(readValue(values.at(i), locale), o.literals);
         }
         statement += tail;
         put(statement);
@@ -458,7 +544,12 @@ public:
                 sqlite3_bind_int64(m_stmt, at, v.toLongLong());
             else if (v.typeId() == QMetaType::Double)
                 sqlite3_bind_double(m_stmt, at, v.toDouble());
-            else {
+            else if (v.typeId() == QMetaType::QString) {
+                // The text stays where it is until the row is inserted: no copy.
+                const QString &text = *static_cast<const QString *>(v.constData());
+                sqlite3_bind_text16(
+                    m_stmt, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+            } else {
                 const QByteArray text = v.toString().toUtf8();
                 sqlite3_bind_text(m_stmt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
@@ -542,6 +633,7 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
               .arg(table, namesOf(links, options.driver), marks.join(QLatin1Char(',')));
     std::unique_ptr<RowReader> rows = openRows(options, links);
 
+    const QLocale locale = QLocale::system();
     QSqlDatabase db = connection.database();
     if (!db.transaction())
         throw DatabaseError(
@@ -574,7 +666,7 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
             if (problem.isEmpty()) {
                 bound.clear();
                 for (const QString &v : std::as_const(values))
-                    bound.push_back(boundValue(readValue(v)));
+                    bound.push_back(boundValue(readValue(v, locale)));
                 problem = inserter->insert(bound);
                 if (problem.isEmpty()) {
                     ++summary.inserted;
