@@ -98,6 +98,7 @@ private slots:
     void exportWritesFiles();
     void exportRefuses_data();
     void exportRefuses();
+    void importInsertsAndReports();
 
 private:
     Run cli(const QStringList &args,
@@ -799,6 +800,74 @@ void TstCli::exportRefuses()
     QFile kept(out);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), QByteArray("earlier"));
+}
+
+// import: with a header, by the table's own columns, as a script; a refused line is reported by
+// number and changes the exit status; --stop-on-error leaves the table as it was.
+void TstCli::importInsertsAndReports()
+{
+    const auto rows = [this] {
+        DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+        db.open();
+        DbQuery q(db, "select id, name, note from t where id > 3 order by id");
+        q.open();
+        QStringList out;
+        for (bool on = !q.eof(); on; on = q.next())
+            out << q.value(0).toString() + "|" + q.value(1).toString() + "|"
+                       + (q.value(2).isNull() ? QString("NULL") : q.value(2).toString());
+        return out;
+    };
+    const QString withHeader = writeFile("h.csv",
+                                         "name,id,note\r\n"
+                                         "\"four, 4\",4,\"say \"\"hi\"\"\"\r\n"
+                                         "five,5,\r\n");
+    Run r = cli({"import", "--connection", connection(), "--table", "t", "--header", withHeader});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.err.contains("2 rows imported into t, 0 refused"), qPrintable(r.err));
+    QCOMPARE(rows(), (QStringList{"4|four, 4|say \"hi\"", "5|five|NULL"}));
+
+    // No header: the table's columns in order; the short line 2 is refused by its number.
+    const QString plain = writeFile("p.csv", "6;six;x\n7;seven\n8;eight;y\n");
+    r = cli({"import", "--connection", connection(), "--table", "t", "--separator", ";", plain});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("line 2: 2 values where the first line has 3"), qPrintable(r.err));
+    QCOMPARE(count(), 7);
+
+    r = cli({"import",
+             "--connection",
+             connection(),
+             "--table",
+             "t",
+             "--separator",
+             ";",
+             "--stop-on-error",
+             plain});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("nothing was imported"), qPrintable(r.err));
+    QCOMPARE(count(), 7);
+
+    const QString script = m_dir->filePath("out.sql");
+    r = cli({"import",
+             "--connection",
+             connection(),
+             "--table",
+             "t",
+             "--columns",
+             "id,name",
+             "--script",
+             script,
+             writeFile("c.csv", "9,nine\n")});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("Insert into t(id,name) values (9,'nine');\r\n"));
+    QCOMPARE(count(), 7); // a script changes nothing
+
+    r = cli({"import", "--connection", connection(), "--table", "t", m_dir->filePath("none.csv")});
+    QCOMPARE(r.code, 2);
+    r = cli({"import", "--connection", connection(), withHeader});
+    QCOMPARE(r.code, 2);
+    QVERIFY(r.err.contains("--table"));
 }
 
 QTEST_GUILESS_MAIN(TstCli)
