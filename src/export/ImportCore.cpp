@@ -180,20 +180,6 @@ QString tableOf(const Options &o)
     return sqlName(o.table.trimmed(), o.driver);
 }
 
-bool isPlainName(const QString &part)
-{
-    if (part.isEmpty() || part.at(0).isDigit())
-        return false;
-    for (const QChar ch : part) {
-        const char16_t c = ch.unicode();
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')
-                        || (c >= u'0' && c <= u'9') || c == u'_' || c == u'$';
-        if (!ok)
-            return false;
-    }
-    return part.at(0) != u'$';
-}
-
 // The shortest text of a double, to see whether a number survives being bound as one.
 QString shortestText(double d)
 {
@@ -416,12 +402,7 @@ QVariant boundValue(const Value &value)
 
 QString sqlName(const QString &name, const QSqlDriver *driver)
 {
-    QStringList parts = name.split(QLatin1Char('.'));
-    for (QString &p : parts) {
-        if (!isPlainName(p))
-            p = SqlNames::quotePart(p, driver);
-    }
-    return parts.join(QLatin1Char('.'));
+    return SqlNames::scriptName(name, driver);
 }
 
 // --- the script ---------------------------------------------------------------------------------

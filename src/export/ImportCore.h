@@ -49,9 +49,9 @@ QString literal(const Value &value, const Export::SqlLiteralStyle &style);
 // The value as bound to the prepared statement.
 QVariant boundValue(const Value &value);
 
-// A table or column name for a statement: a plain name (letters, digits, "_", "$", not starting
-// with a digit) as it is, so the database folds its case as usual; any other name quoted for the
-// driver. Parts between dots are taken one by one.
+// A table or column name for a statement: plain names as typed, so the database folds their case
+// as usual; any other name (a blank, a quote, a reserved word) quoted for the driver. Parts
+// between dots are taken one by one.
 QString sqlName(const QString &name, const QSqlDriver *driver);
 
 struct Options

@@ -28,40 +28,6 @@
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-// Words that cannot stand unquoted as a name on one or another of the databases the script is
-// written for.
-bool isReservedWord(const QString &word)
-{
-    static const QSet<QString> words = [] {
-        QSet<QString> set;
-        for (const char *w :
-             {"ACCESS",    "ADD",      "ALL",        "ALTER",   "AND",       "ANY",
-              "AS",        "ASC",      "AUDIT",      "BETWEEN", "BY",        "CASE",
-              "CAST",      "CHAR",     "CHECK",      "CLUSTER", "COLUMN",    "COMMENT",
-              "COMPRESS",  "CONNECT",  "CONSTRAINT", "CREATE",  "CROSS",     "CURRENT",
-              "DATE",      "DECIMAL",  "DEFAULT",    "DELETE",  "DESC",      "DISTINCT",
-              "DROP",      "ELSE",     "END",        "EXCEPT",  "EXCLUSIVE", "EXISTS",
-              "FALSE",     "FETCH",    "FILE",       "FLOAT",   "FOR",       "FOREIGN",
-              "FROM",      "FULL",     "GRANT",      "GROUP",   "HAVING",    "IDENTIFIED",
-              "IMMEDIATE", "IN",       "INCREMENT",  "INDEX",   "INITIAL",   "INNER",
-              "INSERT",    "INTEGER",  "INTERSECT",  "INTO",    "IS",        "JOIN",
-              "LEFT",      "LEVEL",    "LIKE",       "LIMIT",   "LOCK",      "LONG",
-              "MINUS",     "MODE",     "MODIFY",     "NATURAL", "NOT",       "NULL",
-              "NUMBER",    "OF",       "OFFSET",     "ON",      "ONLY",      "OPTION",
-              "OR",        "ORDER",    "OUTER",      "PRIMARY", "PRIOR",     "PRIVILEGES",
-              "PUBLIC",    "RAW",      "REFERENCES", "RENAME",  "RESOURCE",  "REVOKE",
-              "RIGHT",     "ROW",      "ROWID",      "ROWNUM",  "ROWS",      "SELECT",
-              "SESSION",   "SET",      "SHARE",      "SIZE",    "SMALLINT",  "START",
-              "SYNONYM",   "SYSDATE",  "TABLE",      "THEN",    "TO",        "TRIGGER",
-              "TRUE",      "UID",      "UNION",      "UNIQUE",  "UPDATE",    "USER",
-              "USING",     "VALIDATE", "VALUES",     "VARCHAR", "VARCHAR2",  "VIEW",
-              "WHEN",      "WHENEVER", "WHERE",      "WITH"})
-            set.insert(QString::fromLatin1(w));
-        return set;
-    }();
-    return words.contains(word.toUpper());
-}
-
 // A text as the inside of an SQL string literal.
 QString literalText(QString text)
 {
@@ -71,22 +37,12 @@ QString literalText(QString text)
 
 QString DdlScript::scriptPart(const QString &part, const QSqlDriver *driver)
 {
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z][A-Za-z0-9_]*$"));
-    if (part.isEmpty())
-        return part;
-    if (plain.match(part).hasMatch() && !isReservedWord(part))
-        return part;
-    return SqlNames::quotePart(part, driver);
+    return SqlNames::scriptPart(part, driver);
 }
 
 QString DdlScript::scriptName(const QString &name, const QSqlDriver *driver)
 {
-    if (name.isEmpty())
-        return name;
-    QStringList parts = name.split(QLatin1Char('.'));
-    for (QString &part : parts)
-        part = scriptPart(part, driver);
-    return parts.join(QLatin1Char('.'));
+    return SqlNames::scriptName(name, driver);
 }
 
 QStringList

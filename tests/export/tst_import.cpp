@@ -299,6 +299,7 @@ private slots:
         QCOMPARE(Import::sqlName("x\"); drop table t; --", nullptr),
                  QString("\"x\"\"); drop table t; --\""));
         QCOMPARE(Import::sqlName("1st", nullptr), QString("\"1st\""));
+        QCOMPARE(Import::sqlName("order", nullptr), QString("\"order\""));
     }
 
     // The script of a text file, as the wizard writes it.
