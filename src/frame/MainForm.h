@@ -57,6 +57,7 @@ class TProcForm;
 class TFIndex;
 class TGrantFormA;
 class TWzdExt;
+class TImpWzd;
 class TWzdSt;
 enum class ElementKind;
 
@@ -114,6 +115,8 @@ public:
     TWzdExt *exportWizard();
     // The DDL structure wizard, made at its first use and kept for the whole run.
     TWzdSt *ddlWizard();
+    // The import wizard, made at its first use and kept for the whole run.
+    TImpWzd *importWizard();
     // Opens `tablename` in a new table window on the profile `provider`; the window is docked
     // also when opening fails (the failure propagates).
     TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
@@ -362,4 +365,5 @@ private:
     TGrantFormA *m_grantForm = nullptr;
     TWzdExt *m_wzdExt = nullptr;
     TWzdSt *m_wzdSt = nullptr;
+    TImpWzd *m_impWzd = nullptr;
 };

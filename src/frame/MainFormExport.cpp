@@ -1,5 +1,6 @@
 // The main window's launcher of the transfer wizards and the windows that share it.
 #include "connections/ProfileStore.h"
+#include "export/ImpWzd.h"
 #include "export/WzdExt.h"
 #include "export/WzdSt.h"
 #include "frame/Application.h"
@@ -39,7 +40,7 @@ const WizardEntry kEntries[] = {
 // The targets whose windows exist in this program.
 bool targetAvailable(int tag)
 {
-    return tag == 1 || tag == 4 || tag == 5;
+    return tag == 1 || tag == 2 || tag == 4 || tag == 5;
 }
 } // namespace
 
@@ -94,6 +95,18 @@ TWzdSt *TMainForm::ddlWizard()
     return m_wzdSt;
 }
 
+TImpWzd *TMainForm::importWizard()
+{
+    if (!m_impWzd) {
+        m_impWzd = new TImpWzd(*m_services.store, interaction(), this);
+        m_impWzd->setDataDir(GetDataDir());
+        m_impWzd->setErrorHandler(
+            [this](const AppError &e) { ShowErrorMsg(e.message(), e.className()); });
+        m_impWzd->setOpenScript([this](const QString &sql) { GenerateSQL(sql); });
+    }
+    return m_impWzd;
+}
+
 TWzdExt *TMainForm::exportWizard()
 {
     if (!m_wzdExt) {
@@ -127,6 +140,15 @@ void TMainForm::ExpImpExecute(int tag)
     if (tag == 5) {
         if (m_fmTree)
             interaction().execDialog(*m_fmTree);
+        return;
+    }
+    if (tag == 2) {
+        TImpWzd *wizard = importWizard();
+        if (wizard->isVisible())
+            return;
+        wizard->setConnectionString(profile.isEmpty() ? QString()
+                                                      : profiles().storedConnectionString(profile));
+        interaction().execDialog(*wizard);
         return;
     }
     if (tag == 4) {

@@ -458,8 +458,9 @@ private slots:
         QVERIFY(form.action("Extract")->isEnabled());
         QVERIFY(form.action("ShowDBTree")->isEnabled());
         QVERIFY(form.action("WzdStr")->isEnabled());
+        QVERIFY(form.action("ImpWiz2")->isEnabled());
         // Windows of later work stay disabled.
-        for (const char *name : {"ImpWiz2", "SQLTester", "RandomData"})
+        for (const char *name : {"SQLTester", "RandomData"})
             QVERIFY2(!form.action(name)->isEnabled(), name);
 
         // Not connected: the connection center's message, no wizard.
