@@ -1,6 +1,7 @@
 #include "connections/RowSet.h"
 #include "connections/DbQuery.h"
 #include "connections/SqlNames.h"
+#include "connections/SqliteRows.h"
 #include "support/Errors.h"
 #include <QSqlDriver>
 #include <QSqlError>
@@ -8,6 +9,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+#include <algorithm>
+#include <limits>
 
 namespace {
 QString noKeyMessage(qint64 rows)
@@ -58,6 +61,31 @@ public:
             // After the table's columns.
             m_identityColumn = int(QSqlTableModel::record().count());
         }
+    }
+
+    // On SQLite the rows are read again through a compact reader: the driver keeps every row
+    // it read as variants, which makes reading a large table (moving to its last row) several
+    // times slower. The driver's query ran first, so errors, the record and the edit buffer
+    // are the driver's own.
+    bool select() override
+    {
+        if (!QSqlTableModel::select())
+            return false;
+        if (std::unique_ptr<SqliteRows> rows = SqliteRows::reread(QSqlQueryModel::query()))
+            QSqlTableModel::setQuery(QSqlQuery(rows.release()));
+        return true;
+    }
+
+    // Reads up to `rows` more rows, announced to views as one insertion (fetchMore() reads 255
+    // at a time, each announced on its own). QSqlQueryModel reads up to any row asked for
+    // beyond those it holds; a row after every row of the model is no inserted one.
+    void readRows(int rows)
+    {
+        if (rows <= 0 || !canFetchMore())
+            return;
+        const int last
+            = rowCount() + std::min(rows, std::numeric_limits<int>::max() - rowCount()) - 1;
+        QSqlQueryModel::data(createIndex(last, 0), Qt::EditRole);
     }
 
     // The hidden column holding the row identity, -1 without one.
@@ -240,16 +268,35 @@ void DbRowSet::close()
     m_bof = true;
 }
 
+namespace {
+TableModel &tableModel(const std::unique_ptr<QSqlTableModel> &model)
+{
+    return static_cast<TableModel &>(*model);
+}
+} // namespace
+
 void DbRowSet::fetchAll() const
 {
     while (m_model->canFetchMore())
-        m_model->fetchMore();
+        tableModel(m_model).readRows(1 << 16);
 }
 
 void DbRowSet::fetchTo(int row) const
 {
-    while (row >= m_model->rowCount() && m_model->canFetchMore())
-        m_model->fetchMore();
+    if (row >= m_model->rowCount())
+        tableModel(m_model).readRows(row + 1 - m_model->rowCount());
+}
+
+bool DbRowSet::canReadMore() const
+{
+    return m_model && m_model->canFetchMore();
+}
+
+int DbRowSet::readMore(int rows)
+{
+    if (m_model)
+        tableModel(m_model).readRows(rows);
+    return fetchedCount();
 }
 
 int DbRowSet::fetchedCount() const

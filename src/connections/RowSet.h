@@ -46,6 +46,10 @@ public:
     int recordCount() const;
     // The rows read so far.
     int fetchedCount() const;
+    // Whether rows are left to read.
+    bool canReadMore() const;
+    // Reads up to `rows` more rows, announced to views at once; answers the rows read so far.
+    int readMore(int rows);
     int currentRow() const { return m_row; }
     // Moves to `row` (clamped to the rows); answers whether it stands on a row.
     bool setCurrentRow(int row);

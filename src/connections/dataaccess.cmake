@@ -9,5 +9,6 @@ list(APPEND CONN_CORE
   Database.cpp Database.h
   DbQuery.cpp DbQuery.h
   Catalog.cpp Catalog.h
-  RowSet.cpp RowSet.h)
+  RowSet.cpp RowSet.h
+  SqliteRows.cpp SqliteRows.h)
 list(APPEND CONN_CORE_LIBS Qt6::Sql ${ODBC_LIB} PkgConfig::SQLITE3)

@@ -131,7 +131,8 @@ public:
     void Prior();
     void Next();
     // Reads the rows up to the last one a batch at a time, the window answering meanwhile, and
-    // moves to it; Stop leaves the grid on the rows read so far.
+    // moves to it; Stop leaves the grid on the rows read so far. With rows left to read it
+    // returns at once (isBusy() until the last row is shown); with all read it moves at once.
     void Last();
     void Insert();
     void Delete();
@@ -188,6 +189,9 @@ private:
     QString m_table;
     bool m_syncing = false;
     QTimer *m_reading = nullptr; // reading rows up to the last one, a batch per tick
+    static constexpr int kFirstReadChunk = 256;
+    static constexpr int kLastReadChunk = 1 << 17;
+    int m_readChunk = kFirstReadChunk; // the rows Last reads at once
     bool m_counting = false;
     // Counts rows; declared last so it ends first, before the window it reports to.
     std::unique_ptr<ExecWorker> m_worker;

@@ -18,6 +18,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 
 bool TTblForm::OpenTable(const QString &tablename, const QString &schema)
 {
@@ -370,19 +371,34 @@ void TTblForm::Last()
         connect(m_reading, &QTimer::timeout, this, &TTblForm::readOn);
     }
     m_reading->start();
+    m_readChunk = kFirstReadChunk;
     updateStop();
-    readOn();
+    // Rows left to read are read from the next turn of the event loop on: Last returns at once.
+    if (!m_rowSet.canReadMore())
+        readOn();
 }
 
 void TTblForm::readOn()
 {
     // A batch of rows per turn of the event loop, so the window answers while a large table
-    // is read.
+    // is read. Each turn also lays out and paints the grid, which costs about as much as
+    // reading a few ten thousand rows: a turn every 100 ms keeps the window answering and
+    // most of the time for reading. The rows come in chunks, each announced to the grid once;
+    // a chunk grows while it reads quickly and shrinks when it takes long, so a slow database
+    // still leaves the window answering.
     QElapsedTimer batch;
     batch.start();
-    while (m_rowSet.isOpen() && m_sort->canFetchMore(QModelIndex()) && batch.elapsed() < 25)
-        m_sort->fetchMore(QModelIndex());
-    if (m_rowSet.isOpen() && m_sort->canFetchMore(QModelIndex())) {
+    while (m_rowSet.canReadMore() && batch.elapsed() < 100) {
+        QElapsedTimer chunk;
+        chunk.start();
+        m_rowSet.readMore(m_readChunk);
+        const qint64 ms = chunk.elapsed();
+        if (ms < 5)
+            m_readChunk = std::min(m_readChunk * 2, kLastReadChunk);
+        else if (ms > 15)
+            m_readChunk = std::max(m_readChunk / 2, kFirstReadChunk);
+    }
+    if (m_rowSet.canReadMore()) {
         if (m_hooks.SetStatus)
             m_hooks.SetStatus(QStringLiteral("Reading rows: %1").arg(m_sort->rowCount()));
         return;

@@ -5,3 +5,4 @@ dbe_test(tst_dataaccess SOURCES tst_dataaccess.cpp tst_dataaccess_backends.h LIB
 dbe_test(tst_dataaccess_rowset SOURCES tst_dataaccess_rowset.cpp tst_dataaccess_backends.h
   LIBS connections_core)
 dbe_test(tst_rowset_fetch SOURCES tst_rowset_fetch.cpp LIBS connections_core)
+dbe_test(tst_rowset_sqlite SOURCES tst_rowset_sqlite.cpp LIBS connections_core)

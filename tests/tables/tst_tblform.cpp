@@ -42,6 +42,7 @@ struct World
     QList<TableColumnElement> columns;
     QStringList limitChecks;
     QStringList statuses;
+    std::function<void(const QString &text)> onStatus; // called after each status is recorded
     bool overLimit = false;
     // When set, the row-limit check counts the rows on the window's own connection.
     bool realCount = false;
@@ -86,6 +87,8 @@ struct World
         h.blobViewer = &viewer;
         h.SetStatus = [this](const QString &text) {
             statuses << text;
+            if (onStatus)
+                onStatus(text);
         };
         h.setTableColumns = [this](const QList<TableColumnElement> &c) {
             columns = c;
@@ -489,6 +492,109 @@ private slots:
         form->CountRecExecute();
         QTest::qWait(50);
         form.reset();
+    }
+
+    // After Last the grid stands on the table's last row, read in chunks past the first rows;
+    // an edit there changes that row of the table and no other, whether the table has a key,
+    // is named by its row id, or is sorted in the grid (the last grid row is then the first
+    // row of the table).
+    void lastThenEditSavesTheLastRow_data()
+    {
+        QTest::addColumn<QString>("create");
+        QTest::addColumn<bool>("sorted");
+        QTest::addColumn<int>("lastId");
+        QTest::newRow("key") << "create table big(id integer primary key, name text)" << false
+                             << 3000;
+        QTest::newRow("row id") << "create table big(id integer, name text)" << false << 3000;
+        QTest::newRow("sorted descending")
+            << "create table big(id integer, name text)" << true << 1;
+    }
+    void lastThenEditSavesTheLastRow()
+    {
+        QFETCH(QString, create);
+        QFETCH(bool, sorted);
+        QFETCH(int, lastId);
+        World w;
+        auto form = w.form();
+        const QString cs = form->Selected().connectionString();
+        run(cs, create);
+        run(cs,
+            "insert into big with recursive c(x) as (select 1 union all select x + 1 from c "
+            "where x < 3000) select x, 'row ' || x from c");
+        QVERIFY(form->OpenTable("big"));
+        QAbstractItemModel *grid = form->DGrid()->model();
+        QVERIFY(grid->rowCount() < 3000);
+        if (sorted) {
+            form->DGrid()->setCurrentIndex(grid->index(0, 0));
+            form->SortTableDescExecute();
+        }
+        form->Last();
+        QTRY_VERIFY(!form->isBusy());
+        QCOMPARE(grid->rowCount(), 3000);
+        const QModelIndex last = form->DGrid()->currentIndex();
+        QCOMPARE(last.row(), 2999);
+        QCOMPARE(grid->index(2999, 0).data().toInt(), lastId);
+        QCOMPARE(form->ADOTable().fieldByName("id").value().toInt(), lastId);
+
+        QVERIFY(grid->setData(grid->index(2999, 1), "edited"));
+        form->Post();
+        QCOMPARE(w.readBack("select count(*) from big where name = 'edited'").toInt(), 1);
+        QCOMPARE(w.readBack("select id from big where name = 'edited'").toInt(), lastId);
+        QCOMPARE(w.readBack("select count(*) from big where name = 'row ' || id").toInt(), 2999);
+        // The grid still stands on the edited row, read again from the table.
+        QCOMPARE(form->ADOTable().fieldByName("id").value().toInt(), lastId);
+        QCOMPARE(form->ADOTable().fieldByName("name").value().toString(), QStringLiteral("edited"));
+        QCOMPARE(grid->index(form->DGrid()->currentIndex().row(), 1).data().toString(),
+                 QStringLiteral("edited"));
+    }
+
+    // Stop while Last reads leaves the rows read so far in a window that works on: no more rows
+    // arrive, a row read can be edited and posted, and Last then reads to the end.
+    void stopDuringLastLeavesUsableWindow()
+    {
+        World w;
+        auto form = w.form();
+        const QString cs = form->Selected().connectionString();
+        run(cs, "create table big(n integer primary key, name text)");
+        run(cs,
+            "insert into big with recursive c(x) as (select 1 union all select x + 1 from c "
+            "where x < 1000000) select x, 'row ' || x from c");
+        QVERIFY(form->OpenTable("big"));
+        QAbstractItemModel *grid = form->DGrid()->model();
+        // Stop as soon as the first batch of rows is in.
+        w.onStatus = [&form](const QString &text) {
+            if (text.startsWith(QLatin1String("Reading rows:")))
+                form->Stop();
+        };
+        form->Last();
+        QTRY_VERIFY(!form->isBusy());
+        w.onStatus = nullptr;
+        QVERIFY(!form->command("Stop")->isEnabled());
+        const int read = grid->rowCount();
+        QVERIFY(read > 256);
+        QVERIFY(read < 1000000);
+        QCOMPARE(w.statuses.value(w.statuses.size() - 1),
+                 QStringLiteral("Reading stopped at row %1").arg(read));
+        QTest::qWait(150);
+        QCOMPARE(grid->rowCount(), read);
+        QCOMPARE(form->DGrid()->currentIndex().row(), 0); // the grid stayed where it was
+
+        form->DGrid()->setCurrentIndex(grid->index(read - 1, 1));
+        QVERIFY(grid->setData(grid->index(read - 1, 1), "edited"));
+        form->Post();
+        QCOMPARE(w.readBack("select n from big where name = 'edited'").toInt(), read);
+        QCOMPARE(w.readBack("select count(*) from big where name = 'edited'").toInt(), 1);
+        QCOMPARE(form->ADOTable().fieldByName("n").value().toInt(), read);
+        form->Next();
+        QCOMPARE(form->ADOTable().fieldByName("n").value().toInt(), read + 1);
+
+        form->Last();
+        QVERIFY(form->isBusy());
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 60000);
+        QCOMPARE(grid->rowCount(), 1000000);
+        QCOMPARE(form->DGrid()->currentIndex().row(), 999999);
+        QCOMPARE(form->ADOTable().fieldByName("n").value().toInt(), 1000000);
+        QCOMPARE(grid->index(read - 1, 1).data().toString(), QStringLiteral("edited"));
     }
 
     // NULL is painted as the NULL mark, apart from an empty text, unless markers are off.
