@@ -520,9 +520,10 @@ Import::Options TImpWzd::importOptions() const
     int first = m_firstRow->text().trimmed().toInt(&ok);
     if (!ok || first < 0)
         first = 1;
-    // A text file's FirstROW is its header line (0-based), the data follow it; a workbook's is
-    // the first row read (1-based).
-    o.firstData = o.source == Import::Options::Source::Csv ? qint64(first) + 1 : qint64(first);
+    // FirstROW names the header: a text file's line (0-based) or a workbook's row (1-based, 0
+    // for none); the data follow it. (Reading a workbook's data from FirstROW itself would insert
+    // the header row that "Generate header" read as names.)
+    o.firstData = qint64(first) + 1;
     o.table = m_table->text().trimmed();
     o.clearBefore = m_clearBefore->isChecked();
     o.links = links();

@@ -77,7 +77,9 @@ public:
             if (!m_reader->next(record))
                 return false;
             const qint64 index = m_index++;
-            if (index == 0)
+            // The line before the data (the header), or the first line when there is none,
+            // says how many values a line has.
+            if (index == std::max<qint64>(m_firstData - 1, 0))
                 m_expected = record.size();
             if (index < m_firstData)
                 continue;
@@ -90,9 +92,11 @@ public:
             if (m_reader->unclosedQuote())
                 problem = QStringLiteral("a quoted value is not closed before the end of the file");
             else if (record.size() != m_expected)
-                problem = QStringLiteral("%1 values where the first line has %2")
-                              .arg(record.size())
-                              .arg(m_expected);
+                problem
+                    = QStringLiteral("%1 values where the %2 line has %3")
+                          .arg(record.size())
+                          .arg(m_firstData > 0 ? QStringLiteral("header") : QStringLiteral("first"))
+                          .arg(m_expected);
             for (const int c : m_columns) {
                 if (c >= record.size() && problem.isEmpty())
                     problem = QStringLiteral("no value in column %1").arg(c);

@@ -90,8 +90,9 @@ struct Summary
 
 // Writes the INSERT script: CSV, "delete from T;" when clearing and "Insert into T(a,b) values
 // (...);" per line; workbook, "DELETE FROM T ;" or an empty line, then "INSERT INTO T (a,b)
-// VALUES (...);" per row; CR LF line ends. Lines whose number of values differs from the first
-// line's are left out and reported. Throws FileError, AppError, ExportStopped.
+// VALUES (...);" per row; CR LF line ends. Text lines whose number of values differs from the
+// header line's (the line before the data; the first line when the data start at it) are left
+// out and reported. Throws FileError, AppError, ExportStopped.
 Summary writeScript(QIODevice &out, const Options &options, const ExportControl &control = {});
 // The same into a file, written beside it and renamed over it once complete.
 Summary

@@ -328,7 +328,7 @@ private slots:
                          "Insert into T(A,B) values (2,'y');\r\n"));
         QCOMPARE(summary.inserted, 2);
         QCOMPARE(summary.refused, 1);
-        QCOMPARE(summary.errors, QStringList{"line 4: 3 values where the first line has 2"});
+        QCOMPARE(summary.errors, QStringList{"line 4: 3 values where the header line has 2"});
 
         QVERIFY(writeBytes(o.file, "A,B\n1,x\n,3;5\n"));
         o.links[0].checked = false;
@@ -464,7 +464,7 @@ private slots:
         QCOMPARE(s.refused, 3);
         QCOMPARE(s.errors.size(), 3);
         QVERIFY(s.errors[0].startsWith("line 3: "));
-        QCOMPARE(s.errors[1], QString("line 4: 3 values where the first line has 2"));
+        QCOMPARE(s.errors[1], QString("line 4: 3 values where the header line has 2"));
         QVERIFY(s.errors[2].startsWith("line 6: "));
         QCOMPARE(rowsOf(db, "select id, name from " + table + " order by id"),
                  (QList<QStringList>{{"1", "a"}, {"4", "d"}, {"100", "kept"}}));

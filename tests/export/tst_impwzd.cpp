@@ -720,7 +720,8 @@ private slots:
         QVERIFY(z.w.NextButton()->isEnabled());
     }
 
-    // A workbook's script: names found in the sheet or the column number, from row FirstROW.
+    // A workbook's script: names found in the sheet or the column number, from the row after
+    // the header row FirstROW.
     void scriptOfWorkbook()
     {
         TestEnv env;
@@ -728,7 +729,7 @@ private slots:
         READ_WITH_PYTHON(made, workbookWriter, {file});
         QVERIFY(made.object().value("ok").toBool());
         Wizard z(env);
-        z.w.FirstROW()->setText("2");
+        z.w.FirstROW()->setText("1");
         z.w.setLinks({{"id", "id", "9", true},
                       {"name", "name", "1", true},
                       {"amount", "amount", "", true},
