@@ -1,5 +1,6 @@
 #include "export/WzdExt.h"
 #include "connections/Database.h"
+#include "export/WizardChrome.h"
 #include "sql/ExecWorker.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
@@ -79,15 +80,7 @@ TWzdExt::~TWzdExt()
 
 void TWzdExt::buildPages()
 {
-    m_banner = new QLabel(this);
-    m_banner->setObjectName(QStringLiteral("Banner"));
-    QFont bannerFont = m_banner->font();
-    bannerFont.setBold(true);
-    bannerFont.setPointSizeF(bannerFont.pointSizeF() * 1.3);
-    m_banner->setFont(bannerFont);
-    m_banner->setAutoFillBackground(true);
-    m_banner->setBackgroundRole(QPalette::Base);
-    m_banner->setMargin(8);
+    m_banner = WizardChrome::makeBanner(this);
 
     m_pages = new QStackedWidget(this);
     m_pages->setObjectName(QStringLiteral("PageControl"));
@@ -179,45 +172,17 @@ void TWzdExt::buildPages()
     finishLayout->addStretch(1);
     m_pages->addWidget(finishPage);
 
-    // The progress of the query or the writing, under the pages.
-    m_progressText = new QLabel(this);
-    m_progressText->setObjectName(QStringLiteral("ProgressText"));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setTextVisible(false);
-    m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
-    m_stopButton->setObjectName(QStringLiteral("StopButton"));
+    const WizardChrome chrome = WizardChrome::build(this, m_banner, m_pages);
+    m_progressText = chrome.progressText;
+    m_progress = chrome.progress;
+    m_stopButton = chrome.stop;
+    m_back = chrome.back;
+    m_next = chrome.next;
+    m_close = chrome.close;
     connect(m_stopButton, &QPushButton::clicked, this, &TWzdExt::Stop);
-    auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(m_progressText);
-    progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(m_stopButton);
-
-    m_back = new QPushButton(QStringLiteral("< Back"), this);
-    m_back->setObjectName(QStringLiteral("Back"));
-    m_next = new QPushButton(QStringLiteral("Next >"), this);
-    m_next->setObjectName(QStringLiteral("Next"));
-    m_next->setDefault(true);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("BitBtn3"));
     connect(m_back, &QPushButton::clicked, this, &TWzdExt::BackClick);
     connect(m_next, &QPushButton::clicked, this, &TWzdExt::NextClick);
     connect(m_close, &QPushButton::clicked, this, &TWzdExt::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_back);
-    buttons->addWidget(m_next);
-    buttons->addWidget(m_close);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(m_banner);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 0, 8, 0);
-    body->addWidget(m_pages, 1);
-    body->addLayout(progressRow);
-    body->addLayout(buttons);
-    layout->addLayout(body, 1);
     resize(560, 420);
 
     connect(m_formatGroup, &QButtonGroup::idClicked, this, [this] {

@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "connections/SqlNames.h"
 #include "export/ExportFormats.h"
+#include "export/WizardChrome.h"
 #include "sql/ExecWorker.h"
 #include "sql/ResultLoader.h"
 #include "support/Cfg.h"
@@ -18,8 +19,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSet>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -232,45 +231,17 @@ void TWzdSt::buildPages()
     finishLayout->addStretch(1);
     m_pages->addWidget(finishPage);
 
-    // The progress of the query, under the pages.
-    m_progressText = new QLabel(this);
-    m_progressText->setObjectName(QStringLiteral("ProgressText"));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("Progress"));
-    m_progress->setTextVisible(false);
-    m_stopButton = new QPushButton(QStringLiteral("Stop"), this);
-    m_stopButton->setObjectName(QStringLiteral("StopButton"));
+    const WizardChrome chrome = WizardChrome::build(this, bannerBox, m_pages);
+    m_progressText = chrome.progressText;
+    m_progress = chrome.progress;
+    m_stopButton = chrome.stop;
+    m_back = chrome.back;
+    m_next = chrome.next;
+    m_close = chrome.close;
     connect(m_stopButton, &QPushButton::clicked, this, &TWzdSt::Stop);
-    auto *progressRow = new QHBoxLayout;
-    progressRow->addWidget(m_progressText);
-    progressRow->addWidget(m_progress, 1);
-    progressRow->addWidget(m_stopButton);
-
-    m_back = new QPushButton(QStringLiteral("< Back"), this);
-    m_back->setObjectName(QStringLiteral("Back"));
-    m_next = new QPushButton(QStringLiteral("Next >"), this);
-    m_next->setObjectName(QStringLiteral("Next"));
-    m_next->setDefault(true);
-    m_close = new QPushButton(QStringLiteral("Close"), this);
-    m_close->setObjectName(QStringLiteral("BitBtn3"));
     connect(m_back, &QPushButton::clicked, this, &TWzdSt::BackClick);
     connect(m_next, &QPushButton::clicked, this, &TWzdSt::NextClick);
     connect(m_close, &QPushButton::clicked, this, &TWzdSt::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_back);
-    buttons->addWidget(m_next);
-    buttons->addWidget(m_close);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->addWidget(bannerBox);
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(8, 0, 8, 0);
-    body->addWidget(m_pages, 1);
-    body->addLayout(progressRow);
-    body->addLayout(buttons);
-    layout->addLayout(body, 1);
     resize(560, 440);
 
     updateOptionControls();
