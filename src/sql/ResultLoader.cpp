@@ -11,7 +11,10 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cstdlib>
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 constexpr int kProgressEvery = 256;
@@ -49,6 +52,194 @@ sqlite3 *sqliteHandle(DbConnection &connection)
     return *static_cast<sqlite3 *const *>(handle.data());
 }
 
+PGconn *postgresHandle(DbConnection &connection)
+{
+    if (connection.driverName() != QLatin1String("QPSQL"))
+        return nullptr;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "PGconn*") != 0
+            && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.data());
+}
+
+// How a PostgreSQL column's text becomes a cell: the same cells the driver's values and the
+// server texts ValueText::ServerText keeps make on the data-access layer's path.
+enum class PgForm : quint8 {
+    Text,    // as the server wrote it (texts, dates, times, reals, decimals, UUIDs, arrays...)
+    Bool,    // true/false
+    Int,     // a 32-bit integer, read as the driver reads it
+    BigInt,  // a 64-bit integer
+    Bytes,   // bytea, decoded
+    Currency // money: a real when it reads as one, else its text
+};
+
+// The PostgreSQL type identifiers that decide a column's form and the value type the driver
+// describes it with.
+enum : Oid {
+    kPgBool = 16,
+    kPgBytea = 17,
+    kPgInt8 = 20,
+    kPgInt2 = 21,
+    kPgInt4 = 23,
+    kPgRegProc = 24,
+    kPgXid = 28,
+    kPgCid = 29,
+    kPgFloat4 = 700,
+    kPgFloat8 = 701,
+    kPgMoney = 790,
+    kPgDate = 1082,
+    kPgTime = 1083,
+    kPgTimestamp = 1114,
+    kPgTimestampTz = 1184,
+    kPgTimeTz = 1266,
+    kPgBit = 1560,
+    kPgVarBit = 1562,
+    kPgNumeric = 1700,
+};
+
+PgForm pgForm(Oid type)
+{
+    switch (type) {
+    case kPgBool:
+        return PgForm::Bool;
+    case kPgBytea:
+        return PgForm::Bytes;
+    case kPgInt8:
+        return PgForm::BigInt;
+    case kPgInt2:
+    case kPgInt4:
+    case kPgRegProc:
+    case kPgXid:
+    case kPgCid:
+        return PgForm::Int;
+    case kPgMoney:
+        return PgForm::Currency;
+    default:
+        return PgForm::Text;
+    }
+}
+
+// The value type the driver gives a column of `type`, which describes the column.
+QMetaType pgMetaType(Oid type)
+{
+    switch (type) {
+    case kPgBool:
+        return QMetaType(QMetaType::Bool);
+    case kPgInt8:
+        return QMetaType(QMetaType::LongLong);
+    case kPgInt2:
+    case kPgInt4:
+    case kPgRegProc:
+    case kPgXid:
+    case kPgCid:
+        return QMetaType(QMetaType::Int);
+    case kPgNumeric:
+    case kPgFloat4:
+    case kPgFloat8:
+        return QMetaType(QMetaType::Double);
+    case kPgDate:
+        return QMetaType(QMetaType::QDate);
+    case kPgTime:
+    case kPgTimeTz:
+        return QMetaType(QMetaType::QTime);
+    case kPgTimestamp:
+    case kPgTimestampTz:
+        return QMetaType(QMetaType::QDateTime);
+    case kPgBytea:
+        return QMetaType(QMetaType::QByteArray);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+// Column c of a PostgreSQL result described as the data-access layer describes it: length and
+// precision from the type modifier (numeric: digits and scale; bit strings: bits; character
+// types: characters).
+DbColumn pgColumn(const PGresult *result, int c)
+{
+    const Oid type = PQftype(result, c);
+    int length = PQfsize(result, c);
+    int precision = PQfmod(result, c);
+    constexpr int kHeader = 4; // the type modifier counts a varlena header
+    switch (type) {
+    case kPgTimestamp:
+    case kPgTimestampTz:
+        precision = 3;
+        break;
+    case kPgNumeric:
+        if (precision != -1) {
+            length = precision >> 16;
+            precision = (precision - kHeader) & 0xffff;
+        }
+        break;
+    case kPgBit:
+    case kPgVarBit:
+        length = precision;
+        precision = -1;
+        break;
+    default:
+        if (length == -1 && precision >= kHeader) {
+            length = precision - kHeader;
+            precision = -1;
+        }
+        break;
+    }
+    QSqlField field(QString::fromUtf8(PQfname(result, c)), pgMetaType(type));
+    field.setLength(length);
+    field.setPrecision(precision);
+    field.setSqlType(int(type));
+    return FieldKinds::describe(QStringLiteral("QPSQL"), field);
+}
+
+int hexDigit(char ch)
+{
+    if (ch >= '0' && ch <= '9')
+        return ch - '0';
+    if (ch >= 'a' && ch <= 'f')
+        return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F')
+        return ch - 'A' + 10;
+    return -1;
+}
+
+// The bytes of a bytea value in its text form: "\\x" and hex digits, or the older escaped
+// form, which the client library decodes.
+void putPgBytes(ResultStore &store, int c, const char *text, int length, QByteArray &buffer)
+{
+    if (length >= 2 && text[0] == '\\' && text[1] == 'x') {
+        buffer.resize((length - 2) / 2);
+        char *out = buffer.data();
+        int n = 0;
+        for (int i = 2; i + 1 < length; i += 2) {
+            const int hi = hexDigit(text[i]);
+            const int lo = hexDigit(text[i + 1]);
+            if (hi < 0 || lo < 0)
+                break;
+            out[n++] = char((hi << 4) | lo);
+        }
+        store.putBytes(c, out, n);
+        return;
+    }
+    size_t size = 0;
+    unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+    if (!bytes)
+        throw DatabaseError(QStringLiteral("Out of memory"));
+    store.putBytes(c, reinterpret_cast<const char *>(bytes), int(size));
+    PQfreemem(bytes);
+}
+
+QString pgError(const PGresult *result, PGconn *pg)
+{
+    QString text = QString::fromUtf8(result ? PQresultErrorMessage(result) : "").trimmed();
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    if (text.isEmpty())
+        text = QStringLiteral("Unknown database error");
+    return text;
+}
+
 // `progress` is called every kProgressEvery rows with the store so far; false stops reading.
 using Progress = std::function<bool(ResultStore &rows)>;
 
@@ -80,15 +271,134 @@ struct ResultCursor::Engine
     std::unique_ptr<DbQuery> query;
     ValueText::ServerText server;
     bool onRow = false;
+    // PostgreSQL: the statement sent on the driver's connection, its rows taken one by one.
+    PGconn *pg = nullptr;
+    bool pgSent = false;       // results remain to be taken from the connection
+    PGresult *pgRow = nullptr; // a row taken but not yet put
+    std::vector<PgForm> pgForms;
+    QString pgError;  // the failure that ends the result, reported after its rows
+    QByteArray bytes; // bytea values decoded
+
+    ~Engine()
+    {
+        if (pgRow)
+            PQclear(pgRow);
+        if (pgSent) {
+            // Stopped before the end: the server is asked to stop sending, and whatever it
+            // already sent is read away so that the connection takes the next statement.
+            if (PGcancel *cancel = PQgetCancel(pg)) {
+                char message[256];
+                PQcancel(cancel, message, int(sizeof message));
+                PQfreeCancel(cancel);
+            }
+            drainPg();
+        }
+    }
+
+    // Reads the connection's remaining results; answers the first failure among them.
+    QString drainPg()
+    {
+        QString failure;
+        while (PGresult *r = PQgetResult(pg)) {
+            const ExecStatusType status = PQresultStatus(r);
+            if (failure.isEmpty() && (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE))
+                failure = ::pgError(r, pg);
+            PQclear(r);
+        }
+        pgSent = false;
+        return failure;
+    }
+
+    // Sends the statement and reads its first result: the columns of its rows, or a
+    // DatabaseError.
+    void startPg(const QString &sql, ResultStore &header)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (!PQsendQuery(pg, text.constData()))
+            throw DatabaseError(::pgError(nullptr, pg));
+        pgSent = true;
+        PQsetSingleRowMode(pg);
+        PGresult *first = PQgetResult(pg);
+        const ExecStatusType status = first ? PQresultStatus(first) : PGRES_FATAL_ERROR;
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) {
+            QString failure = status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE
+                                  ? ::pgError(first, pg)
+                                  : QStringLiteral("The statement does not return a result set");
+            if (first)
+                PQclear(first);
+            drainPg();
+            throw DatabaseError(failure);
+        }
+        const int columns = PQnfields(first);
+        pgForms.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const DbColumn column = pgColumn(first, c);
+            header.addColumn(column.displayName, column.kind, column.size);
+            pgForms.push_back(pgForm(PQftype(first, c)));
+        }
+        pgRow = first;
+    }
+
+    void putPgRow(ResultStore &into, const PGresult *row)
+    {
+        into.beginRow();
+        const int columns = int(pgForms.size());
+        for (int c = 0; c < columns; ++c) {
+            if (PQgetisnull(row, 0, c)) {
+                into.putNull(c);
+                continue;
+            }
+            const char *text = PQgetvalue(row, 0, c);
+            const int length = PQgetlength(row, 0, c);
+            switch (pgForms[size_t(c)]) {
+            case PgForm::Text:
+                into.putText(c, text, length);
+                break;
+            case PgForm::Bool:
+                if (text[0] == 't')
+                    into.putText(c, "true", 4);
+                else
+                    into.putText(c, "false", 5);
+                break;
+            case PgForm::Int:
+                into.putInteger(c, int(std::strtol(text, nullptr, 10)));
+                break;
+            case PgForm::BigInt:
+                into.putInteger(c, std::strtoll(text, nullptr, 10));
+                break;
+            case PgForm::Bytes:
+                putPgBytes(into, c, text, length, bytes);
+                break;
+            case PgForm::Currency: {
+                const QString value = QString::fromUtf8(text, length);
+                bool ok = false;
+                const double d = value.toDouble(&ok);
+                if (ok)
+                    into.putReal(c, d);
+                else
+                    into.putText(c, value);
+                break;
+            }
+            }
+        }
+    }
 };
 
-ResultCursor::ResultCursor(DbConnection &connection, const QString &sql)
+ResultCursor::ResultCursor(DbConnection &connection, const QString &sql, Reader reader)
     : m_engine(std::make_unique<Engine>())
 {
     if (!connection.isOpen())
         connection.open();
     Engine &e = *m_engine;
-    if ((e.db = sqliteHandle(connection))) {
+    // A statement of the driver's own still in progress keeps the connection: the driver then
+    // reads this one too.
+    if (reader == Reader::Native && (e.pg = postgresHandle(connection))
+        && PQtransactionStatus(e.pg) != PQTRANS_ACTIVE) {
+        e.startPg(sql, m_header);
+        return;
+    }
+    e.pg = nullptr;
+    if (reader == Reader::Native && (e.db = sqliteHandle(connection))) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = sql.toUtf8();
         if (sqlite3_prepare_v2(e.db, text.constData(), int(text.size()), &stmt, nullptr)
@@ -128,6 +438,45 @@ int ResultCursor::fetch(ResultStore &into, int maxRows)
         return 0;
     const int columns = m_header.columnCount();
     int read = 0;
+    if (e.pg) {
+        if (!e.pgError.isEmpty()) {
+            m_atEnd = true;
+            throw DatabaseError(e.pgError);
+        }
+        while (read < maxRows) {
+            PGresult *r = e.pgRow ? std::exchange(e.pgRow, nullptr) : PQgetResult(e.pg);
+            const ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
+            if (status == PGRES_SINGLE_TUPLE) {
+                try {
+                    e.putPgRow(into, r);
+                } catch (...) {
+                    PQclear(r);
+                    throw;
+                }
+                PQclear(r);
+                ++read;
+                continue;
+            }
+            // The end of the rows, or a failure (Stop is one) after those read.
+            QString failure = status == PGRES_TUPLES_OK ? QString() : pgError(r, e.pg);
+            if (r)
+                PQclear(r);
+            const QString later = e.pgSent ? e.drainPg() : QString();
+            if (failure.isEmpty())
+                failure = later;
+            if (failure.isEmpty()) {
+                m_atEnd = true;
+                break;
+            }
+            if (read == 0) {
+                m_atEnd = true;
+                throw DatabaseError(failure);
+            }
+            e.pgError = failure;
+            break;
+        }
+        return read;
+    }
     if (sqlite3_stmt *stmt = e.stmt.get()) {
         while (read < maxRows) {
             const int rc = sqlite3_step(stmt);

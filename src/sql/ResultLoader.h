@@ -8,13 +8,18 @@ class DbConnection;
 // The rows of a query read a chunk at a time, for a caller that writes each chunk before it
 // reads the next, so memory stays flat whatever the row count. The statement runs when the
 // cursor is made (DatabaseError with the database's message when it fails or returns no rows).
-// On SQLite the rows are read straight from the database engine; on every other database
-// through the data-access layer's forward-only query. The cursor must not outlive the
-// connection, and lives on the connection's thread.
+// On SQLite the rows are read straight from the database engine, on PostgreSQL straight from
+// the client library's text results (one row at a time); on every other database through the
+// data-access layer's forward-only query. The cursor must not outlive the connection, and lives
+// on the connection's thread.
 class ResultCursor
 {
 public:
-    ResultCursor(DbConnection &connection, const QString &sql);
+    // How the rows are read: Native as above; DataAccess always through the data-access layer's
+    // query (the same cells, more slowly; kept to check one against the other).
+    enum class Reader { Native, DataAccess };
+
+    ResultCursor(DbConnection &connection, const QString &sql, Reader reader = Reader::Native);
     ~ResultCursor();
     ResultCursor(const ResultCursor &) = delete;
     ResultCursor &operator=(const ResultCursor &) = delete;
@@ -22,7 +27,9 @@ public:
     // A store of the result's columns and no rows: the store to read into.
     const ResultStore &header() const { return m_header; }
     // Appends at most `maxRows` next rows to `into` (a store of header()'s columns) and answers
-    // how many; 0 once every row was read. DatabaseError when reading fails.
+    // how many; 0 once every row was read. DatabaseError when reading fails: when the database
+    // fails after some rows (a server error in the middle of a result, Stop), those rows are
+    // answered first and the error comes with the next call.
     int fetch(ResultStore &into, int maxRows);
     bool atEnd() const { return m_atEnd; }
 
