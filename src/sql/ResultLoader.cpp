@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <cstdlib>
 #include <libpq-fe.h>
+#include <limits>
+#include <mysql.h>
 #include <sqlite3.h>
 #include <utility>
 
@@ -240,6 +242,133 @@ QString pgError(const PGresult *result, PGconn *pg)
     return text;
 }
 
+MYSQL *mySqlHandle(DbConnection &connection)
+{
+    if (connection.driverName() != QLatin1String("QMYSQL"))
+        return nullptr;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid()
+        || (qstrcmp(handle.typeName(), "MYSQL*") != 0
+            && qstrcmp(handle.typeName(), "st_mysql*") != 0))
+        return nullptr;
+    return *static_cast<MYSQL *const *>(handle.data());
+}
+
+// How a MySQL/MariaDB column's text becomes a cell, as on the data-access layer's path.
+enum class MyForm : quint8 {
+    Text,    // as the server wrote it (texts, decimals, reals, dates and times)
+    Bytes,   // bytes of a binary column
+    Int,     // a signed integer
+    UInt,    // an unsigned integer; beyond 64-bit signed held as a decimal
+    IntBool, // TINYINT(1): true/false
+    Bits,    // BIT(n): its 0/1 digits
+};
+
+// The value type the driver gives a column, which describes the column.
+QMetaType myMetaType(const MYSQL_FIELD &field)
+{
+    const bool isUnsigned = field.flags & UNSIGNED_FLAG;
+    switch (field.type) {
+    case MYSQL_TYPE_TINY:
+        return QMetaType(isUnsigned ? QMetaType::UChar : QMetaType::Char);
+    case MYSQL_TYPE_SHORT:
+        return QMetaType(isUnsigned ? QMetaType::UShort : QMetaType::Short);
+    case MYSQL_TYPE_LONG:
+    case MYSQL_TYPE_INT24:
+        return QMetaType(isUnsigned ? QMetaType::UInt : QMetaType::Int);
+    case MYSQL_TYPE_YEAR:
+        return QMetaType(QMetaType::Int);
+    case MYSQL_TYPE_BIT:
+    case MYSQL_TYPE_LONGLONG:
+        return QMetaType(isUnsigned ? QMetaType::ULongLong : QMetaType::LongLong);
+    case MYSQL_TYPE_FLOAT:
+    case MYSQL_TYPE_DOUBLE:
+    case MYSQL_TYPE_DECIMAL:
+    case MYSQL_TYPE_NEWDECIMAL:
+        return QMetaType(QMetaType::Double);
+    case MYSQL_TYPE_DATE:
+        return QMetaType(QMetaType::QDate);
+    case MYSQL_TYPE_TIME:
+        return QMetaType(QMetaType::QTime);
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_TIMESTAMP:
+        return QMetaType(QMetaType::QDateTime);
+    case MYSQL_TYPE_STRING:
+    case MYSQL_TYPE_VAR_STRING:
+    case MYSQL_TYPE_BLOB:
+    case MYSQL_TYPE_TINY_BLOB:
+    case MYSQL_TYPE_MEDIUM_BLOB:
+    case MYSQL_TYPE_LONG_BLOB:
+    case MYSQL_TYPE_GEOMETRY:
+        return QMetaType((field.flags & BINARY_FLAG) ? QMetaType::QByteArray : QMetaType::QString);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+DbColumn myColumn(const MYSQL_FIELD &field)
+{
+    QSqlField f(QString::fromUtf8(field.name), myMetaType(field));
+    f.setLength(int(field.length));
+    f.setPrecision(int(field.decimals));
+    f.setSqlType(int(field.type));
+    f.setAutoValue(field.flags & AUTO_INCREMENT_FLAG);
+    return FieldKinds::describe(QStringLiteral("QMYSQL"), f);
+}
+
+// Column c's form: the server's text where ValueText::ServerText keeps it, else what the
+// driver's value of `type` becomes in the store.
+MyForm myForm(const MYSQL_FIELD &field, FieldKind kind)
+{
+    switch (field.type) {
+    case MYSQL_TYPE_BIT:
+        return MyForm::Bits;
+    case MYSQL_TYPE_DATE:
+    case MYSQL_TYPE_NEWDATE:
+    case MYSQL_TYPE_DATETIME:
+    case MYSQL_TYPE_DATETIME2:
+    case MYSQL_TYPE_TIMESTAMP:
+    case MYSQL_TYPE_TIMESTAMP2:
+    case MYSQL_TYPE_TIME:
+    case MYSQL_TYPE_TIME2:
+        return MyForm::Text;
+    default:
+        break;
+    }
+    switch (myMetaType(field).id()) {
+    case QMetaType::Char:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return kind == FieldKind::Boolean ? MyForm::IntBool : MyForm::Int;
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return kind == FieldKind::Boolean ? MyForm::IntBool : MyForm::UInt;
+    case QMetaType::QByteArray:
+        // A text column the server flags binary (JSON is one) still names its character set.
+        return field.charsetnr != 63 ? MyForm::Text : MyForm::Bytes;
+    default:
+        return MyForm::Text;
+    }
+}
+
+// The bits of a BIT(n) value, sent as big-endian bytes, as n 0/1 digits.
+void putMyBits(
+    ResultStore &store, int c, const char *value, qsizetype length, int width, QByteArray &buffer)
+{
+    const int bits = width > 0 ? width : int(length * 8);
+    buffer.resize(bits);
+    for (int i = 0; i < bits; ++i) {
+        const int fromEnd = bits - 1 - i; // bit number, 0 the lowest
+        const qsizetype byte = length - 1 - fromEnd / 8;
+        const bool set = byte >= 0 && ((uchar(value[byte]) >> (fromEnd % 8)) & 1);
+        buffer[i] = set ? '1' : '0';
+    }
+    store.putText(c, buffer.constData(), bits);
+}
+
 // `progress` is called every kProgressEvery rows with the store so far; false stops reading.
 using Progress = std::function<bool(ResultStore &rows)>;
 
@@ -276,11 +405,18 @@ struct ResultCursor::Engine
     bool pgSent = false;       // results remain to be taken from the connection
     PGresult *pgRow = nullptr; // a row taken but not yet put
     std::vector<PgForm> pgForms;
-    QString pgError;  // the failure that ends the result, reported after its rows
-    QByteArray bytes; // bytea values decoded
+    QString pendingFailure; // the failure that ends the result, reported after its rows
+    QByteArray bytes;       // bytea values decoded, bit strings written
+    // MySQL and MariaDB: the statement's rows streamed from the server as they are read.
+    MYSQL *my = nullptr;
+    MYSQL_RES *myResult = nullptr;
+    std::vector<MyForm> myForms;
+    std::vector<int> myBits; // BIT(n) widths
 
     ~Engine()
     {
+        if (myResult)
+            finishMy();
         if (pgRow)
             PQclear(pgRow);
         if (pgSent) {
@@ -337,6 +473,110 @@ struct ResultCursor::Engine
             pgForms.push_back(pgForm(PQftype(first, c)));
         }
         pgRow = first;
+    }
+
+    // Frees the streamed result (which reads its rows to the end) and the results of further
+    // statements; answers the first failure.
+    QString finishMy()
+    {
+        QString failure;
+        if (myResult) {
+            mysql_free_result(myResult);
+            myResult = nullptr;
+        }
+        while (mysql_more_results(my)) {
+            if (mysql_next_result(my) > 0) {
+                failure = QString::fromUtf8(mysql_error(my));
+                break;
+            }
+            if (MYSQL_RES *more = mysql_store_result(my))
+                mysql_free_result(more);
+        }
+        return failure;
+    }
+
+    void startMy(const QString &sql, ResultStore &header)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (mysql_real_query(my, text.constData(), text.size()) != 0)
+            throw DatabaseError(QString::fromUtf8(mysql_error(my)));
+        myResult = mysql_use_result(my);
+        if (!myResult) {
+            const QString failure
+                = mysql_errno(my) != 0
+                      ? QString::fromUtf8(mysql_error(my))
+                      : QStringLiteral("The statement does not return a result set");
+            finishMy();
+            throw DatabaseError(failure);
+        }
+        const int columns = int(mysql_num_fields(myResult));
+        myForms.reserve(size_t(columns));
+        myBits.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c) {
+            const MYSQL_FIELD &field = *mysql_fetch_field_direct(myResult, unsigned(c));
+            const DbColumn column = myColumn(field);
+            const MyForm form = myForm(field, column.kind);
+            FieldKind kind = column.kind;
+            if (form == MyForm::Bits)
+                kind = FieldKind::String;
+            else if (field.charsetnr != 63 && (field.flags & BINARY_FLAG)
+                     && myMetaType(field).id() == QMetaType::QByteArray)
+                kind = kind == FieldKind::Blob       ? FieldKind::Memo
+                       : kind == FieldKind::Bytes    ? FieldKind::FixedChar
+                       : kind == FieldKind::VarBytes ? FieldKind::String
+                                                     : kind;
+            header.addColumn(column.displayName, kind, column.size);
+            myForms.push_back(form);
+            myBits.push_back(form == MyForm::Bits ? int(field.length) : 0);
+        }
+    }
+
+    void putMyRow(ResultStore &into,
+                  MYSQL_ROW row,
+                  const unsigned long *lengths,
+                  const ResultStore &header)
+    {
+        into.beginRow();
+        const int columns = int(myForms.size());
+        for (int c = 0; c < columns; ++c) {
+            const char *text = row[c];
+            if (!text) {
+                into.putNull(c);
+                continue;
+            }
+            const int length = int(lengths[c]);
+            switch (myForms[size_t(c)]) {
+            case MyForm::Text:
+                into.putText(c, text, length);
+                break;
+            case MyForm::Bytes:
+                if (header.column(c).storage == ResultStore::Storage::Bytes)
+                    into.putBytes(c, text, length);
+                else
+                    into.putText(c, text, length);
+                break;
+            case MyForm::Int:
+                into.putInteger(c, QByteArray::fromRawData(text, length).toLongLong());
+                break;
+            case MyForm::UInt: {
+                const quint64 v = QByteArray::fromRawData(text, length).toULongLong();
+                if (v <= quint64(std::numeric_limits<qint64>::max()))
+                    into.putInteger(c, qint64(v));
+                else
+                    into.putDecimal(c, QString::number(v));
+                break;
+            }
+            case MyForm::IntBool:
+                if (QByteArray::fromRawData(text, length).toLongLong() != 0)
+                    into.putText(c, "true", 4);
+                else
+                    into.putText(c, "false", 5);
+                break;
+            case MyForm::Bits:
+                putMyBits(into, c, text, length, myBits[size_t(c)], bytes);
+                break;
+            }
+        }
     }
 
     void putPgRow(ResultStore &into, const PGresult *row)
@@ -398,6 +638,10 @@ ResultCursor::ResultCursor(DbConnection &connection, const QString &sql, Reader 
         return;
     }
     e.pg = nullptr;
+    if (reader == Reader::Native && (e.my = mySqlHandle(connection))) {
+        e.startMy(sql, m_header);
+        return;
+    }
     if (reader == Reader::Native && (e.db = sqliteHandle(connection))) {
         sqlite3_stmt *stmt = nullptr;
         const QByteArray text = sql.toUtf8();
@@ -438,11 +682,11 @@ int ResultCursor::fetch(ResultStore &into, int maxRows)
         return 0;
     const int columns = m_header.columnCount();
     int read = 0;
+    if (!e.pendingFailure.isEmpty()) {
+        m_atEnd = true;
+        throw DatabaseError(e.pendingFailure);
+    }
     if (e.pg) {
-        if (!e.pgError.isEmpty()) {
-            m_atEnd = true;
-            throw DatabaseError(e.pgError);
-        }
         while (read < maxRows) {
             PGresult *r = e.pgRow ? std::exchange(e.pgRow, nullptr) : PQgetResult(e.pg);
             const ExecStatusType status = r ? PQresultStatus(r) : PGRES_TUPLES_OK;
@@ -472,8 +716,32 @@ int ResultCursor::fetch(ResultStore &into, int maxRows)
                 m_atEnd = true;
                 throw DatabaseError(failure);
             }
-            e.pgError = failure;
+            e.pendingFailure = failure;
             break;
+        }
+        return read;
+    }
+    if (e.myResult) {
+        while (read < maxRows) {
+            MYSQL_ROW row = mysql_fetch_row(e.myResult);
+            if (!row) {
+                // The end of the rows, or a failure (Stop is one) after those read.
+                QString failure
+                    = mysql_errno(e.my) != 0 ? QString::fromUtf8(mysql_error(e.my)) : QString();
+                const QString later = e.finishMy();
+                if (failure.isEmpty())
+                    failure = later;
+                m_atEnd = true;
+                if (failure.isEmpty())
+                    break;
+                if (read == 0)
+                    throw DatabaseError(failure);
+                m_atEnd = false;
+                e.pendingFailure = failure;
+                break;
+            }
+            e.putMyRow(into, row, mysql_fetch_lengths(e.myResult), m_header);
+            ++read;
         }
         return read;
     }

@@ -8,10 +8,10 @@ class DbConnection;
 // The rows of a query read a chunk at a time, for a caller that writes each chunk before it
 // reads the next, so memory stays flat whatever the row count. The statement runs when the
 // cursor is made (DatabaseError with the database's message when it fails or returns no rows).
-// On SQLite the rows are read straight from the database engine, on PostgreSQL straight from
-// the client library's text results (one row at a time); on every other database through the
-// data-access layer's forward-only query. The cursor must not outlive the connection, and lives
-// on the connection's thread.
+// On SQLite the rows are read straight from the database engine, on PostgreSQL, MariaDB and
+// MySQL straight from the client library's text results as the server streams them; on every
+// other database through the data-access layer's forward-only query. The cursor must not outlive
+// the connection, and lives on the connection's thread.
 class ResultCursor
 {
 public:

@@ -60,9 +60,11 @@ class TestNativeReaders : public QObject
     QTemporaryDir m_dir;
 
     // An open connection to the PostgreSQL test server; skips without it.
-    bool openPostgres(DbConnection &connection)
+    bool openPostgres(DbConnection &connection) { return openServer(Kind::Postgres, connection); }
+
+    bool openServer(Kind kind, DbConnection &connection)
     {
-        const std::optional<QString> cs = Backends::connectionString(Kind::Postgres, m_dir);
+        const std::optional<QString> cs = Backends::connectionString(kind, m_dir);
         if (!cs)
             return false;
         connection.setConnectionString(*cs);
@@ -194,6 +196,113 @@ private slots:
         QCOMPARE(native.bytes(0, 0), QByteArray("\x00\x5c\xff", 3));
     }
 
+    void mariaDbCellsAsTheDataAccessLayerReadsThem_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QStringList>("literals");
+        const auto add = [](const char *type, const QStringList &literals) {
+            QTest::newRow(type) << QString::fromLatin1(type) << literals;
+        };
+        add("tinyint", {"0", "-128", "127", "null"});
+        add("tinyint(1)", {"0", "1", "-5", "null"});
+        add("tinyint unsigned", {"0", "255"});
+        add("smallint", {"-32768", "32767"});
+        add("mediumint unsigned", {"16777215"});
+        add("int", {"-2147483648", "2147483647", "null"});
+        add("int unsigned", {"4294967295"});
+        add("bigint", {"-9223372036854775808", "9223372036854775807"});
+        add("bigint unsigned", {"0", "9223372036854775808", "18446744073709551615", "null"});
+        add("bigint auto_increment primary key", {"1", "2"});
+        add("decimal(40,20)", {"0", "-12.5", "12345678901234567890.12345678901234567890", "null"});
+        add("float", {"0", "1.1", "-3.4e38", "null"});
+        add("double", {"0.1", "1e300", "-2.2250738585072014e-308"});
+        add("bit(1)", {"0", "1", "null"});
+        add("bit(10)", {"b'1010101010'", "0", "null"});
+        add("bit(64)", {"18446744073709551615"});
+        add("year", {"2024", "1901", "null"});
+        add("date", {"'2024-02-29'", "'1000-01-01'", "null"});
+        add("time", {"'-838:59:59'", "'12:34:56'", "null"});
+        add("time(3)", {"'12:34:56.5'"});
+        add("datetime(6)", {"'2024-02-29 13:45:07.000001'", "'9999-12-31 23:59:59'"});
+        add("timestamp", {"'2024-02-29 13:45:07'"});
+        add("char(5)", {"'ab'", "''", "null"});
+        add("varchar(20)", {"'äöü € 漢字'", "''", "null"});
+        add("varchar(20) collate utf8mb4_bin", {"'Bin'", "null"});
+        add("text", {"'a\nb'", "null"});
+        add("json", {"'{\"a\": [1, 2.5, null]}'", "null"});
+        add("blob", {"x''", "x'00'", "x'0001ff00'", "null"});
+        add("varbinary(10)", {"x'00ff'", "'abc'"});
+        add("binary(4)", {"x'01'"});
+        add("enum('a','b c')", {"'a'", "'b c'", "null"});
+        add("set('x','y')", {"'x,y'", "''"});
+        add("uuid", {"'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", "null"});
+    }
+    void mariaDbCellsAsTheDataAccessLayerReadsThem()
+    {
+        QFETCH(QString, type);
+        QFETCH(QStringList, literals);
+        DbConnection connection;
+        if (!openServer(Kind::MariaDb, connection))
+            QSKIP(Backends::missingMessage(Kind::MariaDb));
+        connection.execute(QStringLiteral("create temporary table native_values (v %1)").arg(type));
+        QStringList rows;
+        for (const QString &l : literals)
+            rows << QStringLiteral("(%1)").arg(l);
+        connection.execute(QStringLiteral("insert into native_values values %1")
+                               .arg(rows.join(QLatin1String(", "))));
+        compareReaders(
+            connection,
+            QStringLiteral("select v, v is null as missing, 'x' as t from native_values"));
+    }
+
+    // MariaDB's rows are streamed: a reader left early, a failing statement and a statement
+    // without rows leave the connection ready for the next one.
+    void mariaDbConnectionUsableAfterwards_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("left early")
+            << QStringLiteral("select seq from seq_1_to_200000") << QString() << 0;
+        QTest::newRow("syntax") << QStringLiteral("selec 1") << QStringLiteral("SQL syntax") << -1;
+        QTest::newRow("not a query") << QStringLiteral("set @dbe_native = 1")
+                                     << QStringLiteral("does not return a result set") << -1;
+        QTest::newRow("two results")
+            << QStringLiteral("select 1 union select 2; select 3") << QString() << 2;
+    }
+    void mariaDbConnectionUsableAfterwards()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        QFETCH(int, rows);
+        DbConnection connection;
+        if (!openServer(Kind::MariaDb, connection))
+            QSKIP(Backends::missingMessage(Kind::MariaDb));
+        const QString error = failureOf([&] {
+            ResultCursor cursor(connection, sql);
+            ResultStore store = cursor.header();
+            if (rows == 0) {
+                QCOMPARE(cursor.fetch(store, 10), 10);
+                QCOMPARE(store.text(9, 0), QStringLiteral("10"));
+            } else {
+                while (cursor.fetch(store, 100) > 0) {
+                }
+                QCOMPARE(store.rowCount(), rows);
+            }
+        });
+        if (message.isEmpty())
+            QCOMPARE(error, QString());
+        else
+            QVERIFY2(error.contains(message), qPrintable(error));
+        const ResultStore next
+            = readAll(connection, QStringLiteral("select 'next', 42"), Reader::Native);
+        QCOMPARE(next.rowCount(), 1);
+        QCOMPARE(next.text(0, 1), QStringLiteral("42"));
+        DbQuery query(connection, QStringLiteral("select 'and the driver'"));
+        query.open();
+        QCOMPARE(query.value(0).toString(), QStringLiteral("and the driver"));
+    }
+
     // The table's own column types (with their lengths, digits and scales) describe the
     // columns as the data-access layer does.
     void postgresTableColumnsAsTheDataAccessLayerDescribesThem()
@@ -315,11 +424,26 @@ private slots:
 
     // Stop on the worker ends the rows with the server's message; the rows read stay and the
     // worker's connection runs the next statement.
-    void postgresStopEndsTheRowsAndKeepsTheConnection()
+    void stopEndsTheRowsAndKeepsTheConnection_data()
     {
-        const std::optional<QString> cs = Backends::connectionString(Kind::Postgres, m_dir);
+        QTest::addColumn<Kind>("backend");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("postgres") << Kind::Postgres
+                                  << QStringLiteral("select generate_series(1, 1000000000) as g")
+                                  << QStringLiteral("canceling statement");
+        QTest::newRow("mariadb") << Kind::MariaDb
+                                 << QStringLiteral("select seq from seq_1_to_1000000000")
+                                 << QStringLiteral("interrupted");
+    }
+    void stopEndsTheRowsAndKeepsTheConnection()
+    {
+        QFETCH(Kind, backend);
+        QFETCH(QString, sql);
+        QFETCH(QString, message);
+        const std::optional<QString> cs = Backends::connectionString(backend, m_dir);
         if (!cs)
-            QSKIP(Backends::missingMessage(Kind::Postgres));
+            QSKIP(Backends::missingMessage(backend));
         ExecWorker worker;
         worker.runSync([&cs](DbConnection &connection) {
             connection.setConnectionString(*cs);
@@ -332,7 +456,7 @@ private slots:
             try {
                 LoadResultInChunks(
                     connection,
-                    QStringLiteral("select generate_series(1, 1000000000) as g"),
+                    sql,
                     [&](ResultStore &&chunk) {
                         delivered += chunk.rowCount();
                         return true;
@@ -346,7 +470,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(delivered.load() > 0, 20000);
         worker.cancel();
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 20000);
-        QVERIFY2(error->contains(QLatin1String("canceling statement")), qPrintable(*error));
+        QVERIFY2(error->contains(message), qPrintable(*error));
         QVERIFY(delivered.load() < 1000000000);
 
         QString answer;
