@@ -373,6 +373,42 @@ private slots:
         QCOMPARE(query.value(0).toString(), QStringLiteral("still here"));
     }
 
+    // The server ends the session while rows stream: the rows read so far stay, the failure
+    // comes after them, and the next statement finds a working connection.
+    void postgresConnectionLostWhileRowsStream()
+    {
+        DbConnection connection;
+        if (!openPostgres(connection))
+            QSKIP(Backends::missingMessage(Kind::Postgres));
+        const ResultStore pid
+            = readAll(connection, QStringLiteral("select pg_backend_pid()"), Reader::Native);
+        ResultCursor cursor(connection,
+                            QStringLiteral("select g, repeat('x', 100) from "
+                                           "generate_series(1, 50000000) g"));
+        ResultStore rows = cursor.header();
+        QVERIFY(cursor.fetch(rows, 1000) > 0);
+        DbConnection other;
+        QVERIFY(openPostgres(other));
+        const ResultStore ended
+            = readAll(other,
+                      QStringLiteral("select pg_terminate_backend(%1)").arg(pid.text(0, 0)),
+                      Reader::Native);
+        QCOMPARE(ended.text(0, 0), QStringLiteral("true"));
+        const QString error = failureOf([&] {
+            while (cursor.fetch(rows, 1000) > 0) {
+            }
+        });
+        QVERIFY2(!error.isEmpty(), "the lost connection went unreported");
+        QVERIFY(rows.rowCount() >= 1000);
+        QVERIFY(rows.rowCount() < 50000000);
+        QCOMPARE(rows.text(999, 0), QStringLiteral("1000"));
+        QVERIFY2(error.contains(QLatin1String("closed the connection")), qPrintable(error));
+        // The next statement finds a working connection.
+        const ResultStore next
+            = readAll(connection, QStringLiteral("select 41 + 1"), Reader::Native);
+        QCOMPARE(next.text(0, 0), QStringLiteral("42"));
+    }
+
     void postgresFailuresBeforeAnyRow_data()
     {
         QTest::addColumn<QString>("sql");
