@@ -3,6 +3,7 @@
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
+#include "sql/ResultLoader.h"
 #include "support/Errors.h"
 
 #include <QDate>
@@ -485,16 +486,6 @@ Summary writeScriptFile(const QString &path, const Options &options, const Expor
 // --- straight into the table --------------------------------------------------------------------
 
 namespace {
-
-sqlite3 *sqliteHandle(DbConnection &connection)
-{
-    if (connection.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
-}
 
 // One prepared INSERT: bind a row's values and run it; answers the database's message when the
 // row is refused.

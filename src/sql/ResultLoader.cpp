@@ -44,16 +44,6 @@ void putCell(ResultStore &store,
     }
 }
 
-sqlite3 *sqliteHandle(DbConnection &connection)
-{
-    if (connection.driverName() != QLatin1String("QSQLITE"))
-        return nullptr;
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.data());
-}
-
 PGconn *postgresHandle(DbConnection &connection)
 {
     if (connection.driverName() != QLatin1String("QPSQL"))
@@ -875,4 +865,14 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
     }
     rows = std::move(store);
     return true;
+}
+
+sqlite3 *sqliteHandle(DbConnection &connection)
+{
+    if (connection.driverName() != QLatin1String("QSQLITE"))
+        return nullptr;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.data());
 }

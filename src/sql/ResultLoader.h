@@ -4,6 +4,7 @@
 #include <memory>
 
 class DbConnection;
+struct sqlite3;
 
 // The rows of a query read a chunk at a time, for a caller that writes each chunk before it
 // reads the next, so memory stays flat whatever the row count. The statement runs when the
@@ -66,3 +67,7 @@ bool RunStatement(DbConnection &connection,
                   const QString &sql,
                   ResultStore &rows,
                   qint64 &affected);
+
+// The SQLite engine's own handle of `connection`, for reading and writing past the driver;
+// nullptr when the connection is not SQLite.
+sqlite3 *sqliteHandle(DbConnection &connection);

@@ -568,7 +568,7 @@ private slots:
         QCOMPARE(book.cell(0, 2, 1).toDouble(), 1.0);
         QCOMPARE(book.cell(0, 2, 4).toDouble(), 0.1);
         QCOMPARE(book.cell(0, 2, 5), QVariant(QDate(2024, 1, 10)));
-        QVERIFY(!book.cell(0, 8, 1).isValid());           // the NULL row
+        QVERIFY(!book.cell(0, 8, 1).isValid()); // the NULL row
 
         o.workbookTemplate = dir.filePath("missing.xlsx");
         try {
