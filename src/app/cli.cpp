@@ -12,6 +12,10 @@
 //                [--password-file FILE | --ask-password] --format FORMAT [--output FILE]
 //                [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] [--no-header]
 //                [--table NAME] [--template FILE] (FILE | - | --query SQL)
+//   dbeditor-cli [--store FILE] [--data-dir DIR] test (--profile NAME | --connection STRING)
+//                [--password-file FILE | --ask-password] [--junit FILE] TESTS.xml
+//   dbeditor-cli [--store FILE] [--data-dir DIR] bench (--profile NAME | --connection STRING)
+//                [--password-file FILE | --ask-password] --runs N (FILE | -)
 //   dbeditor-cli --version | --help | -h
 //
 // A password never has to stand in the argument list, where other users can read it: it comes
@@ -29,11 +33,14 @@
 #include "export/CsvFile.h"
 #include "export/ExportFormats.h"
 #include "export/ImportCore.h"
+#include "sql/ExecWorker.h"
 #include "sql/History.h"
 #include "sql/ResultLoader.h"
 #include "sql/SqlRunner.h"
 #include "sql/SqlScanner.h"
 #include "sql/StatementKind.h"
+#include "sql/UnitTests.h"
+#include "support/AtomicFile.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Paths.h"
@@ -85,6 +92,12 @@ const char *const kUsage
       "csv|xlsx]\n"
       "                    [--separator C] [--header] [--columns A,B,C] [--script FILE]\n"
       "                    [--stop-on-error] FILE\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] test (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] [--junit FILE] TESTS.xml\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] bench (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] --runs N (FILE | -)\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -125,6 +138,16 @@ const char *const kHelp
       "the table's columns in order. Empty values are NULL. A line that cannot be inserted is\n"
       "reported with its number and left out; with --stop-on-error it rolls everything back.\n"
       "--script writes a script of INSERT statements to FILE instead of inserting.\n"
+      "\n"
+      "test runs the unit tests of TESTS.xml (a file saved by the Unit test window) in order and\n"
+      "prints one line per test: name, Succes or Fail, rows returned (rows a query returned,\n"
+      "else the affected rows; empty when the statement failed), time, and for a failed test\n"
+      "its message and the database's message. --junit FILE also writes a JUnit XML report.\n"
+      "Exit status 1 when a test failed.\n"
+      "\n"
+      "bench runs the statements of FILE (or standard input) --runs N times and prints the\n"
+      "runs, the total time, the time per run, runs per second and the rows of the last\n"
+      "statement; a failing statement stops it with exit status 1.\n"
       "\n"
       "Exit status: 0 all statements succeeded (the export was written, every row was imported);\n"
       "1 a statement failed or was refused (the query or the export failed, a row was refused);\n"
@@ -924,6 +947,156 @@ int importCommand(Arguments &args, const Paths &paths)
     }
 }
 
+// --- test and bench ---------------------------------------------------------------------------
+
+// The options test and bench share with exec: the connection and its password, and one file.
+struct CheckRequest
+{
+    ExecRequest exec;
+    QString junit;
+    int runs = 0;
+    bool hasRuns = false;
+};
+
+CheckRequest parseCheck(Arguments &args, const QString &command)
+{
+    CheckRequest r;
+    bool hasInput = false;
+    const bool bench = command == QLatin1String("bench");
+    while (!args.atEnd()) {
+        const QString a = args.take();
+        if (a == QLatin1String("--profile")) {
+            r.exec.profile = args.value(a);
+            r.exec.hasProfile = true;
+        } else if (a == QLatin1String("--connection")) {
+            r.exec.connection = args.value(a);
+            r.exec.hasConnection = true;
+        } else if (a == QLatin1String("--password-file")) {
+            r.exec.passwordFile = args.value(a);
+        } else if (a == QLatin1String("--ask-password")) {
+            r.exec.askPassword = true;
+        } else if (!bench && a == QLatin1String("--junit")) {
+            r.junit = args.value(a);
+        } else if (bench && a == QLatin1String("--runs")) {
+            const QString value = args.value(a);
+            bool ok = false;
+            r.runs = value.toInt(&ok);
+            if (!ok || r.runs < 1 || r.runs > 1000000)
+                throw UsageError{
+                    QStringLiteral("--runs needs a number from 1 to 1000000, not \"%1\"")
+                        .arg(value)};
+            r.hasRuns = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
+        } else if (hasInput) {
+            throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(a)};
+        } else {
+            r.exec.input = a;
+            hasInput = true;
+        }
+    }
+    if (r.exec.hasProfile == r.exec.hasConnection)
+        throw UsageError{command
+                         + QStringLiteral(" needs either --profile NAME or --connection STRING")};
+    if (!hasInput)
+        throw UsageError{command
+                         + (bench ? QStringLiteral(" needs a script file or \"-\"")
+                                  : QStringLiteral(" needs a unit test file (TESTS.xml)"))};
+    if (bench && !r.hasRuns)
+        throw UsageError{QStringLiteral("bench needs --runs N")};
+    if (r.exec.askPassword && !r.exec.passwordFile.isEmpty())
+        throw UsageError{QStringLiteral("--password-file and --ask-password exclude each other")};
+    if (r.exec.askPassword && r.exec.input == QLatin1String("-"))
+        throw UsageError{
+            QStringLiteral("--ask-password reads the terminal; give the script as a file")};
+    return r;
+}
+
+// Opens the request's connection on `worker`'s thread, where its statements will run.
+void openOnWorker(ExecWorker &worker, const QString &connectionString)
+{
+    worker.runSync([&](DbConnection &connection) {
+        connection.setConnectionString(connectionString);
+        openConnection(connection);
+    });
+}
+
+int testCommand(Arguments &args, const Paths &paths)
+{
+    const CheckRequest request = parseCheck(args, QStringLiteral("test"));
+    const UnitTests::LoadResult loaded = UnitTests::loadTestFile(request.exec.input);
+    if (!loaded.error.isEmpty())
+        throw setupError(loaded.error);
+    const auto world = openWorld(paths);
+    const QString connectionString = connectionFor(request.exec, *world);
+
+    ExecWorker worker;
+    openOnWorker(worker, connectionString);
+    QList<UnitTestCase> tests = loaded.tests;
+    QList<UnitTestRun> runs;
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    worker.runSync([&](DbConnection &connection) {
+        for (UnitTestCase &test : tests) {
+            runs.append(UnitTests::runTest(connection, test));
+            out << UnitTests::reportLine(test, runs.back()) << '\n';
+            out.flush();
+        }
+    });
+    const auto failed = std::count_if(tests.cbegin(), tests.cend(), [](const UnitTestCase &t) {
+        return t.result != QLatin1String(UnitTests::kSuccess);
+    });
+    message(QStringLiteral("%1 tests, %2 passed, %3 failed")
+                .arg(tests.size())
+                .arg(tests.size() - failed)
+                .arg(failed));
+    if (!request.junit.isEmpty()) {
+        try {
+            writeFileAtomically(request.junit,
+                                UnitTests::junitReport(
+                                    QFileInfo(request.exec.input).completeBaseName(), tests, runs));
+        } catch (const AppError &e) {
+            throw setupError(e.message());
+        }
+    }
+    return failed > 0 ? ExitFailed : ExitOk;
+}
+
+int benchCommand(Arguments &args, const Paths &paths)
+{
+    const CheckRequest request = parseCheck(args, QStringLiteral("bench"));
+    const auto world = openWorld(paths);
+    const QString connectionString = connectionFor(request.exec, *world);
+    const QString script = readText(request.exec.input);
+
+    ExecWorker worker;
+    openOnWorker(worker, connectionString);
+    UnitTests::BenchResult result;
+    worker.runSync([&](DbConnection &connection) {
+        result = UnitTests::runScript(connection, script, request.runs);
+    });
+    if (!result.error.isEmpty()) {
+        message(QStringLiteral("Run %1 of %2 failed: %3")
+                    .arg(result.cycles + 1)
+                    .arg(request.runs)
+                    .arg(result.error));
+        return ExitFailed;
+    }
+    QTextStream out(stdout);
+    out.setEncoding(QStringConverter::Utf8);
+    out << "runs\t" << result.cycles << '\n'
+        << "total\t" << result.elapsedMs << " ms\t" << UnitTests::batchTime(result.elapsedMs)
+        << '\n'
+        << "per run\t"
+        << QString::number(double(result.elapsedMs) / double(qMax(1, result.cycles)), 'f', 3)
+        << " ms\n"
+        << "runs per second\t"
+        << QString::number(UnitTests::runsPerSecond(result.cycles, result.elapsedMs), 'f', 2)
+        << '\n'
+        << "result\t" << result.lastRows << '\n';
+    return ExitOk;
+}
+
 Paths pathsFor(Arguments &args)
 {
     Paths paths = Paths::standard();
@@ -978,6 +1151,10 @@ int main(int argc, char **argv)
             return exportCommand(args, paths);
         if (command == QLatin1String("import"))
             return importCommand(args, paths);
+        if (command == QLatin1String("test"))
+            return testCommand(args, paths);
+        if (command == QLatin1String("bench"))
+            return benchCommand(args, paths);
         throw UsageError{QStringLiteral("unknown command \"%1\"").arg(command)};
     } catch (const UsageError &e) {
         message(QStringLiteral("dbeditor-cli: ") + e.message);
