@@ -7,7 +7,8 @@
 //   scroll-step-max-ms  the longest single pull (how long the grid stays unanswering)
 // and "rows N", the rows the grid holds at the end.
 //
-// Usage: bench_table DATABASE_FILE [TABLE]   (TABLE defaults to "t")
+// Usage: bench_table DATABASE_FILE|CONNECTION_STRING [TABLE]   (TABLE defaults to "t"; an
+// argument holding "Provider=" is a connection string, anything else an SQLite file)
 #include "connections/ProfileStore.h"
 #include "support/Cfg.h"
 #include "support/DesktopPlatform.h"
@@ -73,7 +74,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: bench_table DATABASE_FILE [TABLE]\n");
+        std::fprintf(stderr, "usage: bench_table DATABASE_FILE|CONNECTION_STRING [TABLE]\n");
         return 2;
     }
     const QString table = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("t");
@@ -82,7 +83,10 @@ int main(int argc, char **argv)
     ConnectionProfile p;
     p.name = QStringLiteral("Bench");
     p.custom = true;
-    p.connectionString = "Provider=SQLite;Data Source=" + QString::fromLocal8Bit(argv[1]) + ";";
+    const QString target = QString::fromLocal8Bit(argv[1]);
+    p.connectionString = target.contains(QLatin1String("Provider="))
+                             ? target
+                             : "Provider=SQLite;Data Source=" + target + ";";
     w.profiles.saveProfile(p);
 
     QElapsedTimer timer;

@@ -400,13 +400,14 @@ struct ResultCursor::Engine
     // MySQL and MariaDB: the statement's rows streamed from the server as they are read.
     MYSQL *my = nullptr;
     MYSQL_RES *myResult = nullptr;
+    QString myConnection; // for a second session that stops the statement
     std::vector<MyForm> myForms;
     std::vector<int> myBits; // BIT(n) widths
 
     ~Engine()
     {
         if (myResult)
-            finishMy();
+            leaveMy();
         if (pgRow)
             PQclear(pgRow);
         if (pgSent) {
@@ -483,6 +484,35 @@ struct ResultCursor::Engine
                 mysql_free_result(more);
         }
         return failure;
+    }
+
+    // A streamed result left before its end (a window closed, a caller that stops): the server
+    // keeps sending every row, and the connection takes the next statement only once they are
+    // read. A short rest is read away; a longer one is cut short by stopping the statement from
+    // a second session, as Stop does.
+    void leaveMy()
+    {
+        constexpr int kReadAwayRows = 10000;
+        int rest = 0;
+        while (mysql_fetch_row(myResult)) {
+            if (++rest == kReadAwayRows) {
+                stopMyStatement();
+                break;
+            }
+        }
+        finishMy();
+    }
+
+    void stopMyStatement() const
+    {
+        try {
+            DbConnection killer(myConnection);
+            killer.setConnectionTimeout(5);
+            killer.open();
+            killer.execute(QStringLiteral("KILL QUERY %1").arg(mysql_thread_id(my)));
+        } catch (const AppError &) {
+            // The rest is read away instead.
+        }
     }
 
     void startMy(const QString &sql, ResultStore &header)
@@ -629,6 +659,7 @@ ResultCursor::ResultCursor(DbConnection &connection, const QString &sql, Reader 
     }
     e.pg = nullptr;
     if (reader == Reader::Native && (e.my = mySqlHandle(connection))) {
+        e.myConnection = connection.connectionString();
         e.startMy(sql, m_header);
         return;
     }

@@ -255,15 +255,18 @@ private slots:
             QStringLiteral("select v, v is null as missing, 'x' as t from native_values"));
     }
 
-    // MariaDB's rows are streamed: a reader left early, a failing statement and a statement
-    // without rows leave the connection ready for the next one.
+    // MariaDB's rows are streamed: a reader left early (of a few rows, or of a billion, which
+    // the server is asked to stop sending), a failing statement and a statement without rows
+    // leave the connection ready for the next one.
     void mariaDbConnectionUsableAfterwards_data()
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("rows");
-        QTest::newRow("left early")
-            << QStringLiteral("select seq from seq_1_to_200000") << QString() << 0;
+        QTest::newRow("left early, short rest")
+            << QStringLiteral("select seq from seq_1_to_5000") << QString() << 0;
+        QTest::newRow("left early, endless rest")
+            << QStringLiteral("select seq from seq_1_to_1000000000") << QString() << 0;
         QTest::newRow("syntax") << QStringLiteral("selec 1") << QStringLiteral("SQL syntax") << -1;
         QTest::newRow("not a query") << QStringLiteral("set @dbe_native = 1")
                                      << QStringLiteral("does not return a result set") << -1;
@@ -369,6 +372,37 @@ private slots:
         QCOMPARE(next.rowCount(), 1);
         QCOMPARE(next.text(0, 0), QStringLiteral("42"));
         DbQuery query(connection, QStringLiteral("select 'still' || ' here'"));
+        query.open();
+        QCOMPARE(query.value(0).toString(), QStringLiteral("still here"));
+    }
+
+    // MariaDB fails at row 5,000 (a subquery that returns two rows there): the 4,999 rows
+    // before it arrive, then the server's message; the connection takes the next statement.
+    void mariaDbErrorInTheMiddleComesAfterTheRowsRead()
+    {
+        DbConnection connection;
+        if (!openServer(Kind::MariaDb, connection))
+            QSKIP(Backends::missingMessage(Kind::MariaDb));
+        ResultCursor cursor(connection,
+                            QStringLiteral("select t.seq, (select s.seq from seq_1_to_2 s "
+                                           "where t.seq = 5000 or s.seq = 1) as q "
+                                           "from seq_1_to_10000 t"));
+        ResultStore rows = cursor.header();
+        const QString error = failureOf([&] {
+            while (cursor.fetch(rows, 256) > 0) {
+            }
+        });
+        QVERIFY2(error.contains(QLatin1String("more than 1 row")), qPrintable(error));
+        QCOMPARE(rows.rowCount(), 4999);
+        QCOMPARE(rows.text(4998, 0), QStringLiteral("4999"));
+        QCOMPARE(rows.text(4998, 1), QStringLiteral("1"));
+        QVERIFY(cursor.atEnd());
+
+        const ResultStore next
+            = readAll(connection, QStringLiteral("select 41 + 1"), Reader::Native);
+        QCOMPARE(next.rowCount(), 1);
+        QCOMPARE(next.text(0, 0), QStringLiteral("42"));
+        DbQuery query(connection, QStringLiteral("select concat('still', ' here')"));
         query.open();
         QCOMPARE(query.value(0).toString(), QStringLiteral("still here"));
     }
