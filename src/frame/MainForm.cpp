@@ -60,6 +60,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildTableCommands();
     buildWizardCommands();
     buildObjectCommands();
+    buildVcsCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;

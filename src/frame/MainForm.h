@@ -3,11 +3,13 @@
 #include "sql/EditorHost.h"
 #include "support/RuleList.h"
 #include "support/Services.h"
+#include "vcs/VcsProcess.h"
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ActionStats;
 class ErrorServer;
@@ -59,6 +61,9 @@ class TGrantFormA;
 class TWzdExt;
 class TImpWzd;
 class TWzdSt;
+class TVcsPanel;
+class TSVNForm;
+class QDockWidget;
 enum class ElementKind;
 
 // The main window and the frame services it offers every other window: the data directory,
@@ -241,6 +246,18 @@ public:
     TFIndex *indexForm() const { return m_indexForm; }
     TGrantFormA *grantForm() const { return m_grantForm; }
 
+    // Version control: the commands of the "Vers&ion Control" menu by tag (0 log, 1 check
+    // modification, 2 add, 3 update, 4 commit, 5 diff, 6 revert, 7 repository browser,
+    // 8 setting, 9 about, 10 checkout, 11 init, -1 custom command) on the current editor's
+    // script; the client's output shows in the panel while it runs.
+    void SVNCommandExecute(int tag);
+    void SVNConfigureExecute();
+    void OpenSaveDirectory();
+    void OpenfromSVN();
+    // "Open from version control", made at its first use and kept for the whole run.
+    TSVNForm *svnForm();
+    TVcsPanel *vcsPanel() const { return m_vcsPanel; }
+
     QTabWidget *PageBin = nullptr;
     QTabWidget *Pane = nullptr;
     QSplitter *spl1 = nullptr;
@@ -313,6 +330,10 @@ private:
     bool writeSqlPlusLogin(const QString &script, QStringList &arguments);
     QAction *
     makeAction(const QString &name, const QString &caption, const QString &hint = QString());
+    void buildVcsCommands();
+    void updateVcsCommands();
+    void runVcsCommand(const VcsCommand &command);
+    void vcsCommandEnded(const VcsCommand &command, const VcsProcess::Outcome &outcome);
 
     Services m_services;
     QStringList m_arguments;
@@ -366,4 +387,16 @@ private:
     TWzdExt *m_wzdExt = nullptr;
     TWzdSt *m_wzdSt = nullptr;
     TImpWzd *m_impWzd = nullptr;
+    struct VcsWatchedFile
+    {
+        QPointer<TSQLForm> editor;
+        QString file;
+        QByteArray fingerprint;
+    };
+    std::vector<VcsWatchedFile> m_vcsWatched;
+    TVcsPanel *m_vcsPanel = nullptr;
+    QDockWidget *m_vcsDock = nullptr;
+    TSVNForm *m_svnForm = nullptr;
+    // The first folder of "Open sql script"; set by "Open from version control".
+    QString m_openScriptFolder;
 };

@@ -351,7 +351,7 @@ void TMainForm::LoadSQL()
 {
     const auto file = interaction().openFileName(
         QStringLiteral("Open sql script"),
-        QString(),
+        m_openScriptFolder,
         QStringLiteral("All types (*.sql *.snp *.txt *.ora);;SQL Scripts (*.sql);;Snapshots "
                        "(*.snp);;Text (*.txt);;Ora files (*.ora);;All files (*)"));
     if (file && !file->isEmpty())

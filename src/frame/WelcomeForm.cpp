@@ -25,7 +25,7 @@ const ButtonSpec kButtons[] = {
     {"btnWizard", "Connection wizard", "ConnectionWizard"},
     {"btnNewSql", "New sql script", "NewSQL"},
     {"btnOpenSql", "Open sql script", "LoadSQL"},
-    {"btnVcs", "Open from version control", "OpenFromVersionControl"},
+    {"btnVcs", "Open from version control", "OpenfromSVN"},
     {"btnOptions", "Configure program", "ShowOptions"},
     {"btnHelp", "Database Editor help", "DBHelp"},
     {"btnWhatsNew", "What's new", "WhatsNew"},

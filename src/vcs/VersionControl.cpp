@@ -87,6 +87,25 @@ VcsCommand BasicVersionControl::run(const QStringList &arguments, bool changesFi
     return c;
 }
 
+QString BasicVersionControl::checkoutTarget(const QString &path) const
+{
+    if (path.trimmed().isEmpty())
+        return path;
+    return withoutTrailingSeparator(
+        QDir(workFolder()).absoluteFilePath(QDir::fromNativeSeparators(path)));
+}
+
+VcsCommand BasicVersionControl::checkoutRun(const QStringList &arguments) const
+{
+    VcsCommand c = run(arguments, true);
+    // The client makes the target folder: it runs in the nearest folder that exists.
+    QString folder = arguments.last().isEmpty() ? c.workingDir : arguments.last();
+    while (!QFileInfo(folder).isDir() && folder != QFileInfo(folder).path())
+        folder = QFileInfo(folder).path();
+    c.workingDir = folder;
+    return c;
+}
+
 VcsCommand BasicVersionControl::openFile(const QString &file) const
 {
     VcsCommand c;
@@ -205,7 +224,7 @@ VcsCommand Subversion::Checkout()
 
 VcsCommand Subversion::Checkout(const QString &repository, const QString &path)
 {
-    return run({"checkout", kSvnQuiet, "--", repository, withoutTrailingSeparator(path)}, true);
+    return checkoutRun({"checkout", kSvnQuiet, "--", repository, checkoutTarget(path)});
 }
 
 VcsCommand Subversion::CustomCommand(const QString &cmd)
@@ -296,7 +315,7 @@ VcsCommand Mercurial::Checkout()
 
 VcsCommand Mercurial::Checkout(const QString &repository, const QString &path)
 {
-    return run({"clone", kHgQuiet, "--", repository, withoutTrailingSeparator(path)}, true);
+    return checkoutRun({"clone", kHgQuiet, "--", repository, checkoutTarget(path)});
 }
 
 VcsCommand Mercurial::CustomCommand(const QString &cmd)
@@ -402,7 +421,7 @@ VcsCommand Git::Checkout()
 
 VcsCommand Git::Checkout(const QString &repository, const QString &path)
 {
-    return run({"clone", "--", repository, withoutTrailingSeparator(path)}, true);
+    return checkoutRun({"clone", "--", repository, checkoutTarget(path)});
 }
 
 VcsCommand Git::CustomCommand(const QString &cmd)

@@ -96,8 +96,12 @@ protected:
     virtual QString installationText() const = 0;
     // The working folder without its trailing separator; the home folder when there is none.
     QString workFolder() const;
-    VcsCommand run(const QStringList &arguments, bool changesFiles = false) const;
+    virtual VcsCommand run(const QStringList &arguments, bool changesFiles = false) const;
     VcsCommand openFile(const QString &file) const;
+    // A checkout's target folder, absolute (a relative one lies in the working folder).
+    QString checkoutTarget(const QString &path) const;
+    // Checkout or clone into the folder that is the last argument.
+    VcsCommand checkoutRun(const QStringList &arguments) const;
     static QStringList splitCustom(const QString &cmd);
 
 private:
@@ -130,7 +134,7 @@ public:
 
 protected:
     QString installationText() const override;
-    VcsCommand run(const QStringList &arguments, bool changesFiles = false) const;
+    VcsCommand run(const QStringList &arguments, bool changesFiles = false) const override;
 };
 
 class Mercurial : public BasicVersionControl

@@ -60,9 +60,10 @@ TestInteraction::inputText(const QString &title, const QString &prompt, const QS
 }
 
 std::optional<QString>
-TestInteraction::openFileName(const QString &title, const QString &, const QString &filter)
+TestInteraction::openFileName(const QString &title, const QString &dir, const QString &filter)
 {
     auto answer = take(QStringLiteral("open"), title, filter);
+    m_prompts.back().dir = dir;
     if (!answer || answer->isNull())
         return std::nullopt;
     return answer->toString();
