@@ -60,6 +60,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildTableCommands();
     buildWizardCommands();
     buildObjectCommands();
+    buildUnitCommands();
     buildVcsCommands();
 
     ShowForm = false;
@@ -365,6 +366,7 @@ void TMainForm::createWindows()
     createConnectionCenter();
     createObjectDialogs();
     createEditorWindows();
+    createPluginWindow();
     // The recent list is there from the start, for the welcome screen and the File menu.
     m_recent->load();
     ReloadMenu();

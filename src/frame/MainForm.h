@@ -61,6 +61,9 @@ class TGrantFormA;
 class TWzdExt;
 class TImpWzd;
 class TWzdSt;
+class TUnitForm;
+class TDAForm;
+class TPlugForm;
 class TVcsPanel;
 class TSVNForm;
 class QDockWidget;
@@ -122,6 +125,17 @@ public:
     TWzdSt *ddlWizard();
     // The import wizard, made at its first use and kept for the whole run.
     TImpWzd *importWizard();
+    // The unit test window and the script tester, made at their first use and kept for the
+    // whole run; the plug-in window, made with the other windows.
+    TUnitForm *unitForm();
+    TDAForm *scriptTester();
+    TPlugForm *plugForm() const { return m_plugForm; }
+    // "SQL Unit Testing": the unit test window on the connection center's database, or the
+    // "Connect to database!" window while the center is not connected.
+    void UnitTestingExecute();
+    // "SQL script tester": the script tester on the profile of the active editor or table
+    // window, while the connection center is connected.
+    void SQLTesterExecute();
     // Opens `tablename` in a new table window on the profile `provider`; the window is docked
     // also when opening fails (the failure propagates).
     TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
@@ -309,6 +323,8 @@ private:
     void buildTableCommands();
     void buildWizardCommands();
     void updateWizardCommands();
+    void buildUnitCommands();
+    void createPluginWindow();
     void createEditorWindows();
     TSQLForm *dockEditor(TSQLForm *editor);
     // A new editor that shares the recent list; not docked yet.
@@ -387,6 +403,9 @@ private:
     TWzdExt *m_wzdExt = nullptr;
     TWzdSt *m_wzdSt = nullptr;
     TImpWzd *m_impWzd = nullptr;
+    TUnitForm *m_unitForm = nullptr;
+    TDAForm *m_daForm = nullptr;
+    TPlugForm *m_plugForm = nullptr;
     struct VcsWatchedFile
     {
         QPointer<TSQLForm> editor;

@@ -40,7 +40,7 @@ const WizardEntry kEntries[] = {
 // The targets whose windows exist in this program.
 bool targetAvailable(int tag)
 {
-    return tag == 1 || tag == 2 || tag == 4 || tag == 5;
+    return tag == 1 || tag == 2 || tag == 4 || tag == 5 || tag == 6;
 }
 } // namespace
 
@@ -131,6 +131,11 @@ void TMainForm::ExpImpExecute(int tag)
     } else if (auto *table = qobject_cast<TTblForm *>(page)) {
         sql = QStringLiteral("Select * from ") + table->TabName()->currentText();
         profile = table->GetDBName();
+    }
+    // The script tester does nothing while the connection center is not connected.
+    if (tag == 6) {
+        SQLTesterExecute();
+        return;
     }
     if (!m_center || !m_center->Selected.isOpen()) {
         if (m_center)
