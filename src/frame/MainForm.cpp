@@ -62,6 +62,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildObjectCommands();
     buildUnitCommands();
     buildVcsCommands();
+    buildDesignCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;

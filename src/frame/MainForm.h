@@ -58,6 +58,10 @@ class TTrigForm;
 class TProcForm;
 class TFIndex;
 class TGrantFormA;
+class TTabForm;
+class TWzdKey;
+class TDescFormX;
+class TGenDataForm;
 class TWzdExt;
 class TImpWzd;
 class TWzdSt;
@@ -259,6 +263,16 @@ public:
     TProcForm *procForm() const { return m_procForm; }
     TFIndex *indexForm() const { return m_indexForm; }
     TGrantFormA *grantForm() const { return m_grantForm; }
+    // The table designer, the constraint wizard, the description window and the fill dialog,
+    // made at their first use.
+    TTabForm *tableDesigner();
+    TWzdKey *constraintWizard();
+    TDescFormX *descriptionForm();
+    TGenDataForm *fillDialog();
+    // Shows the designer, first with the columns of `alterTable` when it is not empty.
+    void showTableDesigner(const QString &alterTable);
+    // Describes the grid of `table` in the description window.
+    void describeTable(TTblForm &table);
 
     // Version control: the commands of the "Vers&ion Control" menu by tag (0 log, 1 check
     // modification, 2 add, 3 update, 4 commit, 5 diff, 6 revert, 7 repository browser,
@@ -337,6 +351,7 @@ private:
     void addSqlPlusMenu(TSQLForm &editor);
     void buildObjectMenus();
     void createObjectDialogs();
+    void buildDesignCommands();
     // Names of the object nodes of the given categories in every profile's tree.
     QStringList treeObjectNames(const QStringList &categories) const;
     // Starts a command setting (program and arguments, see ObjectCommands::splitCommand) with
@@ -400,6 +415,10 @@ private:
     TProcForm *m_procForm = nullptr;
     TFIndex *m_indexForm = nullptr;
     TGrantFormA *m_grantForm = nullptr;
+    TTabForm *m_tabForm = nullptr;
+    TWzdKey *m_wzdKey = nullptr;
+    TDescFormX *m_descForm = nullptr;
+    TGenDataForm *m_genDataForm = nullptr;
     TWzdExt *m_wzdExt = nullptr;
     TWzdSt *m_wzdSt = nullptr;
     TImpWzd *m_impWzd = nullptr;

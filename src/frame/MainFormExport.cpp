@@ -8,6 +8,7 @@
 #include "sql/SqlForm.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include "tables/DataForms.h"
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FmTree.h"
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 
@@ -40,7 +42,7 @@ const WizardEntry kEntries[] = {
 // The targets whose windows exist in this program.
 bool targetAvailable(int tag)
 {
-    return tag == 1 || tag == 2 || tag == 4 || tag == 5 || tag == 6;
+    return tag == 1 || tag == 2 || tag == 4 || tag == 5 || tag == 6 || tag == 7;
 }
 } // namespace
 
@@ -145,6 +147,17 @@ void TMainForm::ExpImpExecute(int tag)
     if (tag == 5) {
         if (m_fmTree)
             interaction().execDialog(*m_fmTree);
+        return;
+    }
+    if (tag == 7) {
+        TGenDataForm *fill = fillDialog();
+        if (fill->isVisible())
+            return;
+        fill->setConnectionString(profile.isEmpty() ? QString()
+                                                    : profiles().storedConnectionString(profile));
+        auto *table = qobject_cast<TTblForm *>(page);
+        fill->TabName->setText(table ? table->TabName()->currentText() : QString());
+        interaction().execDialog(*fill);
         return;
     }
     if (tag == 2) {

@@ -4,6 +4,7 @@
 #include "connections/ProfileStore.h"
 #include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
+#include <QTableView>
 #include "frame/WinForm.h"
 #include "sql/CompletionElements.h"
 #include "support/Cfg.h"
@@ -86,6 +87,18 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     };
     hooks.fieldForm = [this](QTableView &grid) {
         GenerateFields(grid);
+    };
+    hooks.alterTable = [this](const QString &table) {
+        showTableDesigner(table);
+    };
+    hooks.getInfo = [this](QTableView &grid) {
+        // The grid's own window.
+        for (QWidget *w = &grid; w; w = w->parentWidget()) {
+            if (auto *table = qobject_cast<TTblForm *>(w)) {
+                describeTable(*table);
+                return;
+            }
+        }
     };
     // Completion offers the columns of the table opened last, in whichever table window.
     hooks.setTableColumns = [this](const QList<TableColumnElement> &columns) {

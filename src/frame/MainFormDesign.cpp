@@ -1,0 +1,145 @@
+// The main window's table designer, constraint wizard, description window and fill dialog.
+#include "connections/Database.h"
+#include "connections/RowSet.h"
+#include "frame/MainForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "tables/DataForms.h"
+#include "tables/TabForm.h"
+#include "tables/TblForm.h"
+#include "tables/TypeMapping.h"
+#include "tables/WzdKey.h"
+#include "tree/ConnectionCenter.h"
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QSqlDriver>
+#include <QTabWidget>
+#include <QTableView>
+
+void TMainForm::buildDesignCommands()
+{
+    QAction *newTable = makeAction(QStringLiteral("NewTable"), QStringLiteral("Create table"));
+    newTable->setShortcut(QKeySequence(Qt::ALT | Qt::Key_3));
+    connect(newTable, &QAction::triggered, this, [this] { showTableDesigner(QString()); });
+    QAction *constraint = makeAction(QStringLiteral("CreateConstraint"),
+                                     QStringLiteral("Constraint wizard"),
+                                     QStringLiteral("Create or delete constraint"));
+    connect(constraint, &QAction::triggered, this, [this] {
+        TWzdKey *wizard = constraintWizard();
+        DbConnection *connection = centerConnection();
+        if (connection && connection->isOpen())
+            wizard->setDatabase(connection->driverName(), connection->database().driver());
+        else
+            wizard->setDatabase(QString(), nullptr);
+        interaction().execDialog(*wizard);
+    });
+    QAction *description
+        = makeAction(QStringLiteral("ActDescription"), QStringLiteral("Description"));
+    connect(description, &QAction::triggered, this, [this] {
+        TDescFormX *form = descriptionForm();
+        const int at = Pane->indexOf(form);
+        if (at < 0 || !Pane->isTabVisible(at)) {
+            Docking(form, Pane);
+            Pane->setCurrentWidget(form);
+        } else {
+            Pane->setTabVisible(at, false);
+        }
+    });
+    if (QMenu *create = menuBar()->findChild<QMenu *>(QStringLiteral("mnuCreateObject"))) {
+        create->insertAction(create->actions().value(0), newTable);
+        create->addSeparator();
+        create->addAction(constraint);
+    }
+    if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
+        view->addAction(description);
+}
+
+TTabForm *TMainForm::tableDesigner()
+{
+    if (!m_tabForm) {
+        m_tabForm = new TTabForm(
+            cfg(),
+            interaction(),
+            [this](const QString &sql) { GenerateSQL(sql); },
+            GetDataDir(),
+            this);
+        m_tabForm->hide();
+    }
+    return m_tabForm;
+}
+
+void TMainForm::showTableDesigner(const QString &alterTable)
+{
+    TTabForm *designer = tableDesigner();
+    DbConnection *connection = centerConnection();
+    const bool open = connection && connection->isOpen();
+    designer->setDatabase(open ? connection->driverName() : QString(),
+                          open ? connection->database().driver() : nullptr,
+                          TypeMapping::currentDbType(cfg()));
+    if (!alterTable.isEmpty()) {
+        if (!open) {
+            if (m_center)
+                m_center->ShowErrorMessage();
+            return;
+        }
+        try {
+            designer->CreateTableFromTableName(alterTable, *connection);
+        } catch (const AppError &e) {
+            ShowErrorMsg(e.message(), e.className());
+            return;
+        }
+    }
+    interaction().execDialog(*designer);
+}
+
+TWzdKey *TMainForm::constraintWizard()
+{
+    if (!m_wzdKey) {
+        m_wzdKey = new TWzdKey(
+            interaction(), [this](const QString &sql) { GenerateSQL(sql); }, this);
+        m_wzdKey->hide();
+    }
+    return m_wzdKey;
+}
+
+TDescFormX *TMainForm::descriptionForm()
+{
+    if (!m_descForm) {
+        m_descForm = new TDescFormX(interaction(), this);
+        m_descForm->hide();
+    }
+    return m_descForm;
+}
+
+void TMainForm::describeTable(TTblForm &table)
+{
+    QPointer<TTblForm> window(&table);
+    descriptionForm()->CreateInfo([this, window]() -> std::optional<TDescFormX::Source> {
+        if (!window)
+            return std::nullopt;
+        TDescFormX::Source source;
+        DbRowSet &rows = window->ADOTable();
+        if (!rows.isOpen())
+            return source;
+        for (const DbColumn &c : rows.columns())
+            source.fields.append(
+                {c.displayName, TypeMapping::columnTypeName(int(c.kind), cfg()), c.size});
+        source.recordCount = rows.recordCount();
+        return source;
+    });
+    Docking(m_descForm, Pane);
+    Pane->setCurrentWidget(m_descForm);
+}
+
+TGenDataForm *TMainForm::fillDialog()
+{
+    if (!m_genDataForm) {
+        m_genDataForm = new TGenDataForm(
+            interaction(), [this](const QString &sql) { SQLUpdate(sql, QString()); }, this);
+        m_genDataForm->hide();
+    }
+    return m_genDataForm;
+}
