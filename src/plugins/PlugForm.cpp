@@ -71,10 +71,11 @@ void TPlugForm::rebuild()
     for (const PluginInfo &info : Plugins::discover(m_folders)) {
         if (!info.ok) {
             m_failed.append(info);
-            auto *item = new QListWidgetItem(style()->standardIcon(QStyle::SP_MessageBoxWarning),
-                                             QStringLiteral("%1: %2").arg(info.path, info.failure),
-                                             FailedList);
-            item->setToolTip(item->text());
+            auto *item = new QListWidgetItem(
+                style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                QStringLiteral("%1: %2").arg(QFileInfo(info.path).fileName(), info.failure),
+                FailedList);
+            item->setToolTip(info.path + QStringLiteral("\n") + info.failure);
             continue;
         }
         const int index = int(m_plugins.size());

@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +30,8 @@ TDAForm::TDAForm(Interaction &interaction, QsciLexer *lexer, QWidget *parent)
         SQLData->setLexer(lexer);
     SQLData->setUtf8(true);
     SQLData->setText(QStringLiteral("Select * from tree"));
+    // Escape closes the window from the editor too, which would otherwise keep the key.
+    SQLData->installEventFilter(this);
 
     CycEdit = new QSpinBox(this);
     CycEdit->setObjectName(QStringLiteral("CycEdit"));
@@ -174,6 +177,16 @@ void TDAForm::Stop()
 void TDAForm::ClearResult()
 {
     RView->clear();
+}
+
+bool TDAForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SQLData && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !SQLData->isListActive()) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TDAForm::done(int result)

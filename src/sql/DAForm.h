@@ -57,6 +57,7 @@ signals:
 
 protected:
     void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setRunning(bool on);

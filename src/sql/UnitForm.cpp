@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
@@ -65,6 +66,8 @@ TUnitForm::TUnitForm(Interaction &interaction, QsciLexer *lexer, QWidget *parent
         TestSQL->setLexer(lexer);
     TestSQL->setUtf8(true);
     TestSQL->setMinimumHeight(80);
+    // Escape closes the window from the editor too, which would otherwise keep the key.
+    TestSQL->installEventFilter(this);
     TestAssert = new QComboBox(this);
     TestAssert->setObjectName(QStringLiteral("TestAssert"));
     TestAssert->addItems(UnitTests::conditionNames());
@@ -97,6 +100,10 @@ TUnitForm::TUnitForm(Interaction &interaction, QsciLexer *lexer, QWidget *parent
                                QStringLiteral("Result")});
     TestCase->header()->setStretchLastSection(false);
     TestCase->header()->setSectionResizeMode(SqlCol, QHeaderView::Stretch);
+    TestCase->setColumnWidth(NameCol, 180);
+    TestCase->setColumnWidth(ConditionCol, 110);
+    TestCase->setColumnWidth(MessageCol, 180);
+    TestCase->setColumnWidth(RowsCol, 100);
     connect(TestCase, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int) {
         TestCaseDblClick(item);
     });
@@ -393,6 +400,16 @@ void TUnitForm::updateCommands()
     command(QStringLiteral("DeleteTest"))->setEnabled(idle && selected);
     command(QStringLiteral("RunTest"))->setEnabled(idle && TestCase->topLevelItemCount() > 0);
     command(QStringLiteral("StopTest"))->setEnabled(m_running);
+}
+
+bool TUnitForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == TestSQL && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape && !TestSQL->isListActive()) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TUnitForm::reject()

@@ -67,6 +67,7 @@ signals:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});

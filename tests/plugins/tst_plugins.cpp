@@ -84,7 +84,7 @@ void TstPlugins::oneButtonForThePlugIn()
     QCOMPARE(form.Buttons->button(0)->text(), QStringLiteral("plug_alpha"));
     QVERIFY(form.Buttons->button(0)->isChecked());
     QCOMPARE(form.FailedList->count(), 1);
-    QVERIFY(form.FailedList->item(0)->text().contains("b.so"));
+    QVERIFY(form.FailedList->item(0)->text().startsWith("b.so: "));
     QVERIFY(form.FailedList->item(0)->text().contains("\"getdllinfo\" is missing"));
 
     form.Buttons->button(0)->click();

@@ -207,6 +207,13 @@ void TstUnitTestForms::saveLoadAndDoubleClick()
     QCOMPARE(form.TestCase->topLevelItemCount(), 1);
     QVERIFY(m_interaction.texts("message").join("|").contains("condition"));
 
+    // Escape closes the window, also from the SQL editor.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.TestSQL->setFocus();
+    QTest::keyClick(form.TestSQL, Qt::Key_Escape);
+    QVERIFY(!form.isVisible());
+
     // The copy button hands the SQL on and closes the window.
     QString copied;
     form.setOpenScript([&](const QString &sql) { copied = sql; });
@@ -280,6 +287,13 @@ void TstUnitTestForms::scriptTesterAddsItsBatchRow()
     tester.setOpenScript([&](const QString &sql) { opened = sql; });
     tester.show();
     tester.CloseButton->click();
+    QCOMPARE(opened, tester.SQLData->text());
+    QVERIFY(!tester.isVisible());
+    opened.clear();
+    tester.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tester));
+    QTest::keyClick(tester.SQLData, Qt::Key_Escape);
+    QVERIFY(!tester.isVisible());
     QCOMPARE(opened, tester.SQLData->text());
 }
 
