@@ -148,6 +148,7 @@ void TDAForm::Exec()
                     item->setText(1, QString::number(result.elapsedMs));
                     item->setText(2, QString::number(result.cycles));
                     item->setText(3, script);
+                    item->setToolTip(3, script);
                     item->setText(4, QString::number(result.lastRows));
                     RView->scrollToItem(item);
                     RunState->setText(
