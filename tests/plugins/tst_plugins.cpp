@@ -7,6 +7,15 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstddef>
+#include <dbeditor/plugin.h>
+
+// The information record keeps the layout plug-ins are built against.
+static_assert(sizeof(dbe_plugin_info) == 516);
+static_assert(offsetof(dbe_plugin_info, name_length) == 9);
+static_assert(offsetof(dbe_plugin_info, name) == 10);
+static_assert(offsetof(dbe_plugin_info, interface_version) == 265);
+static_assert(offsetof(dbe_plugin_info, reserved2) == 269);
 
 namespace {
 QString lib(const char *name)
