@@ -58,6 +58,7 @@ private slots:
     void saveLoadAndDoubleClick();
     void badFileShowsWhereItStopped();
     void stopEndsTheRunAndTheWindowStaysLive();
+    void unreachableDatabaseRunsNothing();
     void scriptTesterAddsItsBatchRow();
     void scriptTesterErrorAddsNoRow();
     void scriptTesterStops();
@@ -260,6 +261,22 @@ void TstUnitTestForms::stopEndsTheRunAndTheWindowStaysLive()
     QTRY_VERIFY_WITH_TIMEOUT((form.command("StopTest")->trigger(), finished.count() == 1), 20000);
     QCOMPARE(column(*form.TestCase, 5), QStringList({"Fail", " "}));
     QCOMPARE(form.RunState->text(), QStringLiteral("Stopped after 1 of 2 tests"));
+    QVERIFY(form.command("RunTest")->isEnabled());
+}
+
+void TstUnitTestForms::unreachableDatabaseRunsNothing()
+{
+    TUnitForm form(m_interaction, nullptr);
+    form.setConnectionString("Provider=SQLite;Data Source=" + m_dir->filePath("no/such.db") + ";");
+    typeTest(form, "one", "select 1", "isEqual", "1", "one row");
+    QSignalSpy finished(&form, &TUnitForm::runFinished);
+    form.command("RunTest")->trigger();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(column(*form.TestCase, 5), QStringList{" "});
+    QCOMPARE(form.RunState->text(), QStringLiteral("Not connected"));
+    const QStringList errors = m_interaction.texts("message");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("such.db"), qPrintable(errors[0]));
     QVERIFY(form.command("RunTest")->isEnabled());
 }
 
