@@ -1,4 +1,5 @@
 // The main window's unit test window, script tester and plug-in window.
+#include "connections/ConnectionString.h"
 #include "connections/ProfileStore.h"
 #include "frame/MainForm.h"
 #include "plugins/PlugForm.h"
@@ -15,9 +16,26 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSqlDatabase>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QUrl>
+
+namespace {
+// The string that reaches the database of `connection` (open) again: its connection string with
+// the login typed at its prompt, if any. Kept in memory only.
+QString reopenString(const DbConnection &connection)
+{
+    ConnectionString cs = ConnectionString::parse(connection.connectionString());
+    const QSqlDatabase db = connection.database();
+    const QString password = QStringLiteral("Password");
+    if (connection.isOpen() && !db.password().isEmpty() && db.password() != cs.value(password)) {
+        cs.set(QStringLiteral("User ID"), db.userName());
+        cs.set(password, db.password());
+    }
+    return cs.toString();
+}
+} // namespace
 
 void TMainForm::buildUnitCommands()
 {
@@ -107,7 +125,7 @@ void TMainForm::UnitTestingExecute()
     if (form->isVisible())
         return;
     // The tests run on a connection of their own to the connection center's database.
-    form->setConnectionString(m_center->Selected.connectionString());
+    form->setConnectionString(reopenString(m_center->Selected));
     interaction().execDialog(*form);
 }
 
@@ -126,7 +144,7 @@ void TMainForm::SQLTesterExecute()
     TDAForm *tester = scriptTester();
     if (tester->isVisible())
         return;
-    tester->setConnectionString(profile.isEmpty() ? m_center->Selected.connectionString()
+    tester->setConnectionString(profile.isEmpty() ? reopenString(m_center->Selected)
                                                   : profiles().storedConnectionString(profile));
     interaction().execDialog(*tester);
 }

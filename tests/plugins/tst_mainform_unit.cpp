@@ -1,10 +1,12 @@
 #include "../frame/MainWindowWorld.h"
+#include "TestServers.h"
 #include "plugins/PlugForm.h"
 #include "plugins/PluginHost.h"
 #include "sql/DAForm.h"
 #include "sql/SqlForm.h"
 #include "sql/UnitForm.h"
 #include "tree/ConnectionCenter.h"
+#include "tree/LoginDialog.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QButtonGroup>
@@ -27,6 +29,7 @@ private slots:
     void unitTestingNeedsTheConnectionCenter();
     void unitTestsRunOnTheCentersDatabase();
     void scriptTesterTakesTheEditorsProfile();
+    void unitTestsUseTheLoginTypedAtThePrompt();
     void pluginWindowIsDockedWithItsButtons();
 };
 
@@ -121,6 +124,59 @@ void TstMainFormUnit::scriptTesterTakesTheEditorsProfile()
     // Closing the tester opened its script in a new editor.
     QCOMPARE(w.form->PageBin->count(), pages + 1);
     QCOMPARE(w.form->currentEditor()->GSQL()->text(), QStringLiteral("select * from item"));
+}
+
+void TstMainFormUnit::unitTestsUseTheLoginTypedAtThePrompt()
+{
+    DBE_REQUIRE_SERVER(pg, Postgres);
+    // The profile holds no password; "Connect with another login" asks for it.
+    MainWindowWorld w(kShop, [&](TestEnv &env) {
+        MainWindowWorld::addProfile(
+            env,
+            "Pg",
+            QStringLiteral(
+                "Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=nobody;")
+                .arg(pg->host)
+                .arg(pg->port)
+                .arg(pg->database),
+            "PostgreSQL.scm");
+    });
+    TFormCCenter *center = w.form->connectionCenter();
+    QTreeWidgetItem *node = nullptr;
+    for (int i = 0; i < center->ConnectLst->topLevelItemCount(); ++i)
+        if (center->ConnectLst->topLevelItem(i)->text(0) == "Pg")
+            node = center->ConnectLst->topLevelItem(i);
+    QVERIFY(node);
+    center->ConnectLst->setCurrentItem(node);
+    w.env.interaction.queueDialog([&](QDialog &d) {
+        auto *login = qobject_cast<TLoginDialog *>(&d);
+        if (!login)
+            return int(QDialog::Rejected);
+        login->userBox()->setText(pg->user);
+        login->passwordBox()->setText(pg->password);
+        return int(QDialog::Accepted);
+    });
+    center->ChangeLogin();
+    QVERIFY(center->Selected.isOpen());
+
+    QString result;
+    w.env.interaction.queueDialog([&](QDialog &d) {
+        auto *form = qobject_cast<TUnitForm *>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        form->TestSQL->setText("select current_user");
+        form->TestAssert->setCurrentText("isNotNull");
+        form->command("AddTest")->trigger();
+        QSignalSpy finished(form, &TUnitForm::runFinished);
+        form->command("RunTest")->trigger();
+        if (finished.wait(20000))
+            result = form->TestCase->topLevelItem(0)->text(5) + " " + form->RunState->text();
+        return int(QDialog::Rejected);
+    });
+    w.form->action("UnitTesting")->trigger();
+    QCOMPARE(result, QStringLiteral("Succes 1 tests: 1 passed, 0 failed"));
+    // The password stays out of the profile.
+    QVERIFY(!w.form->profiles().storedConnectionString("Pg").contains(pg->password));
 }
 
 void TstMainFormUnit::pluginWindowIsDockedWithItsButtons()
