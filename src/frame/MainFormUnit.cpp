@@ -8,17 +8,20 @@
 #include "sql/SqlForm.h"
 #include "sql/UnitForm.h"
 #include "support/Errors.h"
+#include "support/Gradient.h"
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 
 #include <QAction>
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -90,6 +93,21 @@ void TMainForm::createPluginWindow()
     if (m_tray && m_tray->contextMenu())
         m_tray->contextMenu()->insertAction(m_tray->contextMenu()->actions().value(0),
                                             action(QStringLiteral("OpenPluginFolder")));
+    // The plug-in picture at the end of the status line shows and hides the window too.
+    if (Status && !Status->layout()) {
+        auto *img1 = new QToolButton(Status);
+        img1->setObjectName(QStringLiteral("img1"));
+        img1->setIcon(m_plugForm->windowIcon());
+        img1->setIconSize(QSize(14, 14));
+        img1->setAutoRaise(true);
+        img1->setToolTip(QStringLiteral("Plugins"));
+        connect(
+            img1, &QToolButton::clicked, action(QStringLiteral("PluginsForm")), &QAction::trigger);
+        auto *row = new QHBoxLayout(Status);
+        row->setContentsMargins(0, 0, 2, 0);
+        row->addStretch(1);
+        row->addWidget(img1);
+    }
     // Tool windows join the side panel when the main window first shows.
     connect(this, &TMainForm::firstShown, this, [this] { Docking(m_plugForm, Pane); });
 }

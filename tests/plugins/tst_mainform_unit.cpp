@@ -5,6 +5,7 @@
 #include "sql/DAForm.h"
 #include "sql/SqlForm.h"
 #include "sql/UnitForm.h"
+#include "support/Gradient.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/LoginDialog.h"
 #include <QAbstractButton>
@@ -17,6 +18,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
@@ -215,6 +217,13 @@ void TstMainFormUnit::pluginWindowIsDockedWithItsButtons()
     QVERIFY(w.form->Pane->isTabVisible(at));
     QCOMPARE(w.form->Pane->currentIndex(), at);
     toggle->trigger();
+    QVERIFY(!w.form->Pane->isTabVisible(at));
+    // So does the plug-in picture of the status line.
+    auto *img1 = w.form->Status->findChild<QToolButton *>("img1");
+    QVERIFY(img1);
+    img1->click();
+    QVERIFY(w.form->Pane->isTabVisible(at));
+    img1->click();
     QVERIFY(!w.form->Pane->isTabVisible(at));
 
     w.form->action("OpenPluginFolder")->trigger();
