@@ -435,6 +435,7 @@ private:
     TVcsPanel *m_vcsPanel = nullptr;
     QDockWidget *m_vcsDock = nullptr;
     TSVNForm *m_svnForm = nullptr;
+    bool m_vcsBrowsed = false;
     // The first folder of "Open sql script"; set by "Open from version control".
     QString m_openScriptFolder;
 };

@@ -152,9 +152,13 @@ void TMainForm::buildVcsCommands()
     m_vcsDock->setWidget(m_vcsPanel);
     addDockWidget(Qt::BottomDockWidgetArea, m_vcsDock);
     m_vcsDock->hide();
-    connect(m_vcsPanel, &TVcsPanel::started, this, [this](const VcsCommand &command) {
-        if (command.browseWhenStarted.isValid())
-            platform().openUrl(command.browseWhenStarted);
+    // A repository server is shown in the browser once it says it listens.
+    connect(m_vcsPanel->process(), &VcsProcess::output, this, [this](const QString &text, bool) {
+        const QUrl address = m_vcsPanel->process()->command().browseWhenStarted;
+        if (address.isValid() && !m_vcsBrowsed && text.contains(QLatin1String("listening at"))) {
+            m_vcsBrowsed = true;
+            platform().openUrl(address);
+        }
     });
     connect(m_vcsPanel, &TVcsPanel::finished, this, &TMainForm::vcsCommandEnded);
     updateVcsCommands();
@@ -334,6 +338,7 @@ void TMainForm::runVcsCommand(const VcsCommand &command)
             m_vcsWatched.push_back({editor, editor->fileName(), fingerprint(editor->fileName())});
         }
     }
+    m_vcsBrowsed = false;
     m_vcsDock->show();
     m_vcsDock->raise();
     SetStatus(QStringLiteral(" ") + command.displayText());

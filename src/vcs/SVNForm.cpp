@@ -161,8 +161,7 @@ void TSVNForm::Button1Click()
         m_interaction.error(e.message());
         return;
     }
-    m_output->clear();
-    m_output->appendPlainText(QStringLiteral("> ") + command.displayText());
+    m_output->setPlainText(QStringLiteral("> ") + command.displayText() + '\n');
     m_load->setEnabled(false);
     m_process->start(command);
 }

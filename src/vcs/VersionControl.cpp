@@ -286,8 +286,13 @@ VcsCommand Mercurial::Revert(const QString &projectFile)
 VcsCommand Mercurial::RepoBrowser()
 {
     // Served on the loopback address only: the repository is not offered to the network.
-    VcsCommand c
-        = run({"serve", kHgQuiet, "--address", "127.0.0.1", "--port", QString::number(kServePort)});
+    VcsCommand c = run({"serve",
+                        kHgQuiet,
+                        "--verbose", // says where it listens
+                        "--address",
+                        "127.0.0.1",
+                        "--port",
+                        QString::number(kServePort)});
     c.keepsRunning = true;
     c.browseWhenStarted = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(kServePort));
     return c;

@@ -15,9 +15,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
@@ -52,6 +55,7 @@ private slots:
     void openFromVersionControl_data();
     void openFromVersionControl();
     void stopEndsClient();
+    void repositoryBrowserServesOnLoopback();
     void openSaveDirectoryAndSetting();
 
 private:
@@ -432,6 +436,40 @@ void tst_VcsCommands::stopEndsClient()
     QVERIFY(panel->Output()->toPlainText().contains("was stopped"));
     QVERIFY(lastError(*w).isEmpty()); // the user stopped it: no error box
     QVERIFY(editor->PNotify()->Active());
+}
+
+void tst_VcsCommands::repositoryBrowserServesOnLoopback()
+{
+    if (!haveClient(1))
+        QSKIP("hg is not installed");
+    {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost, 8000))
+            QSKIP("the port of Mercurial's server, 8000, is in use here");
+    }
+    QTemporaryDir tmp;
+    QCOMPARE(client("hg", {"init", tmp.path()}, tmp.path()).exitCode, 0);
+    auto w = world(1);
+    TSQLForm *editor = w->form->NewSQL();
+    editor->SetText("select 1;\n");
+    w->env.interaction.queue(tmp.filePath("s.sql"));
+    editor->Save();
+    w->form->action("SVNRepositoryBrowser")->trigger();
+    TVcsPanel *panel = w->form->vcsPanel();
+    QVERIFY(panel->running());
+    const QUrl address("http://127.0.0.1:8000/");
+    QTRY_VERIFY_WITH_TIMEOUT(w->env.platform.openedUrls.contains(address), 60000);
+    // The page answers on the loopback address.
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(address));
+    QSignalSpy done(reply, &QNetworkReply::finished);
+    QVERIFY(done.wait(60000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QVERIFY(reply->readAll().contains("Mercurial"));
+    reply->deleteLater();
+    panel->Stop();
+    QVERIFY(panel->process()->waitForEnd());
+    QVERIFY(lastError(*w).isEmpty());
 }
 
 void tst_VcsCommands::openSaveDirectoryAndSetting()
