@@ -50,6 +50,8 @@ private slots:
     void chooseSystem();
     void editorWorkflow_data();
     void editorWorkflow();
+    void initAndCheckoutFromMenu_data();
+    void initAndCheckoutFromMenu();
     void noEditor();
     void failingClient();
     void openFromVersionControl_data();
@@ -306,6 +308,48 @@ void tst_VcsCommands::editorWorkflow()
     // The editors' notifiers watch again.
     QVERIFY(a->PNotify()->Active());
     QVERIFY(b->PNotify()->Active());
+}
+
+void tst_VcsCommands::initAndCheckoutFromMenu_data()
+{
+    systems();
+}
+
+void tst_VcsCommands::initAndCheckoutFromMenu()
+{
+    QFETCH(int, system);
+    if (!haveClient(system))
+        QSKIP("the client is not installed");
+    QTemporaryDir tmp;
+    auto w = world(system);
+    TSQLForm *editor = w->form->NewSQL();
+    editor->SetText("select 1;\n");
+    w->env.interaction.queue(tmp.filePath("first.sql"));
+    editor->Save();
+    if (system == 0) {
+        // Subversion has no Init; its Checkout asks for the repository in the open window.
+        QVERIFY(!w->form->action("SVNInit")->isEnabled());
+        w->form->SVNCommandExecute(11);
+        QCOMPARE(lastError(*w),
+                 QString("Method \"Init\" not exist in Subversion. "
+                         "(EVersionControlError)"));
+        w->form->action("SVNCheckout")->trigger();
+        QCOMPARE(w->env.interaction.prompts().back().kind, QString("dialog"));
+        QCOMPARE(w->env.interaction.prompts().back().title, QString("Open from version control "));
+        QVERIFY(!w->form->vcsPanel()->running());
+        return;
+    }
+    trigger(*w, "SVNInit");
+    QVERIFY2(lastError(*w).isEmpty(), qPrintable(lastError(*w)));
+    QVERIFY(QFileInfo(tmp.filePath(system == 1 ? ".hg" : ".git")).isDir());
+    QCOMPARE(client(systemName(system), {"status"}, tmp.path()).exitCode, 0);
+    // Checkout without arguments runs in the script's folder.
+    trigger(*w, "SVNAdd");
+    w->env.interaction.queue(QString("first"));
+    trigger(*w, "SVNCommit");
+    trigger(*w, "SVNCheckout");
+    QVERIFY2(lastError(*w).isEmpty(), qPrintable(lastError(*w)));
+    QVERIFY(w->form->vcsPanel()->process()->outcome().ok());
 }
 
 void tst_VcsCommands::noEditor()
