@@ -27,6 +27,8 @@ private slots:
     void notAWorkingCopy();
     void unreachableRepository_data();
     void unreachableRepository();
+    void updateConflictFails_data();
+    void updateConflictFails();
     void clientAskingForInputFails_data();
     void clientAskingForInputFails();
     void stopEndsServingClient();
@@ -453,6 +455,45 @@ void tst_VcsAdapters::unreachableRepository()
     }
     QVERIFY(!QFileInfo::exists(tmp.filePath("PWNED")));
     QVERIFY(!QFileInfo::exists(tmp.filePath("copy/PWNED")));
+}
+
+void tst_VcsAdapters::updateConflictFails_data()
+{
+    systems();
+}
+
+void tst_VcsAdapters::updateConflictFails()
+{
+    QFETCH(int, system);
+    if (!haveClient(system))
+        QSKIP("the client is not installed");
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    QString url;
+    const QString wc = makeWorkingCopy(system, root, &url);
+    if (system == 2)
+        QCOMPARE(client("git", {"push", "-q", "-u", "origin", "HEAD"}, wc).exitCode, 0);
+    // Someone else changes the line this working copy changes too.
+    const QString wc2 = root + "/wc2";
+    QVERIFY(run(adapter(system, root + "/")->Checkout(system == 1 ? wc : url, wc2)).ok());
+    writeText(wc2 + "/a.sql", "select 'theirs';\n");
+    QVERIFY(run(adapter(system, wc2 + "/")->Commit("theirs")).ok());
+    if (system == 1)
+        QCOMPARE(client("hg", {"push", "-q"}, wc2).exitCode, 0);
+    if (system == 2)
+        QCOMPARE(client("git", {"push", "-q"}, wc2).exitCode, 0);
+    writeText(wc + "/a.sql", "select 'mine';\n");
+
+    const VcsCommand update = adapter(system, wc + "/")->Update();
+    const auto outcome = run(update);
+    QVERIFY(outcome.started);
+    QVERIFY(!outcome.ok());
+    QVERIFY2(!VcsProcess::failureText(update, outcome).isEmpty(), "no failure text");
+    // The local change is kept: in the file or in the copy the client leaves beside it.
+    bool kept = false;
+    for (const QString &name : QDir(wc).entryList(QDir::Files | QDir::Hidden))
+        kept = kept || readText(wc + '/' + name).contains("select 'mine';");
+    QVERIFY(kept);
 }
 
 void tst_VcsAdapters::clientAskingForInputFails_data()
