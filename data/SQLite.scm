@@ -12,8 +12,9 @@ Function_open=1
 Table_owner=
 Table_name=name
 Table_source=sql
-Table_sql=SELECT name, sql FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY name
+Table_sql=SELECT m.name, m.sql, p.name || rtrim(' ' || p.type) || CASE WHEN p."notnull" THEN ' NOT NULL' ELSE '' END || CASE WHEN p.pk > 0 THEN ' PRIMARY KEY' ELSE '' END AS column_text FROM sqlite_master m JOIN pragma_table_info(m.name) p WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite!_%' ESCAPE '!' ORDER BY m.name, p.cid
 Table_open=1
+Table_columns=column_text
 Tablespace_owner=
 Tablespace_name=
 Tablespace_source=

@@ -273,6 +273,11 @@ public:
     void showTableDesigner(const QString &alterTable);
     // Describes the grid of `table` in the description window.
     void describeTable(TTblForm &table);
+    // The definition of `table` as the tree's database reports it; the statement template when
+    // it reports none (errors shown).
+    QString tableDefinition(const QString &table);
+    // Offers in the Create object menu only the kinds the tree's database has.
+    void updateCreateCommands();
 
     // Version control: the commands of the "Vers&ion Control" menu by tag (0 log, 1 check
     // modification, 2 add, 3 update, 4 commit, 5 diff, 6 revert, 7 repository browser,

@@ -6,11 +6,14 @@
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "tables/DataForms.h"
+#include "tables/DdlTemplates.h"
 #include "tables/TabForm.h"
+#include "tables/TableDefinition.h"
 #include "tables/TblForm.h"
 #include "tables/TypeMapping.h"
 #include "tables/WzdKey.h"
 #include "tree/ConnectionCenter.h"
+#include "tree/ObjectTree.h"
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,6 +58,81 @@ void TMainForm::buildDesignCommands()
     }
     if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
         view->addAction(description);
+
+    QAction *ddl = makeAction(QStringLiteral("TableDDL"),
+                              QStringLiteral("DDL"),
+                              QStringLiteral("The table's definition as the database reports it"));
+    connect(ddl, &QAction::triggered, this, [this] {
+        const QString table = GetName(QStringLiteral("Tables"));
+        if (!table.isEmpty())
+            GenerateSQL(tableDefinition(table));
+    });
+    if (QMenu *tables = objectMenu(ElementKind::Table))
+        tables->insertAction(tables->actions().value(1), ddl);
+    if (QMenu *create = menuBar()->findChild<QMenu *>(QStringLiteral("mnuCreateObject")))
+        connect(create, &QMenu::aboutToShow, this, &TMainForm::updateCreateCommands);
+}
+
+QString TMainForm::tableDefinition(const QString &table)
+{
+    DbConnection *connection = centerConnection();
+    if (connection && connection->isOpen()) {
+        try {
+            const QString text = TableDefinition::ddl(*connection, table);
+            if (!text.isEmpty())
+                return text;
+        } catch (const AppError &e) {
+            ShowErrorMsg(e.message(), e.className());
+        }
+    }
+    return Ddl::statementFor(ObjectTree::buildOrder().front().elementCode, table);
+}
+
+void TMainForm::updateCreateCommands()
+{
+    // The object kinds each database has; every kind on the others.
+    DbConnection *connection = centerConnection();
+    const QString driver
+        = connection && connection->isOpen() ? connection->driverName() : QString();
+    QStringList offered;
+    if (driver == QLatin1String("QSQLITE"))
+        offered = {"NewTable", "CreateTr", "CreateView", "CreateIndex", "CreateConstraint"};
+    else if (driver == QLatin1String("QPSQL"))
+        offered = {"NewTable",
+                   "NewUser",
+                   "CreateTS",
+                   "NewSQ",
+                   "CreateTr",
+                   "NewProc",
+                   "CreFunction",
+                   "CreateView",
+                   "CreType",
+                   "CreSchema",
+                   "CreateIndex",
+                   "RoleCreate",
+                   "CreateConstraint"};
+    else if (driver == QLatin1String("QMYSQL"))
+        offered = {"NewTable",
+                   "NewUser",
+                   "NewSQ",
+                   "CreateTr",
+                   "NewProc",
+                   "CreFunction",
+                   "CreateView",
+                   "CreSchema",
+                   "CreateIndex",
+                   "RoleCreate",
+                   "CreateConstraint"};
+    QMenu *create = menuBar()->findChild<QMenu *>(QStringLiteral("mnuCreateObject"));
+    if (!create)
+        return;
+    for (QAction *a : create->actions()) {
+        if (a->isSeparator() || a->objectName().isEmpty())
+            continue;
+        const bool on = offered.isEmpty() || offered.contains(a->objectName());
+        a->setVisible(on);
+        a->setEnabled(on);
+    }
 }
 
 TTabForm *TMainForm::tableDesigner()

@@ -106,7 +106,11 @@ void TMainForm::createConnectionCenter()
         return m_info->PrepareSqlScript(
             text, [driver](const QString &name) { return SqlNames::quotePart(name, driver); });
     };
-    host.statementFor = [](int code, const QString &text) {
+    // A table's double click shows its real definition unless "TableDDLOnDoubleClick" is off.
+    host.statementFor = [this](int code, const QString &text) {
+        if (ObjectTree::kindOfElement(code) == ElementKind::Table
+            && cfg().GetBool(QStringLiteral("TableDDLOnDoubleClick"), true))
+            return tableDefinition(text);
         return Ddl::statementFor(code, text);
     };
     host.objectMenu = [this](ElementKind kind) {
@@ -115,6 +119,7 @@ void TMainForm::createConnectionCenter()
     host.sessionSink = [this](const SecStruct &record) {
         if (m_info)
             m_info->MainSec = record;
+        updateCreateCommands();
     };
     m_completion = std::make_unique<CompletionElements>();
     m_center = new TFormCCenter(*m_profiles,

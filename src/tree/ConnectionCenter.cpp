@@ -324,6 +324,8 @@ void TFormCCenter::GenerateTreeEx(QTreeWidgetItem *treeNode,
     QTreeWidgetItem *category = ObjectTreeView::addCategoryNode(treeNode, itemName, imageIndex);
     SchemaRow columns;
     GetNames(columns.name, columns.owner, columns.source, itemName);
+    if (const int row = m_treeConf.FindIndex(itemName); row >= 0)
+        columns.columns = m_treeConf.row(row).columns;
     const int at = SchemaCategories::indexOf(itemName);
     const QString sql
         = at >= 0 ? m_cfg.GetString(m_treeConf.settingsKey(at), QString()) : QString();
@@ -338,6 +340,8 @@ void TFormCCenter::GenerateTreeEx(QTreeWidgetItem *treeNode,
     for (const QString &name : fill.names)
         AddElements(itemName, category, name, iconIndex);
     ObjectTreeView::addObjectNodes(category, fill.nodes, iconIndex, imageIndex);
+    for (qsizetype i = 0; i < fill.columns.size() && i < category->childCount(); ++i)
+        ObjectTreeView::addColumnNodes(category->child(int(i)), fill.columns.at(i));
     category->setText(0, ObjectTree::categoryText(itemName, int(fill.nodes.size()), fill.failed));
     if (fill.failed)
         ++Error;

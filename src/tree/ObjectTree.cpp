@@ -123,6 +123,7 @@ void fillFromQuery(DbQuery &query, const QString &sql, const SchemaRow &columns,
     const QSqlRecord record = q->record();
     const int nameAt = columnIndex(record, columns.name);
     const int ownerAt = columns.owner.isEmpty() ? -1 : columnIndex(record, columns.owner);
+    const int columnsAt = columns.columns.isEmpty() ? -1 : columnIndex(record, columns.columns);
     QString previous;
     bool first = true;
     for (bool onRow = !query.eof(); onRow; onRow = q->next()) {
@@ -131,6 +132,13 @@ void fillFromQuery(DbQuery &query, const QString &sql, const SchemaRow &columns,
         if (first || text != previous) {
             out.nodes << text;
             out.names << name;
+            if (columnsAt >= 0)
+                out.columns.append(QStringList());
+        }
+        if (columnsAt >= 0) {
+            const QString column = q->value(columnsAt).toString();
+            if (!column.isEmpty())
+                out.columns.last() << column;
         }
         previous = text;
         first = false;

@@ -64,6 +64,9 @@ struct CategoryFill
 {
     QStringList nodes;
     QStringList names;
+    // Per node, the texts of its columns when the category lists them (SchemaRow::columns);
+    // empty otherwise.
+    QList<QStringList> columns;
     bool failed = false;
     QString error;
 };

@@ -102,6 +102,27 @@ void addObjectNodes(QTreeWidgetItem *category,
     category->addChildren(items);
 }
 
+void addColumnNodes(QTreeWidgetItem *object, const QStringList &columns)
+{
+    if (columns.isEmpty())
+        return;
+    // Neither the folder nor a column is an object: no element or category code, so no
+    // statement template and no object menu.
+    const auto node = [](const QString &text) {
+        auto *item = new QTreeWidgetItem(QStringList{text});
+        item->setData(0, ImageIndexRole, -1);
+        item->setData(0, StateIndexRole, -1);
+        return item;
+    };
+    QTreeWidgetItem *folder = node(QStringLiteral("Columns"));
+    QList<QTreeWidgetItem *> items;
+    items.reserve(columns.size());
+    for (const QString &c : columns)
+        items << node(c);
+    folder->addChildren(items);
+    object->addChild(folder);
+}
+
 void clearChildren(QTreeWidgetItem *item)
 {
     if (!item)

@@ -35,6 +35,9 @@ void addObjectNodes(QTreeWidgetItem *category,
                     const QStringList &texts,
                     int elementCode,
                     int categoryCode);
+// Appends a "Columns" node holding one node per column text below an object node (nothing
+// when there are none).
+void addColumnNodes(QTreeWidgetItem *object, const QStringList &columns);
 
 // Deletes every node below `item`.
 void clearChildren(QTreeWidgetItem *item);

@@ -25,9 +25,9 @@
 
 namespace {
 
-enum Column { TypeColumn, OwnerColumn, NameColumn, SourceColumn };
+enum Column { TypeColumn, OwnerColumn, NameColumn, SourceColumn, ColumnsColumn };
 
-// Only the "Owner", "Name" and "Source" cells are edited; the caption stays.
+// Only the "Owner", "Name", "Source" and "Columns" cells are edited; the caption stays.
 class ColumnsDelegate : public QStyledItemDelegate
 {
 public:
@@ -101,7 +101,8 @@ TTreeConfForm::TTreeConfForm(Cfg &cfg,
     TreeConfig->setHeaderLabels({QStringLiteral("Type"),
                                  QStringLiteral("Owner"),
                                  QStringLiteral("Name"),
-                                 QStringLiteral("Source")});
+                                 QStringLiteral("Source"),
+                                 QStringLiteral("Columns")});
     TreeConfig->setRootIsDecorated(false);
     TreeConfig->setItemDelegate(new ColumnsDelegate(TreeConfig));
     TreeConfig->setEditTriggers(QAbstractItemView::SelectedClicked
@@ -240,7 +241,8 @@ SchemaRow TTreeConfForm::row(int i) const
     return SchemaRow{item->text(OwnerColumn),
                      item->text(NameColumn),
                      item->text(SourceColumn),
-                     item->checkState(TypeColumn) == Qt::Checked};
+                     item->checkState(TypeColumn) == Qt::Checked,
+                     item->text(ColumnsColumn)};
 }
 
 void TTreeConfForm::setRow(int i, const SchemaRow &r)
@@ -251,6 +253,7 @@ void TTreeConfForm::setRow(int i, const SchemaRow &r)
     item->setText(OwnerColumn, r.owner);
     item->setText(NameColumn, r.name);
     item->setText(SourceColumn, r.source);
+    item->setText(ColumnsColumn, r.columns);
     item->setCheckState(TypeColumn, r.open ? Qt::Checked : Qt::Unchecked);
 }
 

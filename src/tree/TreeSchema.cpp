@@ -109,6 +109,7 @@ SchemaRow TreeSchema::readRow(const IniFile &ini, const QString &prefix)
     r.name = ini.readString(Section, prefix + QStringLiteral("_name"), {});
     r.source = ini.readString(Section, prefix + QStringLiteral("_source"), {});
     r.open = ini.readBool(Section, prefix + QStringLiteral("_open"), false);
+    r.columns = ini.readString(Section, prefix + QStringLiteral("_columns"), {});
     return r;
 }
 
@@ -122,6 +123,8 @@ void TreeSchema::writeRow(IniFile &ini,
     ini.writeString(Section, prefix + QStringLiteral("_source"), row.source);
     ini.writeString(Section, prefix + QStringLiteral("_sql"), IniFile::oneLine(query));
     ini.writeBool(Section, prefix + QStringLiteral("_open"), row.open);
+    if (!row.columns.isEmpty())
+        ini.writeString(Section, prefix + QStringLiteral("_columns"), row.columns);
 }
 
 void TreeSchema::storeSettings(Cfg &cfg) const

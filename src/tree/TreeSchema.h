@@ -33,6 +33,9 @@ struct SchemaRow
     QString name;
     QString source;
     bool open = false;
+    // The result column whose values list each object's columns under it ("Columns"); rows of
+    // one object follow each other. Key prefix + "_columns", written only when set.
+    QString columns;
 
     bool operator==(const SchemaRow &) const = default;
 };
