@@ -152,6 +152,8 @@ void TMainForm::buildVcsCommands()
     m_vcsDock->setWidget(m_vcsPanel);
     addDockWidget(Qt::BottomDockWidgetArea, m_vcsDock);
     m_vcsDock->hide();
+    if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
+        view->addAction(m_vcsDock->toggleViewAction());
     // A repository server is shown in the browser once it says it listens.
     connect(m_vcsPanel->process(), &VcsProcess::output, this, [this](const QString &text, bool) {
         const QUrl address = m_vcsPanel->process()->command().browseWhenStarted;

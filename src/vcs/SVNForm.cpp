@@ -71,7 +71,7 @@ TSVNForm::TSVNForm(Cfg &cfg, UserStore &store, Interaction &interaction, QWidget
     m_load->setObjectName(QStringLiteral("Button1"));
     m_load->setAutoDefault(false);
     m_output = new QPlainTextEdit(first);
-    m_output->setObjectName(QStringLiteral("Output"));
+    // Unnamed: the client's output is not kept between runs.
     m_output->setReadOnly(true);
     m_output->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_output->setFixedHeight(m_output->fontMetrics().lineSpacing() * 6 + 8);
@@ -186,7 +186,8 @@ void TSVNForm::loaded(bool ok, const QString &failure)
 
 void TSVNForm::rememberText(QComboBox *box)
 {
-    const QString text = box->currentText().trimmed();
+    // A password in a repository address is used for the checkout only, never kept.
+    const QString text = withoutPassword(box->currentText().trimmed());
     if (!text.isEmpty() && box->findText(text) < 0)
         box->addItem(text);
     box->setCurrentText(text);

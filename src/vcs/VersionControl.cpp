@@ -29,11 +29,23 @@ QString withoutTrailingSeparator(const QString &path)
 }
 } // namespace
 
+QString withoutPassword(const QString &address)
+{
+    if (!address.contains(QLatin1String("://")))
+        return address;
+    QUrl url(address);
+    if (!url.isValid() || url.password().isEmpty())
+        return address;
+    url.setPassword(QString());
+    return url.toString();
+}
+
 QString VcsCommand::displayText() const
 {
     QStringList shown;
     shown << QFileInfo(program).fileName();
-    for (const QString &a : arguments) {
+    for (QString a : arguments) {
+        a = withoutPassword(a);
         const bool plain = !a.isEmpty() && std::all_of(a.begin(), a.end(), [](QChar c) {
             return c.isLetterOrNumber() || QStringLiteral("-_./:=@+,%~").contains(c);
         });

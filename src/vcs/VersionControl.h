@@ -209,6 +209,8 @@ inline const QString kGitFolder = QStringLiteral("InitDirectory");
 std::unique_ptr<IVersionControl> makeVersionControl(int system, const QString &folder, Cfg &cfg);
 // The folder part of `fileName` with its trailing separator; empty when `fileName` is.
 QString vcsFolderOf(const QString &fileName);
+// `address` without the password a repository URL may carry, for showing and keeping.
+QString withoutPassword(const QString &address);
 // The files (not folders) directly in `folder`, each as `folder` joined with its name, sorted;
 // empty when the folder cannot be read.
 QStringList vcsFolderFiles(const QString &folder);

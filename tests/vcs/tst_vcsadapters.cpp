@@ -34,6 +34,7 @@ private slots:
     void stopEndsServingClient();
     void subversionHasNoInit();
     void folderFiles();
+    void shownCommandHidesPassword();
 
 private:
     void systems();
@@ -564,6 +565,16 @@ void tst_VcsAdapters::folderFiles()
     QCOMPARE(vcsFolderFiles(tmp.path() + "/"), expected);
     QCOMPARE(vcsFolderFiles(tmp.filePath("none")), QStringList());
     QCOMPARE(vcsFolderFiles(QString()), QStringList());
+}
+
+void tst_VcsAdapters::shownCommandHidesPassword()
+{
+    VcsCommand c;
+    c.program = "/usr/bin/git";
+    c.arguments = {"clone", "--", "https://ann:s3cret@example.org/r.git", "/tmp/a b"};
+    QCOMPARE(c.displayText(), QString("git clone -- https://ann@example.org/r.git \"/tmp/a b\""));
+    QCOMPARE(withoutPassword("svn+ssh://u:p@h/x"), QString("svn+ssh://u@h/x"));
+    QCOMPARE(withoutPassword("/local/path"), QString("/local/path"));
 }
 
 QTEST_GUILESS_MAIN(tst_VcsAdapters)

@@ -56,6 +56,7 @@ private slots:
     void failingClient();
     void openFromVersionControl_data();
     void openFromVersionControl();
+    void repositoryPasswordNotKept();
     void stopEndsClient();
     void repositoryBrowserServesOnLoopback();
     void openSaveDirectoryAndSetting();
@@ -454,6 +455,40 @@ void tst_VcsCommands::openFromVersionControl()
     w->env.interaction.clearPrompts();
     w->form->action("LoadSQL")->trigger();
     QCOMPARE(w->env.interaction.prompts().back().dir, target);
+}
+
+void tst_VcsCommands::repositoryPasswordNotKept()
+{
+    if (!haveClient(2))
+        QSKIP("git is not installed");
+    QTemporaryDir tmp;
+    auto w = world(2);
+    QString output;
+    QStringList urls;
+    w->env.interaction.queueDialog([&](QDialog &d) {
+        auto *form = qobject_cast<TSVNForm *>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        // Nothing listens on the discard port: the client fails at once.
+        form->RepoUrl()->setCurrentText("http://ann:s3cret@127.0.0.1:9/none.git");
+        form->PathLocation()->setCurrentText(tmp.filePath("copy") + "/");
+        form->Button1()->click();
+        form->waitForLoad();
+        output = form->Output()->toPlainText();
+        for (int i = 0; i < form->RepoUrl()->count(); ++i)
+            urls << form->RepoUrl()->itemText(i);
+        urls << form->RepoUrl()->currentText();
+        form->Button2()->click();
+        return d.result();
+    });
+    w->form->action("OpenfromSVN")->trigger();
+    QVERIFY2(output.contains("git clone -- http://ann@127.0.0.1:9/none.git"), qPrintable(output));
+    QVERIFY(!output.contains("s3cret"));
+    QVERIFY(urls.contains("http://ann@127.0.0.1:9/none.git"));
+    QVERIFY2(!urls.join('|').contains("s3cret"), qPrintable(urls.join('|')));
+    // The failure is told with the client's own text.
+    QVERIFY2(w->env.interaction.texts("message").join('|').contains("failed with exit status"),
+             qPrintable(w->env.interaction.texts().join('|')));
 }
 
 void tst_VcsCommands::stopEndsClient()
