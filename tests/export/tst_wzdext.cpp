@@ -459,9 +459,8 @@ private slots:
         QVERIFY(form.action("ShowDBTree")->isEnabled());
         QVERIFY(form.action("WzdStr")->isEnabled());
         QVERIFY(form.action("ImpWiz2")->isEnabled());
-        // Windows of later work stay disabled.
         for (const char *name : {"SQLTester", "RandomData"})
-            QVERIFY2(!form.action(name)->isEnabled(), name);
+            QVERIFY2(form.action(name)->isEnabled(), name);
 
         // Not connected: the connection center's message, no wizard.
         w.env.interaction.clearPrompts();

@@ -226,7 +226,16 @@ void TestSchemaFiles::format()
     QCOMPARE(schema.value("tabledirect"), direct ? QString("1") : QString("0"));
     QCOMPARE(schema.value("procdirect"), direct ? QString("1") : QString("0"));
     QCOMPARE(schema.value("systables"), QString("0"));
-    QCOMPARE(schema.size(), 5 + 5 * prefixes().size());
+    // Besides the five keys of every category, a category may name the column of its objects'
+    // columns ("Table_columns").
+    qsizetype listsColumns = 0;
+    for (const QString &prefix : prefixes()) {
+        if (schema.contains(key(prefix, "columns"))) {
+            QVERIFY2(!schema.value(key(prefix, "columns")).isEmpty(), qPrintable(prefix));
+            ++listsColumns;
+        }
+    }
+    QCOMPARE(schema.size(), 5 + 5 * prefixes().size() + listsColumns);
 
     static const QRegularExpression macro("%([a-z]+)%");
     static const QRegularExpression finalOrder("\\border\\s+by\\b[^)]*$",
