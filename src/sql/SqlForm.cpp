@@ -278,6 +278,9 @@ void TSQLForm::buildCommands()
         menu.addAction(undo);
         menu.addAction(
             QStringLiteral("Select all"), m_editor, [this] { m_editor->selectAll(true); });
+        // Code completion, when the main window gave the editor its command.
+        if (QAction *completion = command(QStringLiteral("ShowTemplate")))
+            menu.addAction(completion);
         menu.addSeparator();
         menu.addAction(block);
         menu.addAction(line);
