@@ -257,13 +257,23 @@ QString createTableStatement(const QString &table,
     }
     // The comma after the last column; its blank stays.
     sql.remove(sql.size() - 2, 1);
+    // One primary key, naming every marked column, where the first marked column's clause
+    // goes: a table has one primary key, and a second clause makes the statement fail.
+    QStringList keyColumns;
+    for (const ColumnEntry &e : entries) {
+        if (!e.primaryKey.isEmpty())
+            keyColumns << SqlNames::scriptPart(e.primaryKey, driver);
+    }
+    bool keyWritten = false;
     for (const ColumnEntry &e : entries) {
         if (!e.unique.isEmpty())
             sql += QStringLiteral(",UNIQUE (") + SqlNames::scriptPart(e.unique, driver)
                    + QLatin1Char(')');
-        if (!e.primaryKey.isEmpty())
-            sql += QStringLiteral(",PRIMARY KEY (") + SqlNames::scriptPart(e.primaryKey, driver)
+        if (!e.primaryKey.isEmpty() && !keyWritten) {
+            sql += QStringLiteral(",PRIMARY KEY (") + keyColumns.join(QStringLiteral(", "))
                    + QLatin1Char(')');
+            keyWritten = true;
+        }
     }
     sql += QStringLiteral(");");
     return sql;

@@ -110,6 +110,7 @@ void addColumnNodes(QTreeWidgetItem *object, const QStringList &columns)
     // statement template and no object menu.
     const auto node = [](const QString &text) {
         auto *item = new QTreeWidgetItem(QStringList{text});
+        item->setToolTip(0, text);
         item->setData(0, ImageIndexRole, -1);
         item->setData(0, StateIndexRole, -1);
         return item;

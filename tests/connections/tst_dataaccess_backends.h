@@ -119,6 +119,26 @@ inline std::optional<QString> connectionString(Kind k, const QTemporaryDir &dir)
     return std::nullopt;
 }
 
+// One data row per native backend ("kind"): SQLite, PostgreSQL and MariaDB.
+inline void addNativeRows()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::newRow("sqlite") << Kind::Sqlite;
+    QTest::newRow("postgres") << Kind::Postgres;
+    QTest::newRow("mariadb") << Kind::MariaDb;
+}
+
+// The column names of `table` in their order, in lower case, as a select lists them.
+inline QStringList columnNames(DbConnection &connection, const QString &table)
+{
+    DbQuery query(connection, QStringLiteral("select * from ") + table);
+    query.open();
+    QStringList names;
+    for (const DbColumn &c : query.columns())
+        names << c.name.toLower();
+    return names;
+}
+
 // A table name no other test (or other run) uses.
 inline QString uniqueName(const char *stem)
 {

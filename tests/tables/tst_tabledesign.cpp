@@ -60,17 +60,6 @@ QStringList messages(const TestInteraction &interaction)
     return interaction.texts(QStringLiteral("message"));
 }
 
-// The column names of `table` in their order, as the database lists them.
-QStringList columnNames(DbConnection &connection, const QString &table)
-{
-    DbQuery query(connection, QStringLiteral("select * from ") + table);
-    query.open();
-    QStringList names;
-    for (const DbColumn &c : query.columns())
-        names << c.name.toLower();
-    return names;
-}
-
 qint64 count(DbConnection &connection, const QString &sql)
 {
     DbQuery query(connection, sql);
@@ -91,15 +80,6 @@ class TstTableDesign : public QObject
         return [this](const QString &sql) {
             m_opened << sql;
         };
-    }
-
-    // The database rows of the server tests: SQLite, PostgreSQL, MariaDB.
-    static void addServerRows()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("sqlite") << Kind::Sqlite;
-        QTest::newRow("postgres") << Kind::Postgres;
-        QTest::newRow("mariadb") << Kind::MariaDb;
     }
 
 private slots:
@@ -127,7 +107,7 @@ private slots:
                                   {"B", "INTEGER", "", "", "X", "B", "B"}}
             << "T"
             << "CREATE TABLE T ( \r\nA INTEGER NOT NULL ,  \r\nB INTEGER NOT NULL  "
-               ",PRIMARY KEY (A),UNIQUE (B),PRIMARY KEY (B));";
+               ",PRIMARY KEY (A, B),UNIQUE (B));";
         QTest::newRow("names quoted")
             << QList<ColumnEntry>{{"my col", "VARCHAR", "5", "", "", "my col", ""},
                                   {"x\"); drop table t; --", "TEXT", "", "", "", "", ""},
@@ -280,7 +260,7 @@ private slots:
 
     // On each database: its own types are offered, a designed table is created by the generated
     // statement with the designed columns, and "Alter table" lists an existing table's columns.
-    void designerOnDatabases_data() { addServerRows(); }
+    void designerOnDatabases_data() { Backends::addNativeRows(); }
     void designerOnDatabases()
     {
         QFETCH(Kind, kind);
@@ -311,7 +291,8 @@ private slots:
         QCOMPARE(m_opened.size(), 1);
         cleanup.add(QStringLiteral("drop table ") + table);
         connection.execute(m_opened.first());
-        QCOMPARE(columnNames(connection, table), QStringList({"id", "name", "amount", "day"}));
+        QCOMPARE(Backends::columnNames(connection, table),
+                 QStringList({"id", "name", "amount", "day"}));
         connection.execute(QStringLiteral("insert into %1 (id) values (1)").arg(table));
         QCOMPARE(count(connection,
                        QStringLiteral("select count(*) from %1 where name = 'none'").arg(table)),
@@ -341,7 +322,8 @@ private slots:
         connection.execute(
             TableDesign::createTableStatement(copy, loaded, connection.database().driver()));
         cleanup.add(QStringLiteral("drop table ") + copy);
-        QCOMPARE(columnNames(connection, copy), QStringList({"id", "name", "amount", "day"}));
+        QCOMPARE(Backends::columnNames(connection, copy),
+                 QStringList({"id", "name", "amount", "day"}));
 
         // An unknown table fails with the database's message and keeps the list.
         QVERIFY_THROWS_EXCEPTION(
@@ -412,7 +394,7 @@ private slots:
 
     // Each kind is added and dropped by the wizard's statements on PostgreSQL and MariaDB;
     // on SQLite the wizard says why it writes none.
-    void constraintsOnDatabases_data() { addServerRows(); }
+    void constraintsOnDatabases_data() { Backends::addNativeRows(); }
     void constraintsOnDatabases()
     {
         QFETCH(Kind, kind);
@@ -525,7 +507,7 @@ private slots:
     // The dialog lists the table's fields, writes the script, and fills directly: the table holds
     // the rows asked for with values valid for its columns; rows a constraint refuses are
     // reported with the database's message.
-    void fillOnDatabases_data() { addServerRows(); }
+    void fillOnDatabases_data() { Backends::addNativeRows(); }
     void fillOnDatabases()
     {
         QFETCH(Kind, kind);

@@ -23,29 +23,12 @@ QString shippedSchema(Kind kind)
            + QLatin1Char('/') + file;
 }
 
-QStringList columnNames(DbConnection &connection, const QString &table)
-{
-    DbQuery query(connection, QStringLiteral("select * from ") + table);
-    query.open();
-    QStringList names;
-    for (const DbColumn &c : query.columns())
-        names << c.name.toLower();
-    return names;
-}
 } // namespace
 
 class TstTableStructure : public QObject
 {
     Q_OBJECT
     QTemporaryDir m_dir;
-
-    static void addServerRows()
-    {
-        QTest::addColumn<Kind>("kind");
-        QTest::newRow("sqlite") << Kind::Sqlite;
-        QTest::newRow("postgres") << Kind::Postgres;
-        QTest::newRow("mariadb") << Kind::MariaDb;
-    }
 
 private slots:
     // The "_columns" key names the result column of the columns; it is kept through a save and
@@ -66,7 +49,7 @@ private slots:
     }
 
     // Each table node holds its columns in order with type, nullability and key.
-    void shippedSchemasListColumns_data() { addServerRows(); }
+    void shippedSchemasListColumns_data() { Backends::addNativeRows(); }
     void shippedSchemasListColumns()
     {
         QFETCH(Kind, kind);
@@ -110,7 +93,7 @@ private slots:
 
     // The definition names the columns, their types and keys, and run again it makes the same
     // table (with its index); an unknown table is reported.
-    void definitionAsTheDatabaseReportsIt_data() { addServerRows(); }
+    void definitionAsTheDatabaseReportsIt_data() { Backends::addNativeRows(); }
     void definitionAsTheDatabaseReportsIt()
     {
         QFETCH(Kind, kind);
@@ -147,7 +130,7 @@ private slots:
         connection.execute(QStringLiteral("drop table ") + table);
         for (const QString &statement : ddl.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
             connection.execute(statement);
-        QCOMPARE(columnNames(connection, table), QStringList({"id", "code", "amount"}));
+        QCOMPARE(Backends::columnNames(connection, table), QStringList({"id", "code", "amount"}));
         connection.execute(
             QStringLiteral("insert into %1 (id, amount) values (1, 2.5)").arg(table));
         DbQuery check(connection, QStringLiteral("select code from %1").arg(table));
