@@ -194,6 +194,8 @@ void TFormCCenter::afterOpen(const QString &name)
         ConnectLst->setCurrentItem(node);
         AutoOpen();
     }
+    if (m_host.connected)
+        m_host.connected();
 }
 
 void TFormCCenter::OpenConnectionByString(const QString &str)

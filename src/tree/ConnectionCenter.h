@@ -59,6 +59,8 @@ public:
         std::function<void(const SecStruct &record)> sessionSink;
         // Lets code completion load its templates after a tree build.
         std::function<void()> loadCompletionTemplates;
+        // A profile's connection opened and its tree was built.
+        std::function<void()> connected;
     };
 
     // `wizard`, `profileDialog` and `connForm` may be null (their commands then do nothing).

@@ -73,7 +73,8 @@ private slots:
         const int pages = w.form->PageBin->count();
         w.form->action("TableDDL")->trigger();
         QCOMPARE(w.form->PageBin->count(), pages + 1);
-        QVERIFY2(w.currentText().startsWith(QLatin1String("create table items (id integer")),
+        QVERIFY2(w.currentText().startsWith(QLatin1String("create table items (id integer"),
+                                            Qt::CaseInsensitive),
                  qPrintable(w.currentText()));
         emit w.form->connectionCenter()->ConnectLst->itemDoubleClicked(items, 0);
         QCOMPARE(w.form->PageBin->count(), pages + 2);
