@@ -119,6 +119,8 @@ void TMainForm::createConnectionCenter()
     host.sessionSink = [this](const SecStruct &record) {
         if (m_info)
             m_info->MainSec = record;
+    };
+    host.connected = [this] {
         updateCreateCommands();
     };
     m_completion = std::make_unique<CompletionElements>();
