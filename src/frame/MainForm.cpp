@@ -4,7 +4,6 @@
 #include "frame/ActionStats.h"
 #include "frame/Application.h"
 #include "frame/ErrorServer.h"
-#include "frame/OptionDefaults.h"
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
@@ -63,6 +62,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildUnitCommands();
     buildVcsCommands();
     buildDesignCommands();
+    buildOptionCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;
@@ -88,6 +88,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
 TMainForm::~TMainForm()
 {
     disconnect(m_focusWatch);
+    disconnect(m_ctrlPWatch);
     qApp->removeEventFilter(this);
     if (auto *app = qobject_cast<DbeApplication *>(QCoreApplication::instance()))
         app->setErrorHandler({});
@@ -351,9 +352,8 @@ void TMainForm::recordProgramSize()
 
 void TMainForm::createWindows()
 {
-    // The options window's keys are read first, with its design values, as the window does.
     createTreeConfForm();
-    primeOptionDefaults(cfg());
+    createCfgForm();
     createSessionWindows();
     createConnectionWindows();
     createSearchWindow();

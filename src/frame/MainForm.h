@@ -72,6 +72,8 @@ class TVcsPanel;
 class TSVNForm;
 class QDockWidget;
 enum class ElementKind;
+class TCfgForm;
+class EditorLook;
 
 // The main window and the frame services it offers every other window: the data directory,
 // the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
@@ -291,6 +293,14 @@ public:
     TSVNForm *svnForm();
     TVcsPanel *vcsPanel() const { return m_vcsPanel; }
 
+    // Options: the options window, made with the other windows, and the editors' look.
+    TCfgForm *cfgForm() const { return m_cfgForm; }
+    EditorLook *editorLook() const { return m_look; }
+    // "Configure program": the options window, modal, unless it shows already.
+    void ShowOption();
+    // The options opened at tree node `index` (5 the editor's colours, 6 the grid's).
+    void OpenOpt(int index);
+
     QTabWidget *PageBin = nullptr;
     QTabWidget *Pane = nullptr;
     QSplitter *spl1 = nullptr;
@@ -371,6 +381,13 @@ private:
     void runVcsCommand(const VcsCommand &command);
     void vcsCommandEnded(const VcsCommand &command, const VcsProcess::Outcome &outcome);
 
+    void buildOptionCommands();
+    void createCfgForm();
+    void updateCtrlP();
+    void loadCurrentLook();
+    void applyAppearance(int choice);
+    void refreshGrids();
+
     Services m_services;
     QStringList m_arguments;
     QString DATADIR;
@@ -443,4 +460,7 @@ private:
     bool m_vcsBrowsed = false;
     // The first folder of "Open sql script"; set by "Open from version control".
     QString m_openScriptFolder;
+    TCfgForm *m_cfgForm = nullptr;
+    EditorLook *m_look = nullptr;
+    QMetaObject::Connection m_ctrlPWatch;
 };

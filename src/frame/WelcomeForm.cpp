@@ -26,7 +26,7 @@ const ButtonSpec kButtons[] = {
     {"btnNewSql", "New sql script", "NewSQL"},
     {"btnOpenSql", "Open sql script", "LoadSQL"},
     {"btnVcs", "Open from version control", "OpenfromSVN"},
-    {"btnOptions", "Configure program", "ShowOptions"},
+    {"btnOptions", "Configure program", "ShowOption"},
     {"btnHelp", "Database Editor help", "DBHelp"},
     {"btnWhatsNew", "What's new", "WhatsNew"},
 };

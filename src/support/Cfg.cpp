@@ -46,6 +46,21 @@ void Cfg::SetString(const QString &par, const QString &value)
     m_store.writeString(keyOf(par), kValue, value);
 }
 
+void Cfg::SetLive(const QString &par, const QString &value)
+{
+    Varlist.SetValue(kVar, par, value);
+}
+
+QString Cfg::GetStored(const QString &par, const QString &defvalue)
+{
+    QString answer = defvalue;
+    const QString key = keyOf(par);
+    if (m_store.keyExists(key))
+        answer = m_store.readString(key, kValue).value_or(QString());
+    Varlist.SetValue(kVar, par, answer);
+    return answer;
+}
+
 void Cfg::SetInt(const QString &par, int value)
 {
     SetString(par, QString::number(value));

@@ -23,6 +23,12 @@ public:
     void SetInt(const QString &par, int value);
     void SetBool(const QString &par, bool value);
     bool InvertBool(const QString &par);
+    // The value for the rest of the run, cached under `par` and not stored: an option changed in
+    // the options window is in effect at once and reaches the store only when it is saved.
+    void SetLive(const QString &par, const QString &value);
+    // The stored value of `par`, read past the cache (`defvalue` when nothing is stored), which
+    // then replaces the cached one.
+    QString GetStored(const QString &par, const QString &defvalue);
     // One "name=value" line per cached setting, in the order first cached.
     void GetList(QStringList &list) const;
 

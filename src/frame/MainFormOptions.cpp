@@ -1,0 +1,191 @@
+// The main window's part in the options: the options window and its commands, the editor's
+// colour schema "Current", the program's light or dark look and the two meanings of Ctrl+P.
+#include "commands/CfgForm.h"
+#include "commands/EditorLook.h"
+#include "frame/MainForm.h"
+#include "sql/ExForm.h"
+#include "sql/SqlForm.h"
+#include "support/Cfg.h"
+#include "support/Errors.h"
+#include "support/Interaction.h"
+#include "support/UserStore.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <Qsci/qscilexersql.h>
+
+namespace {
+const QString kCurrent = QStringLiteral("Current");
+// Whether the schema "Current" was saved under the dark look.
+const QString kCurrentDark = QStringLiteral("CurrentSchemaDark");
+const QString kAppearance = QStringLiteral("Appearance");
+} // namespace
+
+void TMainForm::buildOptionCommands()
+{
+    QAction *options = makeAction(QStringLiteral("ShowOption"),
+                                  QStringLiteral("Configure program"),
+                                  QStringLiteral("Options of the program"));
+    options->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(options, &QAction::triggered, this, &TMainForm::ShowOption);
+    QAction *view = makeAction(QStringLiteral("ViewOptions"),
+                               QStringLiteral("Options"),
+                               QStringLiteral("Options of the program"));
+    connect(view, &QAction::triggered, this, &TMainForm::ShowOption);
+    QAction *tray = makeAction(QStringLiteral("TrayOptions"), QStringLiteral("Show options"));
+    connect(tray, &QAction::triggered, this, &TMainForm::ShowOption);
+    QAction *colors = makeAction(QStringLiteral("ChangeColor"),
+                                 QStringLiteral("Change colors"),
+                                 QStringLiteral("Colours and fonts of the SQL editor"));
+    connect(colors, &QAction::triggered, this, [this] { OpenOpt(5); });
+    QAction *grid = makeAction(QStringLiteral("ChangeGridView"),
+                               QStringLiteral("Change grid view"),
+                               QStringLiteral("Row colours of the data grids"));
+    connect(grid, &QAction::triggered, this, [this] { OpenOpt(6); });
+    if (QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView"))) {
+        menu->addSeparator();
+        menu->addAction(view);
+        menu->addAction(colors);
+        menu->addAction(grid);
+    }
+    // Ctrl+P is "Parameters" in an SQL editor and "Configure program" elsewhere; SQL*Plus keeps
+    // its menu entries. Two live shortcuts on one key would leave Qt running neither.
+    if (QAction *sqlPlus = action(QStringLiteral("LoadSQLPlus")))
+        sqlPlus->setShortcut(QKeySequence());
+    m_ctrlPWatch = connect(qApp, &QApplication::focusChanged, this, [this] { updateCtrlP(); });
+}
+
+void TMainForm::updateCtrlP()
+{
+    const QKeySequence ctrlP(Qt::CTRL | Qt::Key_P);
+    TSQLForm *editor = nullptr;
+    for (QWidget *w = QApplication::focusWidget(); w && !editor; w = w->parentWidget())
+        editor = qobject_cast<TSQLForm *>(w);
+    // The parameters command of the main window, or of the editor itself.
+    QAction *param = action(QStringLiteral("Param"));
+    if (!param && editor)
+        param = editor->findChild<QAction *>(QStringLiteral("Param"));
+    const auto params = findChildren<QAction *>(QStringLiteral("Param"));
+    for (QAction *other : params) {
+        if (other != param && other->shortcut() == ctrlP)
+            other->setShortcut(QKeySequence());
+    }
+    const bool parameters = editor && param;
+    if (param)
+        param->setShortcut(parameters ? ctrlP : QKeySequence());
+    if (QAction *options = action(QStringLiteral("ShowOption")))
+        options->setShortcut(parameters ? QKeySequence() : ctrlP);
+}
+
+void TMainForm::createCfgForm()
+{
+    m_look = new EditorLook(*m_lexer, this);
+    TCfgForm::Hooks hooks;
+    hooks.look = m_look;
+    hooks.editorsChanged = [this] {
+        m_look->applyTo(PageBin);
+        try {
+            Schemas::saveEditorSchema(*m_services.store, kCurrent, m_look->schema());
+            cfg().SetBool(kCurrentDark, Appearance::isDark(m_cfgForm->appearance()));
+        } catch (const AppError &e) {
+            ShowErrorMsg(e.message(), e.className());
+        }
+    };
+    hooks.schemaFolder = shippedDataFolder().isEmpty()
+                             ? QString()
+                             : shippedDataFolder() + QStringLiteral("schemas");
+    m_cfgForm
+        = new TCfgForm(cfg(), *m_services.store, interaction(), platform(), std::move(hooks), this);
+    m_cfgForm->hide();
+    connect(m_cfgForm, &TCfgForm::appearanceChanged, this, [this](int choice) {
+        const bool dark = Appearance::isDark(choice);
+        applyAppearance(choice);
+        // The editor and grids follow the look at once; "Save" keeps the editor's colours.
+        m_look->setSchema(dark ? Schemas::darkEditorSchema() : Schemas::lightEditorSchema());
+        m_look->applyTo(PageBin);
+        m_cfgForm->LoadProperties();
+        const GridSchema grid = dark ? Schemas::darkGrid() : Schemas::lightGrid();
+        cfg().SetLive(QStringLiteral("Firstrowcolor"), QString::number(grid.first));
+        cfg().SetLive(QStringLiteral("Secondrowcolor"), QString::number(grid.second));
+        cfg().SetLive(QStringLiteral("Selectedrowcolor"), QString::number(grid.selected));
+        refreshGrids();
+    });
+    connect(PageBin, &QTabWidget::currentChanged, this, [this] {
+        if (m_look)
+            m_look->applyTo(PageBin->currentWidget());
+    });
+    connect(this, &TMainForm::firstShown, this, &TMainForm::loadCurrentLook);
+    if (m_tray && m_tray->contextMenu()) {
+        QMenu *menu = m_tray->contextMenu();
+        QAction *before = menu->actions().value(0);
+        menu->insertAction(before, action(QStringLiteral("TrayOptions")));
+        menu->insertSeparator(before);
+    }
+}
+
+void TMainForm::loadCurrentLook()
+{
+    const int choice = m_cfgForm ? m_cfgForm->appearance() : 0;
+    const bool dark = Appearance::isDark(choice);
+    if (dark || choice != Appearance::FollowDesktop)
+        applyAppearance(choice);
+    EditorSchema schema = dark ? Schemas::darkEditorSchema() : Schemas::lightEditorSchema();
+    // "Current" is the editor's look as last saved; it was made for one look of the program.
+    if (cfg().GetBool(kCurrentDark, false) == dark)
+        Schemas::loadEditorSchema(*m_services.store, kCurrent, schema);
+    m_look->setSchema(schema);
+    m_look->applyTo(PageBin);
+    if (dark) {
+        const GridSchema grid = Schemas::darkGrid();
+        const QString names[3] = {QStringLiteral("Firstrowcolor"),
+                                  QStringLiteral("Secondrowcolor"),
+                                  QStringLiteral("Selectedrowcolor")};
+        const int values[3] = {grid.first, grid.second, grid.selected};
+        for (int i = 0; i < 3; ++i) {
+            if (!m_services.store->keyExists(Cfg::keyOf(names[i])))
+                cfg().SetLive(names[i], QString::number(values[i]));
+        }
+    }
+    if (m_cfgForm)
+        m_cfgForm->LoadProperties();
+}
+
+void TMainForm::applyAppearance(int choice)
+{
+    Appearance::apply(Appearance::isDark(choice));
+}
+
+void TMainForm::refreshGrids()
+{
+    const auto results = findChildren<TExForm *>();
+    for (TExForm *result : results)
+        result->UpdateColors();
+}
+
+void TMainForm::ShowOption()
+{
+    if (!m_cfgForm || m_cfgForm->isVisible())
+        return;
+    if (m_cfgForm->currentPage() < 0)
+        m_cfgForm->SetIndex(1);
+    QWidget *page = PageBin->currentWidget();
+    interaction().execDialog(*m_cfgForm);
+    const auto results = findChildren<TExForm *>();
+    for (TExForm *result : results)
+        result->applyRefreshRate();
+    refreshGrids();
+    updateVcsCommands();
+    if (page && PageBin->indexOf(page) >= 0)
+        PageBin->setCurrentWidget(page);
+}
+
+void TMainForm::OpenOpt(int index)
+{
+    if (!m_cfgForm || m_cfgForm->isVisible())
+        return;
+    m_cfgForm->SetIndex(index);
+    ShowOption();
+}
