@@ -12,6 +12,7 @@
 #include "sql/HistoryForm.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
+#include "sql/Templates.h"
 #include "support/Cfg.h"
 #include "support/Gradient.h"
 #include "support/Interaction.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildObjectCommands();
     buildUnitCommands();
     buildVcsCommands();
+    buildWritingCommands();
     buildDesignCommands();
     buildOptionCommands();
 
@@ -368,6 +370,7 @@ void TMainForm::createWindows()
     createObjectDialogs();
     createEditorWindows();
     createPluginWindow();
+    createWritingWindows();
     // The recent list is there from the start, for the welcome screen and the File menu.
     m_recent->load();
     ReloadMenu();

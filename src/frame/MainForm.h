@@ -72,6 +72,9 @@ class TVcsPanel;
 class TSVNForm;
 class QDockWidget;
 enum class ElementKind;
+class TemplateStore;
+class TMForm;
+class TFormCode;
 class TCfgForm;
 class EditorLook;
 
@@ -293,6 +296,15 @@ public:
     TSVNForm *svnForm();
     TVcsPanel *vcsPanel() const { return m_vcsPanel; }
 
+    // Writing SQL: the template window, code completion and the templates' files.
+    TMForm *templateForm() const { return m_mForm; }
+    TFormCode *formCode() const { return m_formCode; }
+    TemplateStore *templateStore() const { return m_templateStore.get(); }
+    // "Create snapshot": the current editor's text (its selection, or all) as a snapshot.
+    void SnapshotExecute();
+    // The keyword list of code completion.
+    QString keywordListFile() const;
+
     // Options: the options window, made with the other windows, and the editors' look.
     TCfgForm *cfgForm() const { return m_cfgForm; }
     EditorLook *editorLook() const { return m_look; }
@@ -380,6 +392,12 @@ private:
     void updateVcsCommands();
     void runVcsCommand(const VcsCommand &command);
     void vcsCommandEnded(const VcsCommand &command, const VcsProcess::Outcome &outcome);
+    void buildWritingCommands();
+    void createWritingWindows();
+    // Lets a new editor use code completion and the parameters window.
+    void attachWriting(TSQLForm &editor);
+    // Refills the completion list with an empty filter (after a tree build or a table opened).
+    void loadCompletionTemplates();
 
     void buildOptionCommands();
     void createCfgForm();
@@ -463,4 +481,7 @@ private:
     TCfgForm *m_cfgForm = nullptr;
     EditorLook *m_look = nullptr;
     QMetaObject::Connection m_ctrlPWatch;
+    std::unique_ptr<TemplateStore> m_templateStore;
+    TMForm *m_mForm = nullptr;
+    TFormCode *m_formCode = nullptr;
 };

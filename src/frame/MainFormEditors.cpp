@@ -196,6 +196,7 @@ TSQLForm *TMainForm::makeEditor()
     editor->setFileHost(std::move(host));
     editor->setRecoveryFolder(recoveryFolder());
     addSqlPlusMenu(*editor);
+    attachWriting(*editor);
     return editor;
 }
 

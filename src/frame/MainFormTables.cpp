@@ -108,6 +108,9 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
         for (const TableColumnElement &column : columns)
             m_completion->add(column.name, CompletionElements::FieldElementCode, column.kindName);
     };
+    hooks.loadTemplate = [this] {
+        loadCompletionTemplates();
+    };
     auto *form
         = new TTblForm(profiles(), cfg(), interaction(), platform(), std::move(hooks), PageBin);
     form->setProperty("dbeOnDemand", true);

@@ -123,6 +123,9 @@ void TMainForm::createConnectionCenter()
     host.connected = [this] {
         updateCreateCommands();
     };
+    host.loadCompletionTemplates = [this] {
+        loadCompletionTemplates();
+    };
     m_completion = std::make_unique<CompletionElements>();
     m_center = new TFormCCenter(*m_profiles,
                                 cfg(),

@@ -1,0 +1,230 @@
+#include "sql/AliasResolver.h"
+
+namespace {
+using Token = SqlScanner::Token;
+
+// Words after a table name that end its reference instead of naming an alias.
+const QLatin1String kClauseWords[] = {
+    QLatin1String("WHERE"),     QLatin1String("ON"),        QLatin1String("JOIN"),
+    QLatin1String("INNER"),     QLatin1String("LEFT"),      QLatin1String("RIGHT"),
+    QLatin1String("FULL"),      QLatin1String("OUTER"),     QLatin1String("CROSS"),
+    QLatin1String("NATURAL"),   QLatin1String("GROUP"),     QLatin1String("ORDER"),
+    QLatin1String("HAVING"),    QLatin1String("LIMIT"),     QLatin1String("UNION"),
+    QLatin1String("EXCEPT"),    QLatin1String("INTERSECT"), QLatin1String("MINUS"),
+    QLatin1String("USING"),     QLatin1String("SET"),       QLatin1String("WINDOW"),
+    QLatin1String("OFFSET"),    QLatin1String("FETCH"),     QLatin1String("FOR"),
+    QLatin1String("RETURNING"), QLatin1String("VALUES"),    QLatin1String("SELECT"),
+    QLatin1String("DEFAULT"),   QLatin1String("CONNECT"),   QLatin1String("START"),
+    QLatin1String("PARTITION"), QLatin1String("QUALIFY"),   QLatin1String("STRAIGHT_JOIN"),
+};
+
+bool isSpace(Token t)
+{
+    return t == Token::Space || t == Token::LineComment || t == Token::BlockComment;
+}
+
+QString unquote(QStringView name)
+{
+    if (name.size() >= 2) {
+        const QChar open = name.front();
+        const QChar close = open == QLatin1Char('[') ? QLatin1Char(']') : open;
+        if ((open == QLatin1Char('"') || open == QLatin1Char('`') || open == QLatin1Char('['))
+            && name.back() == close) {
+            QString inner = name.sliced(1, name.size() - 2).toString();
+            inner.replace(QString(2, close), QString(close));
+            return inner;
+        }
+    }
+    return name.toString();
+}
+
+// Reads tokens, skipping blanks and comments.
+struct Reader
+{
+    SqlScanner s;
+    qsizetype limit;
+    Token next()
+    {
+        Token t;
+        do {
+            t = s.next();
+        } while (isSpace(t));
+        if (t != Token::End && s.start() >= limit)
+            return Token::End;
+        return t;
+    }
+};
+} // namespace
+
+namespace AliasResolver {
+
+CaretWord wordAt(QStringView text, qsizetype caret)
+{
+    CaretWord out;
+    caret = qBound<qsizetype>(0, caret, text.size());
+    qsizetype p = caret;
+    while (p > 0 && SqlScanner::isWordPart(text[p - 1]))
+        --p;
+    out.prefixStart = p;
+    out.prefix = text.sliced(p, caret - p).toString();
+    if (p == 0 || text[p - 1] != QLatin1Char('.'))
+        return out;
+    out.member = true;
+    qsizetype end = p - 1;
+    qsizetype q = end;
+    if (q > 0
+        && (text[q - 1] == QLatin1Char('"') || text[q - 1] == QLatin1Char('`')
+            || text[q - 1] == QLatin1Char(']'))) {
+        const QChar close = text[q - 1];
+        const QChar open = close == QLatin1Char(']') ? QLatin1Char('[') : close;
+        qsizetype r = q - 2;
+        while (r >= 0 && text[r] != open)
+            --r;
+        if (r >= 0)
+            out.qualifier = unquote(text.sliced(r, end - r));
+        return out;
+    }
+    while (q > 0 && SqlScanner::isWordPart(text[q - 1]))
+        --q;
+    out.qualifier = text.sliced(q, end - q).toString();
+    return out;
+}
+
+std::vector<TableRef>
+tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect dialect)
+{
+    std::vector<TableRef> refs;
+    Reader r{SqlScanner(text, {}, dialect), to};
+    r.s.seek(from);
+    // Open parentheses: where each began.
+    std::vector<qsizetype> opens;
+    // Where each level's references were added, to close their scope at ")".
+    std::vector<size_t> levelStart{0};
+    auto scopeStart = [&] {
+        return opens.empty() ? from : opens.back();
+    };
+
+    Token t = r.next();
+    bool wantTable = false; // after FROM, JOIN, UPDATE, INTO or a "," of a FROM list
+    bool inFromList = false;
+    while (t != Token::End) {
+        if (t == Token::Other && r.s.text() == QLatin1String("(")) {
+            opens.push_back(r.s.start());
+            levelStart.push_back(refs.size());
+            wantTable = false;
+            inFromList = false;
+            t = r.next();
+            continue;
+        }
+        if (t == Token::Other && r.s.text() == QLatin1String(")")) {
+            const qsizetype close = r.s.end();
+            if (!opens.empty()) {
+                for (size_t i = levelStart.back(); i < refs.size(); ++i) {
+                    if (refs[i].scopeEnd == to)
+                        refs[i].scopeEnd = close;
+                }
+                opens.pop_back();
+                levelStart.pop_back();
+            }
+            // A derived table's alias: ") AS x" or ") x" ends no FROM list.
+            t = r.next();
+            continue;
+        }
+        if (t == Token::Other && r.s.text() == QLatin1String(",") && inFromList) {
+            wantTable = true;
+            t = r.next();
+            continue;
+        }
+        if (t == Token::Word) {
+            const QString w = r.s.word();
+            if (w == QLatin1String("FROM") || w == QLatin1String("JOIN")
+                || w == QLatin1String("UPDATE") || w == QLatin1String("INTO")) {
+                wantTable = true;
+                inFromList = w == QLatin1String("FROM");
+                t = r.next();
+                continue;
+            }
+            if (isOneOf(w, kClauseWords))
+                inFromList = false;
+        }
+        if (wantTable && (t == Token::Word || t == Token::QuotedName)) {
+            wantTable = false;
+            if (t == Token::Word
+                && (r.s.word() == QLatin1String("ONLY")
+                    || r.s.word() == QLatin1String("LATERAL"))) {
+                wantTable = true;
+                t = r.next();
+                continue;
+            }
+            // name[.name...]
+            QString table;
+            QString last;
+            for (;;) {
+                last = t == Token::QuotedName ? unquote(r.s.text()) : r.s.text().toString();
+                table += r.s.text();
+                t = r.next();
+                if (t == Token::Other && r.s.text() == QLatin1String(".")) {
+                    table += QLatin1Char('.');
+                    t = r.next();
+                    if (t == Token::Word || t == Token::QuotedName)
+                        continue;
+                }
+                break;
+            }
+            TableRef ref{table, last, scopeStart(), to};
+            if (t == Token::Word && r.s.word() == QLatin1String("AS"))
+                t = r.next();
+            if ((t == Token::Word && !isOneOf(r.s.word(), kClauseWords)
+                 && r.s.word() != QLatin1String("FROM"))
+                || t == Token::QuotedName) {
+                ref.alias = t == Token::QuotedName ? unquote(r.s.text()) : r.s.text().toString();
+                t = r.next();
+            }
+            refs.push_back(ref);
+            continue;
+        }
+        wantTable = false;
+        t = r.next();
+    }
+    return refs;
+}
+
+QString resolve(QStringView text,
+                qsizetype caret,
+                const QString &qualifier,
+                QStringView delimiter,
+                SqlDialect dialect)
+{
+    if (qualifier.isEmpty())
+        return QString();
+    // The statement at the caret: the last one that starts before it.
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    const QString effective = delimiter.isEmpty() ? QStringLiteral(";") : delimiter.toString();
+    const std::vector<SqlStatement> statements = splitStatements(text, effective, dialect);
+    for (size_t i = 0; i < statements.size(); ++i) {
+        if (statements[i].start > caret)
+            break;
+        from = statements[i].start;
+        to = i + 1 < statements.size() ? statements[i + 1].start : text.size();
+    }
+    const std::vector<TableRef> refs = tableReferences(text, from, to, dialect);
+    const TableRef *best = nullptr;
+    const TableRef *any = nullptr;
+    for (const TableRef &ref : refs) {
+        const bool byAlias = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0;
+        const bool byTable = ref.table.compare(qualifier, Qt::CaseInsensitive) == 0;
+        if (!byAlias && !byTable)
+            continue;
+        if (!any)
+            any = &ref;
+        if (caret >= ref.scopeStart && caret <= ref.scopeEnd
+            && (!best || ref.scopeEnd - ref.scopeStart < best->scopeEnd - best->scopeStart))
+            best = &ref;
+    }
+    if (!best)
+        best = any;
+    return best ? best->table : qualifier;
+}
+
+} // namespace AliasResolver

@@ -1,0 +1,46 @@
+#pragma once
+#include "sql/SqlScanner.h"
+#include <QString>
+#include <QStringView>
+#include <vector>
+
+// Where code completion stands in a text: the word being typed at the caret and, after
+// "name.", the name before the dot. Table references and their aliases are read from the
+// FROM, JOIN, UPDATE and INTO clauses of the statement at the caret through the scanner, so
+// that literals, quoted names and comments never count as keywords.
+namespace AliasResolver {
+
+struct CaretWord
+{
+    QString prefix;            // the word part before the caret (may be empty)
+    qsizetype prefixStart = 0; // where it starts
+    QString qualifier;         // the name before "." (unquoted); empty when there is none
+    bool member = false;       // a "." stands right before the prefix
+};
+
+// A table named in a statement, with the alias it goes by (the table's last name part when
+// it has no alias), and the part of the text where that name is visible (its parentheses).
+struct TableRef
+{
+    QString table;
+    QString alias;
+    qsizetype scopeStart = 0;
+    qsizetype scopeEnd = 0;
+};
+
+CaretWord wordAt(QStringView text, qsizetype caret);
+
+// The table references of `text` between `from` and `to` (offsets in `text`).
+std::vector<TableRef>
+tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect dialect = {});
+
+// The table that `qualifier` names at `caret`: an alias or table name of the statement at the
+// caret, looked up from the innermost parentheses outwards, letter case ignored; the qualifier
+// itself when no reference of the statement matches.
+QString resolve(QStringView text,
+                qsizetype caret,
+                const QString &qualifier,
+                QStringView delimiter,
+                SqlDialect dialect = {});
+
+} // namespace AliasResolver

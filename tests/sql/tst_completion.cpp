@@ -1,0 +1,265 @@
+#include "../frame/MainWindowWorld.h"
+#include "TestServers.h"
+#include "sql/CompletionElements.h"
+#include "sql/FormCode.h"
+#include "sql/SqlForm.h"
+#include "sql/Templates.h"
+#include "tables/TblForm.h"
+#include "tree/ConnectionCenter.h"
+
+#include <QFile>
+#include <QTreeView>
+#include <Qsci/qsciscintilla.h>
+#include <QtTest>
+
+namespace {
+// A shown main window on "Shop" (tables emp and dept), its object tree built, one editor on
+// "Shop" holding the text typed.
+struct World : MainWindowWorld
+{
+    explicit World(bool smart = true)
+        : MainWindowWorld({"create table emp(id integer, name text, dept_id integer)",
+                           "create table dept(id integer, title varchar(30))",
+                           "create table temp_items(id integer)"},
+                          [smart](TestEnv &env) { env.cfg->SetBool("SmartAutoComplete", smart); })
+    {
+        form->connectionCenter()->OpenConnection("Shop");
+        editor = form->NewSQL();
+        editor->selectProfile("Shop");
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("main window not active");
+        editor->GSQL()->setFocus();
+    }
+    TFormCode &code() { return *form->formCode(); }
+    QsciScintilla *text() { return editor->GSQL(); }
+    // Sets the text and puts the caret where "|" stands.
+    void setText(QString t)
+    {
+        const qsizetype caret = t.indexOf('|');
+        t.remove(caret, 1);
+        text()->setText(t);
+        const long pos
+            = text()->SendScintilla(QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(caret));
+        text()->SendScintilla(QsciScintilla::SCI_GOTOPOS, pos);
+    }
+    QStringList captions()
+    {
+        QStringList out;
+        for (const TFormCode::Entry &e : code().entries())
+            out << e.caption;
+        return out;
+    }
+    QStringList details()
+    {
+        QStringList out;
+        for (const TFormCode::Entry &e : code().entries())
+            out << e.caption + ":" + e.detail;
+        return out;
+    }
+    void ctrlSpace() { QTest::keyClick(text(), Qt::Key_Space, Qt::ControlModifier); }
+    TSQLForm *editor = nullptr;
+};
+} // namespace
+
+class TestCompletion : public QObject
+{
+    Q_OBJECT
+private slots:
+    void ctrlSpaceOpensWithEverySource()
+    {
+        World w(false);
+        TemplateStore(w.env.paths.dataDir).add("empty tpl");
+        w.setText("select |");
+        w.ctrlSpace();
+        QVERIFY(w.code().CodeOpen());
+        QVERIFY(w.code().isVisible());
+        QVERIFY(w.text()->hasFocus() || !w.form->isActiveWindow());
+        const QStringList all = w.details();
+        QVERIFY(all.contains("SELECT:keyword"));
+        QVERIFY(all.contains("emp:table"));
+        QVERIFY(all.contains("empty tpl:Template"));
+        // Keywords first, then objects, then templates.
+        QVERIFY(all.indexOf("SELECT:keyword") < all.indexOf("emp:table"));
+        QVERIFY(all.indexOf("emp:table") < all.indexOf("empty tpl:Template"));
+    }
+
+    // Typing filters by containment, letter case ignored; Backspace widens; Enter replaces the
+    // word at the caret.
+    void typingFiltersAndEnterAccepts()
+    {
+        World w;
+        w.setText("select |");
+        w.ctrlSpace();
+        QTest::keyClicks(w.text(), "EMP");
+        QCOMPARE(w.code().EnteredCode(), QString("EMP"));
+        const QStringList got = w.captions();
+        QVERIFY(got.contains("emp"));
+        QVERIFY(got.contains("temp_items")); // anywhere in the name
+        QVERIFY(!got.contains("dept"));
+        for (const QString &c : got)
+            QVERIFY2(c.contains("EMP", Qt::CaseInsensitive), qPrintable(c));
+        QTest::keyClick(w.text(), Qt::Key_Backspace);
+        QCOMPARE(w.code().EnteredCode(), QString("EM"));
+        QVERIFY(w.captions().contains("emp"));
+        // The first entry is taken when none is chosen.
+        const QString first = w.captions().first();
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QVERIFY(!w.code().CodeOpen());
+        QCOMPARE(w.text()->text(), "select " + first);
+    }
+
+    void fieldsOfTheLastTableAndTheirKinds()
+    {
+        World w;
+        w.form->CreateNewTableForm("dept", "Shop");
+        w.form->PageBin->setCurrentWidget(w.editor);
+        w.setText("select EM|");
+        w.ctrlSpace();
+        // With smart completion the word before the caret is the prefix.
+        QCOMPARE(w.code().EnteredCode(), QString("EM"));
+        w.code().LoadTemplate("TI");
+        QVERIFY2(w.details().contains("title:string"), qPrintable(w.details().join(" ")));
+        QVERIFY(w.details().contains("title:string"));
+        // Fields come before the other names.
+        QVERIFY(w.details().indexOf("title:string") < w.details().indexOf("ntile:function"));
+        // Keywords come first.
+        QVERIFY(w.details().indexOf("DISTINCT:keyword") < w.details().indexOf("title:string"));
+    }
+
+    void spaceAcceptsAFieldReplacingThePrefix()
+    {
+        World w;
+        w.form->CreateNewTableForm("emp", "Shop");
+        w.form->PageBin->setCurrentWidget(w.editor);
+        w.editor->GSQL()->setFocus();
+        w.setText("select DE|");
+        w.ctrlSpace();
+        QTest::keyClicks(w.text(), "PT_I");
+        QCOMPARE(w.captions(), QStringList({"dept_id"}));
+        QTest::keyClick(w.text(), Qt::Key_Space);
+        QCOMPARE(w.text()->text(), QString("select dept_id"));
+    }
+
+    void closingKeys()
+    {
+        World w;
+        w.setText("select |");
+        w.ctrlSpace();
+        QTest::keyClick(w.text(), Qt::Key_Escape);
+        QVERIFY(!w.code().CodeOpen());
+        QVERIFY(!w.code().isVisible());
+        QCOMPARE(w.text()->text(), QString("select "));
+        // Backspace with nothing typed closes and deletes as usual.
+        w.ctrlSpace();
+        QTest::keyClick(w.text(), Qt::Key_Backspace);
+        QVERIFY(!w.code().CodeOpen());
+        QCOMPARE(w.text()->text(), QString("select"));
+    }
+
+    void upAndDown()
+    {
+        World w;
+        w.setText("select 1\nfrom |emp");
+        // Closed: the caret moves.
+        QTest::keyClick(w.text(), Qt::Key_Up);
+        int line = -1, index = -1;
+        w.text()->getCursorPosition(&line, &index);
+        QCOMPARE(line, 0);
+        w.setText("select |");
+        w.ctrlSpace();
+        QTest::keyClicks(w.text(), "dep");
+        QTest::keyClick(w.text(), Qt::Key_Down);
+        QVERIFY(w.code().Opened());
+        QCOMPARE(w.code().currentRow(), 0);
+        QCOMPARE(w.text()->text(), QString("select dep")); // not passed to the text
+        QTest::keyClick(w.code().list(), Qt::Key_Return);
+        QCOMPARE(w.text()->text(), QString("select dept"));
+        QVERIFY(!w.code().CodeOpen());
+    }
+
+    void dotOpensTheColumnsOfTheAlias()
+    {
+        World w;
+        w.setText("select | from emp e join dept d on d.id = e.dept_id");
+        QTest::keyClicks(w.text(), "d.");
+        QTRY_VERIFY(w.code().CodeOpen());
+        QCOMPARE(w.code().memberTable(), QString("dept"));
+        QTRY_COMPARE(w.details(), QStringList({"id:int", "title:string"}));
+        QTest::keyClicks(w.text(), "ti");
+        QCOMPARE(w.captions(), QStringList({"title"}));
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QCOMPARE(w.text()->text(),
+                 QString("select d.title from emp e join dept d on d.id = e.dept_id"));
+    }
+
+    void dotWithoutSmartCompletionDoesNothing()
+    {
+        World w(false);
+        w.setText("select | from emp e");
+        QTest::keyClicks(w.text(), "e.");
+        QTest::qWait(50);
+        QVERIFY(!w.code().CodeOpen());
+        // Ctrl+Space after the dot still offers the columns.
+        w.ctrlSpace();
+        QTRY_COMPARE(w.captions(), QStringList({"id", "name", "dept_id"}));
+    }
+
+    void templateEntryInsertsItsText()
+    {
+        World w;
+        TemplateStore store(w.env.paths.dataDir);
+        const QString file = store.add("top ten");
+        QFile f(w.env.paths.dataDir + file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("select * from emp limit 10");
+        f.close();
+        store.add("missing");
+        w.setText("xx top|");
+        w.ctrlSpace();
+        QCOMPARE(w.captions(), QStringList({"top ten"}));
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QCOMPARE(w.text()->text(), QString("xx select * from emp limit 10"));
+        // A template whose file is gone inserts nothing; the word is still replaced.
+        w.setText("yy missi|ng");
+        w.ctrlSpace();
+        w.code().AcceptCompletion();
+        QCOMPARE(w.text()->text(), QString("yy "));
+    }
+
+    void columnsOnPostgresAreCachedPerConnection()
+    {
+        DBE_REQUIRE_SERVER(pg, Postgres);
+        const QString cs = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;"
+                                          "Initial Catalog=%3;User ID=%4;Password=%5;")
+                               .arg(pg->host)
+                               .arg(pg->port)
+                               .arg(pg->database, pg->user, pg->password);
+        {
+            DbConnection db(cs);
+            db.open();
+            db.execute("drop table if exists compl_orders");
+            db.execute("create table compl_orders(order_id integer, placed date, note text)");
+        }
+        World w;
+        MainWindowWorld::addProfile(w.env, "Pg", cs, "PostgreSQL.scm");
+        w.editor->FillProfileList();
+        QVERIFY(w.editor->selectProfile("Pg"));
+        w.setText("select o.| from compl_orders o where o.placed is null");
+        w.ctrlSpace();
+        QTRY_COMPARE(w.details(), QStringList({"order_id:int", "placed:DateTime", "note:string"}));
+        w.code().closeCompletion();
+        // Known from now on: the catalogue is not asked again, even with the table gone.
+        {
+            DbConnection db(cs);
+            db.open();
+            db.execute("drop table compl_orders");
+        }
+        w.ctrlSpace();
+        QCOMPARE(w.captions(), QStringList({"order_id", "placed", "note"}));
+        QCOMPARE(w.code().columnCache().tableCount(), 1);
+    }
+};
+
+QTEST_MAIN(TestCompletion)
+#include "tst_completion.moc"
