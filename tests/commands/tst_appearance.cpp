@@ -1,0 +1,118 @@
+#include "../frame/MainWindowWorld.h"
+#include "commands/CfgForm.h"
+#include "commands/EditorLook.h"
+#include "commands/Schemas.h"
+#include "sql/SqlForm.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QStyle>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+#include <QtTest>
+
+namespace {
+bool darkWindow()
+{
+    const QPalette p = QApplication::palette();
+    return p.color(QPalette::Window).lightness() < 100 && p.color(QPalette::Base).lightness() < 100
+           && p.color(QPalette::WindowText).lightness() > 150;
+}
+
+void choose(TMainForm &form, int appearance)
+{
+    form.cfgForm()->findChild<QComboBox *>("Appearance")->setCurrentIndex(appearance);
+}
+} // namespace
+
+class TestAppearance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        qunsetenv("GTK_THEME");
+        Appearance::apply(false);
+    }
+
+    void darkChangesEditorGridsAndWindow()
+    {
+        MainWindowWorld w({"create table t(id integer)"});
+        TSQLForm *editor = w.form->NewSQL();
+        QVERIFY(!darkWindow());
+        choose(*w.form, Appearance::Dark);
+        QVERIFY(darkWindow());
+        QCOMPARE(QApplication::style()->name(), QString("fusion"));
+        // The editor: its text and background take the dark schema at once.
+        const EditorSchema dark = Schemas::darkEditorSchema();
+        QCOMPARE(w.form->sqlLexer()->defaultPaper(), colorOf(dark["Background"].background));
+        QCOMPARE(w.form->sqlLexer()->color(QsciLexerSQL::Keyword),
+                 colorOf(dark["Reserved word"].color));
+        QCOMPARE(int(editor->GSQL()->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)),
+                 dark["Current Line"].background);
+        // The grids' row colours.
+        QCOMPARE(w.form->colors().first, Schemas::darkGrid().first);
+        QCOMPARE(w.form->colors().last, Schemas::darkGrid().second);
+        QCOMPARE(w.form->colors().selected, Schemas::darkGrid().selected);
+        // A new editor is dark too.
+        TSQLForm *second = w.form->NewSQL();
+        QCOMPARE(int(second->GSQL()->SendScintilla(QsciScintillaBase::SCI_GETCARETLINEBACK)),
+                 dark["Current Line"].background);
+        // Back to light.
+        choose(*w.form, Appearance::Light);
+        QVERIFY(!darkWindow());
+        QCOMPARE(w.form->sqlLexer()->defaultPaper(),
+                 colorOf(Schemas::lightEditorSchema()["Background"].background));
+        QCOMPARE(w.form->colors().first, Schemas::lightGrid().first);
+    }
+
+    void savedDarkComesBackAtStart()
+    {
+        TestEnv env;
+        env.cfg->SetBool("ConExit", false);
+        env.cfg->SetInt("StartupPage", 2);
+        {
+            TMainForm form(env.services, {});
+            form.createWindows();
+            form.show();
+            choose(form, Appearance::Dark);
+            form.cfgForm()->findChild<QPushButton *>("Button8")->click();
+        }
+        Appearance::apply(false);
+        Cfg cfg(*env.store);
+        env.services.cfg = &cfg;
+        TMainForm form(env.services, {});
+        form.createWindows();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(darkWindow());
+        QCOMPARE(form.sqlLexer()->defaultPaper(),
+                 colorOf(Schemas::darkEditorSchema()["Background"].background));
+    }
+
+    void followsTheDesktop_data()
+    {
+        QTest::addColumn<QByteArray>("gtkTheme");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("Adwaita:dark") << QByteArray("Adwaita:dark") << true;
+        QTest::newRow("Adwaita-dark") << QByteArray("Adwaita-dark") << true;
+        QTest::newRow("Adwaita") << QByteArray("Adwaita") << false;
+    }
+    void followsTheDesktop()
+    {
+        QFETCH(QByteArray, gtkTheme);
+        QFETCH(bool, dark);
+        qputenv("GTK_THEME", gtkTheme);
+        QCOMPARE(Appearance::desktopPrefersDark(), dark);
+        MainWindowWorld w({});
+        QTRY_VERIFY(w.form->firstShowDone());
+        QCOMPARE(w.form->cfgForm()->appearance(), int(Appearance::FollowDesktop));
+        QCOMPARE(darkWindow(), dark);
+        QCOMPARE(w.form->sqlLexer()->defaultPaper() == colorOf(0x1E1E1E), dark);
+        qunsetenv("GTK_THEME");
+    }
+};
+
+QTEST_MAIN(TestAppearance)
+#include "tst_appearance.moc"
