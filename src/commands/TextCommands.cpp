@@ -160,10 +160,8 @@ QString defaultComText()
 
 QString withHeader(const QString &block, const QString &workingText)
 {
-    QString out = block;
-    if (!out.isEmpty() && !out.endsWith(u'\n') && !out.endsWith(u'\r'))
-        out += kCrLf;
-    return out + workingText;
+    const QStringList all = lines(block);
+    return all.isEmpty() ? workingText : all.join(kCrLf) + kCrLf + workingText;
 }
 
 GotoTarget gotoTarget(const QString &answer, int lineCount)

@@ -38,8 +38,8 @@ QString copyAsCpp(const QString &text);
 // The default header templates of the options ("CopyText", "ComText"), lines joined by CR LF.
 QString defaultCopyText();
 QString defaultComText();
-// The block placed before the working text: the prepared template, a line break when it has
-// none at its end, then the working text.
+// The block placed before the working text: the prepared template's lines, each ended by
+// CR LF, then the working text.
 QString withHeader(const QString &block, const QString &workingText);
 
 // Where "Go To .." leads for the answer typed with `lineCount` lines: a line (from 1) to select,

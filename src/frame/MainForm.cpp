@@ -57,6 +57,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildMenus();
     buildEditorCommands();
     buildTreeCommands();
+    buildTextCommands();
     buildTableCommands();
     buildWizardCommands();
     buildObjectCommands();

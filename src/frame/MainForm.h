@@ -71,6 +71,7 @@ class TPlugForm;
 class TVcsPanel;
 class TSVNForm;
 class QDockWidget;
+class QDialog;
 enum class ElementKind;
 class TemplateStore;
 class TMForm;
@@ -284,6 +285,14 @@ public:
     // Offers in the Create object menu only the kinds the tree's database has.
     void updateCreateCommands();
 
+    // Refactorings and editor text commands on the current editor: the rewrite `number`
+    // (RefactorNumber) of its working text, and the SQL map of its statements.
+    void AllRefactor(int number);
+    void ShowSQLMap();
+    // The find and replace dialogs of the Search menu, made at their first use.
+    QDialog *findDialog();
+    QDialog *replaceDialog();
+
     // Version control: the commands of the "Vers&ion Control" menu by tag (0 log, 1 check
     // modification, 2 add, 3 update, 4 commit, 5 diff, 6 revert, 7 repository browser,
     // 8 setting, 9 about, 10 checkout, 11 init, -1 custom command) on the current editor's
@@ -392,6 +401,8 @@ private:
     void updateVcsCommands();
     void runVcsCommand(const VcsCommand &command);
     void vcsCommandEnded(const VcsCommand &command, const VcsProcess::Outcome &outcome);
+    void buildTextCommands();
+    class TextCommandsHost *m_textCommands = nullptr;
     void buildWritingCommands();
     void createWritingWindows();
     // Lets a new editor use code completion and the parameters window.

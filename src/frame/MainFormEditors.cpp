@@ -543,10 +543,4 @@ void TMainForm::buildEditMenu(QMenu *edit)
         connect(a, &QAction::triggered, this, [apply, op = op] { apply(op); });
     }
     edit->addSeparator();
-    QAction *find = edit->addAction(QStringLiteral("Find..."));
-    find->setObjectName(QStringLiteral("EditFind"));
-    connect(find, &QAction::triggered, this, [this] {
-        if (TSQLForm *editor = currentEditor())
-            editor->command(QStringLiteral("FindText"))->trigger();
-    });
 }

@@ -24,6 +24,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QSqlDatabase>
@@ -192,6 +193,11 @@ void TSQLForm::buildCommands()
                                QKeySequence::Find);
     find->setIcon(s->standardIcon(QStyle::SP_FileDialogContentsView));
     connect(find, &QAction::triggered, this, [this] {
+        // The main window's find dialog serves its editors; an editor elsewhere asks here.
+        if (isSignalConnected(QMetaMethod::fromSignal(&TSQLForm::findRequested))) {
+            emit findRequested();
+            return;
+        }
         const auto text = m_host.interaction().inputText(
             QStringLiteral("Find"), QStringLiteral("Text to find"), m_editor->selectedText());
         if (text && !text->isEmpty())
@@ -284,6 +290,11 @@ void TSQLForm::buildCommands()
         menu.addSeparator();
         menu.addAction(block);
         menu.addAction(line);
+        // The header blocks, when the main window gave the editor its commands.
+        for (const char *name : {"AddCopyright", "Addchanges"}) {
+            if (QAction *header = command(QString::fromLatin1(name)))
+                menu.addAction(header);
+        }
         menu.addSeparator();
         menu.addAction(openSel);
         menu.exec(m_editor->mapToGlobal(at));

@@ -143,6 +143,9 @@ signals:
     void captionChanged(const QString &caption);
     // The statements of an Execute or Execute each have ended; their outcomes are shown.
     void runFinished();
+    // Find was asked for; while connected, the receiver shows its find dialog instead of the
+    // editor's input box.
+    void findRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -186,6 +186,8 @@ void TestTextCommands::headers()
     QCOMPARE(defaultComText().split(CRLF).size(), 4);
     QCOMPARE(withHeader("-- h", "select 1"), "-- h" + CRLF + "select 1");
     QCOMPARE(withHeader("-- h\r\n", "select 1"), "-- h" + CRLF + "select 1");
+    QCOMPARE(withHeader("-- a\n--b\n", "x"), "-- a" + CRLF + "--b" + CRLF + "x");
+    QCOMPARE(withHeader("", "x"), QStringLiteral("x"));
 }
 
 void TestTextCommands::findDialog()

@@ -411,7 +411,7 @@ private slots:
         QCOMPARE(e->GSQL()->text(), QString());
         w.form->findChild<QAction *>("EditUndo")->trigger();
         QCOMPARE(e->GSQL()->text(), QString("select 1"));
-        QVERIFY(w.form->findChild<QAction *>("EditFind"));
+        QVERIFY(w.form->findChild<QAction *>("FindWord"));
     }
 
     // "Close all" asks for each modified editor and stops at the first Cancel.
