@@ -4,6 +4,7 @@
 #include "sql/HistoryForm.h"
 #include "sql/RefactorForm.h"
 #include "sql/SqlForm.h"
+#include "tree/ConnectionCenter.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -76,6 +77,7 @@ private slots:
     void headerBlock();
     void nothingWithoutEditor();
     void menus();
+    void keys();
 };
 
 // The Part's examples through the main window's commands, fields read from SQLite.
@@ -469,6 +471,59 @@ void TestTextCommandsWindow::menus()
     QCOMPARE(w.form->action("FindNext")->shortcut(), QKeySequence(Qt::Key_F3));
     QCOMPARE(w.form->action("ReplaceWord")->shortcut(), QKeySequence("Ctrl+R"));
     QCOMPARE(w.form->action("GotoLine")->shortcut(), QKeySequence("Ctrl+G"));
+    // No other command of the window or of an editor answers the same keys.
+    w.editor("select 1");
+    for (const char *name : {"RefSelectFields",
+                             "RefSelectAll",
+                             "RefInsertToFields",
+                             "RefInsertToAll",
+                             "RefRename",
+                             "CopyStr",
+                             "ShowSQLMap",
+                             "GotoLine",
+                             "FindWord",
+                             "FindNext",
+                             "ReplaceWord"}) {
+        QAction *mine = w.form->action(QString::fromLatin1(name));
+        for (QAction *other : w.form->findChildren<QAction *>()) {
+            // The connection center's own Ctrl+Shift+D holds inside the center (keysInCenter).
+            if (other == mine || other->shortcut().isEmpty()
+                || other->objectName() == "DublicateConnection")
+                continue;
+            QVERIFY2(other->shortcut() != mine->shortcut(),
+                     qPrintable(QString::fromLatin1(name) + " and " + other->objectName()));
+        }
+    }
+}
+
+// Real key presses: the editor's keys reach the main window's commands; inside the connection
+// center Ctrl+Shift+D is the center's own.
+void TestTextCommandsWindow::keys()
+{
+    World w;
+    TSQLForm *e = w.editor("select * from emp");
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    e->GSQL()->setFocus();
+    QTRY_VERIFY(e->GSQL()->hasFocus());
+    QTest::keyClick(e->GSQL(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(e->GSQL()->text(), "select  A, B from emp" + CRLF);
+    e->GSQL()->setText("x");
+    QTest::keyClick(e->GSQL(), Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(e->GSQL()->text(), "x" + CRLF + CRLF + "x" + CRLF);
+    QWidget *center = w.form->connectionCenter();
+    QWidget *inside = center->focusProxy() ? center->focusProxy() : center->nextInFocusChain();
+    for (QWidget *c : center->findChildren<QWidget *>()) {
+        if (c->focusPolicy() != Qt::NoFocus && c->isVisible()) {
+            inside = c;
+            break;
+        }
+    }
+    inside->setFocus();
+    QTRY_VERIFY(center->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(w.form->action("CopyStr")->shortcut().isEmpty());
+    e->GSQL()->setFocus();
+    QTRY_COMPARE(w.form->action("CopyStr")->shortcut(), QKeySequence("Ctrl+Shift+D"));
 }
 
 QTEST_MAIN(TestTextCommandsWindow)
