@@ -380,7 +380,7 @@ QStringList BuildSQLMap(const QString &text, const QString &delimiter)
     const QString clean = RemoveEmptyLines(RemoveComments(text));
     if (clean.trimmed().isEmpty())
         return {};
-    return SplitScript(clean, delimiter);
+    return SplitScript(clean, delimiter.isEmpty() ? QStringLiteral(";") : delimiter);
 }
 
 QString JoinSQLMap(const QStringList &statements, const QString &delimiter)

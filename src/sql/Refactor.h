@@ -83,8 +83,8 @@ struct RefactorResult
 RefactorResult Refactor(const QString &cmd, int number, const RefactorHooks &hooks);
 
 // The SQL map: the statements of `text` with its comments and empty lines removed, split at
-// `delimiter` (the text after the last delimiter is the last statement); empty for a text
-// without statements.
+// `delimiter` (";" when it is empty; the text after the last delimiter is the last statement);
+// empty for a text without statements.
 QStringList BuildSQLMap(const QString &text, const QString &delimiter);
 // The statements joined in order, each but the last followed by `delimiter` (";" when empty)
 // and a line break.

@@ -233,6 +233,10 @@ void TestRefactor::sqlMap()
                           QStringLiteral("select 2")}));
     QCOMPARE(BuildSQLMap(QStringLiteral("select 1\r\nfrom t"), QString()),
              QStringList{QStringLiteral("select 1\r\nfrom t")});
+    QCOMPARE(BuildSQLMap(QStringLiteral("select 1;select 2"), QString()),
+             (QStringList{QStringLiteral("select 1"), QStringLiteral("select 2")}));
+    QCOMPARE(BuildSQLMap(QStringLiteral("select 1\r\nGO\r\nselect 'GO'"), QStringLiteral("GO")),
+             (QStringList{QStringLiteral("select 1"), QStringLiteral("select 'GO'")}));
     QVERIFY(BuildSQLMap(QStringLiteral("-- only\r\n\r\n"), QStringLiteral(";")).isEmpty());
     QCOMPARE(JoinSQLMap(rows, QString()),
              QStringLiteral("select 1;\r\nupdate t set a = ';';\r\nselect 2"));
