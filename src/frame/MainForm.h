@@ -73,11 +73,13 @@ class TSVNForm;
 class QDockWidget;
 class QDialog;
 enum class ElementKind;
+class TCfgForm;
+class EditorLook;
 class TemplateStore;
 class TMForm;
 class TFormCode;
-class TCfgForm;
-class EditorLook;
+class TFParam;
+class DbParameters;
 
 // The main window and the frame services it offers every other window: the data directory,
 // the single-instance guard, the start and close sequences, the tab area `PageBin` for editors,
@@ -313,6 +315,12 @@ public:
     void SnapshotExecute();
     // The keyword list of code completion.
     QString keywordListFile() const;
+    // The parameters window, made at its first use, and its "Parameters" command on the
+    // parameters kept for the run (the values last used for each name).
+    TFParam *paramForm();
+    void showParameters();
+    DbParameters *lastParameters() const { return m_lastParams.get(); }
+    bool askParameters(TSQLForm &editor, SqlRunner::Plan &plan, const SqlDialect &dialect) override;
 
     // Options: the options window, made with the other windows, and the editors' look.
     TCfgForm *cfgForm() const { return m_cfgForm; }
@@ -495,4 +503,6 @@ private:
     std::unique_ptr<TemplateStore> m_templateStore;
     TMForm *m_mForm = nullptr;
     TFormCode *m_formCode = nullptr;
+    TFParam *m_paramForm = nullptr;
+    std::unique_ptr<DbParameters> m_lastParams;
 };

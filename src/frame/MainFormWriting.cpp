@@ -1,15 +1,19 @@
 // The main window's part in writing SQL: the template window with its snapshots, code
 // completion in every editor, and query parameters.
+#include "connections/DbParameters.h"
 #include "frame/MainForm.h"
 #include "sql/CompletionElements.h"
+#include "sql/FParam.h"
 #include "sql/FormCode.h"
 #include "sql/MForm.h"
+#include "sql/Params.h"
 #include "sql/SqlForm.h"
 #include "sql/Templates.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include "support/ShippedFiles.h"
+#include "tables/TypeMapping.h"
 #include "tree/InfoForm.h"
 #include "tree/ObjectTree.h"
 #include <QAction>
@@ -20,6 +24,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QUrl>
 
 void TMainForm::buildWritingCommands()
@@ -67,6 +72,10 @@ void TMainForm::buildWritingCommands()
         }
         platform().openFolder(dir);
     });
+    // No key of its own: Ctrl+P belongs to the options.
+    QAction *param = makeAction(
+        QStringLiteral("Param"), QStringLiteral("Parameters"), QStringLiteral("Show parameters"));
+    connect(param, &QAction::triggered, this, [this] { showParameters(); });
     if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
         view->addAction(templates);
     if (QMenu *tools = menuBar()->findChild<QMenu *>(QStringLiteral("mnuTools"))) {
@@ -74,6 +83,7 @@ void TMainForm::buildWritingCommands()
         tools->addAction(complete);
         tools->addAction(snapshot);
         tools->addAction(snapshotDir);
+        tools->addAction(param);
     }
 }
 
@@ -135,6 +145,81 @@ void TMainForm::attachWriting(TSQLForm &editor)
 {
     if (m_formCode)
         m_formCode->attach(editor);
+    // The toolbar's parameters button, after find and before the comment commands.
+    auto *params = new QAction(QStringLiteral("Parameters"), &editor);
+    params->setObjectName(QStringLiteral("Params"));
+    params->setToolTip(QStringLiteral("Show parameters"));
+    params->setStatusTip(QStringLiteral("Show parameters"));
+    params->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    editor.addAction(params);
+    connect(params, &QAction::triggered, this, [this] { showParameters(); });
+    if (auto *bar = editor.findChild<QToolBar *>(QStringLiteral("EditorTools")))
+        bar->insertAction(editor.command(QStringLiteral("CommentBlock")), params);
+}
+
+TFParam *TMainForm::paramForm()
+{
+    if (!m_paramForm) {
+        TFParam::Hooks hooks;
+        hooks.typeName = [this](FieldKind kind) {
+            return TypeMapping::columnTypeName(int(kind), cfg());
+        };
+        hooks.openSql = [this](const QString &sql) {
+            SQLUpdate(sql, QString());
+        };
+        hooks.showError = [this](const QString &msg, const QString &classname) {
+            ShowErrorMsg(msg, classname);
+        };
+        m_paramForm = new TFParam(interaction(), std::move(hooks), this);
+        m_lastParams = std::make_unique<DbParameters>();
+    }
+    return m_paramForm;
+}
+
+void TMainForm::showParameters()
+{
+    TFParam *form = paramForm();
+    form->setRunMode(false);
+    form->SetQuery(m_lastParams.get());
+    interaction().execDialog(*form);
+}
+
+bool TMainForm::askParameters(TSQLForm &editor, SqlRunner::Plan &plan, const SqlDialect &dialect)
+{
+    Q_UNUSED(editor);
+    QStringList names;
+    for (const SqlStatement &s : plan.statements) {
+        if (!QueryParams::takesParameters(s.text, dialect))
+            continue;
+        for (const QString &name : QueryParams::parameterNames(s.text, dialect)) {
+            if (!names.contains(name, Qt::CaseInsensitive))
+                names << name;
+        }
+    }
+    if (names.isEmpty())
+        return true;
+    TFParam *form = paramForm();
+    // The placeholders' names with the values used for them last.
+    auto asked = std::make_shared<DbParameters>();
+    for (const QString &name : names) {
+        if (const DbParameter *last = m_lastParams->find(name))
+            asked->add(name, last->value, last->kind, last->size);
+        else
+            asked->add(name, QString(), FieldKind::String, 0);
+    }
+    form->setRunMode(true);
+    form->SetQuery(asked.get());
+    const int answer = interaction().execDialog(*form);
+    form->setRunMode(false);
+    form->SetQuery(m_lastParams.get());
+    if (answer != QDialog::Accepted) {
+        SetStatus(QStringLiteral("Not run: the parameters were cancelled"));
+        return false;
+    }
+    for (const DbParameter &p : asked->items())
+        m_lastParams->add(p.name, p.value, p.kind, p.size);
+    plan.parameters = asked;
+    return true;
 }
 
 void TMainForm::loadCompletionTemplates()

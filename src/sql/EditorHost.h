@@ -1,5 +1,6 @@
 #pragma once
 #include "sql/GridColors.h"
+#include "sql/SqlRunner.h"
 #include <QDateTime>
 #include <QString>
 
@@ -10,6 +11,7 @@ class ProfileStore;
 class QAction;
 class QsciLexer;
 class TBlobFrm;
+class TSQLForm;
 class QTableView;
 
 // What an SQL editor and its result windows ask of the main window. The main window implements
@@ -48,6 +50,16 @@ public:
     // Opens `table` in a table window on `profile`; false while table windows do not exist.
     virtual bool openTable(const QString &table, const QString &profile) = 0;
     virtual void toggleFullScreen() = 0;
+    // Before the statements of `plan` run: values for the placeholders they hold (the
+    // parameters window); false when the user cancelled the run. By default they run as
+    // they are.
+    virtual bool askParameters(TSQLForm &editor, SqlRunner::Plan &plan, const SqlDialect &dialect)
+    {
+        Q_UNUSED(editor);
+        Q_UNUSED(plan);
+        Q_UNUSED(dialect);
+        return true;
+    }
     // The column tools of result grids: fit the widths to the contents, choose the columns shown.
     virtual void ZipDataFields(QTableView &grid) { Q_UNUSED(grid); }
     virtual void GenerateFields(QTableView &grid) { Q_UNUSED(grid); }

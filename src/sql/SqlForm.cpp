@@ -472,7 +472,7 @@ void TSQLForm::SmartExecExecute()
         plan = m_runner.planExecute(
             m_editor->selectedText(), runOptions(), dialect, characterOffset(from), line);
     }
-    if (plan)
+    if (plan && m_host.askParameters(*this, *plan, dialect))
         startRun(*plan);
 }
 
@@ -799,8 +799,9 @@ void TSQLForm::ExecEachExecute()
         return;
     if (!connectionOpen() && !offerConnection())
         return;
-    if (const auto plan
-        = m_runner.planExecEach(m_editor->text(), runOptions(), connectionDialect()))
+    const SqlDialect dialect = connectionDialect();
+    if (auto plan = m_runner.planExecEach(m_editor->text(), runOptions(), dialect);
+        plan && m_host.askParameters(*this, *plan, dialect))
         startRun(*plan);
 }
 

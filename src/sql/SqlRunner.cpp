@@ -1,4 +1,5 @@
 #include "sql/SqlRunner.h"
+#include "sql/Params.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "sql/ResultLoader.h"
@@ -168,7 +169,7 @@ void SqlRunner::run(const Plan &plan, const std::atomic<bool> *stop)
     for (const SqlStatement &s : plan.statements) {
         if (stop && stop->load())
             break;
-        Outcome o = RunSQL(s.text, plan.options);
+        Outcome o = RunSQL(s.text, plan.options, plan.parameters.get());
         o.start = plan.offset + s.start;
         o.end = plan.offset + s.end;
         o.line = plan.firstLine + s.line - 1;
@@ -184,7 +185,8 @@ qint64 SqlRunner::ExecQuery(const QString &sql)
     return query.execute();
 }
 
-SqlRunner::Outcome SqlRunner::RunSQL(const QString &cmd, const Options &options)
+SqlRunner::Outcome
+SqlRunner::RunSQL(const QString &cmd, const Options &options, const DbParameters *parameters)
 {
     Outcome outcome;
     outcome.sql = cmd;
@@ -194,7 +196,20 @@ SqlRunner::Outcome SqlRunner::RunSQL(const QString &cmd, const Options &options)
     QElapsedTimer timer;
     timer.start();
     try {
-        if (IsSelectStatement(shape)) {
+        if (parameters && QueryParams::takesParameters(cmd, dialectOf(m_connection))) {
+            // Values are bound, never written into the statement.
+            ResultStore rows;
+            qint64 affected = -1;
+            if (QueryParams::runBound(
+                    m_connection, cmd, *parameters, rows, affected, dialectOf(m_connection))) {
+                outcome.rows = rows.rowCount();
+                outcome.rowsReturned = true;
+                if (m_hooks.showRows)
+                    m_hooks.showRows(cmd, std::move(rows));
+            } else {
+                outcome.rows = affected;
+            }
+        } else if (IsSelectStatement(shape)) {
             if (!m_hooks.openResult)
                 throw AppError(QStringLiteral("No result window can be opened here"));
             outcome.rows = m_hooks.openResult(cmd);

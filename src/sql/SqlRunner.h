@@ -1,4 +1,5 @@
 #pragma once
+#include "connections/DbParameters.h"
 #include "sql/ResultStore.h"
 #include "sql/SqlScanner.h"
 #include "sql/StatementKind.h"
@@ -6,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -81,6 +83,9 @@ public:
         Options options;
         qsizetype offset = 0;
         int firstLine = 1;
+        // Values for the placeholders of the statements (the parameters window); a statement
+        // holding placeholders runs with them bound.
+        std::shared_ptr<const DbParameters> parameters;
     };
 
     SqlRunner(
@@ -110,7 +115,9 @@ public:
     // Execute each statement of the whole text.
     void ExecEach(const QString &wholeText, const Options &options);
     // Runs one statement by the first branch that applies and records it.
-    Outcome RunSQL(const QString &cmd, const Options &options);
+    // With `parameters`, a statement holding placeholders runs with their values bound.
+    Outcome
+    RunSQL(const QString &cmd, const Options &options, const DbParameters *parameters = nullptr);
     // Executes a data-changing statement and answers the affected rows.
     qint64 ExecQuery(const QString &sql);
 
