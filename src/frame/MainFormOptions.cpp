@@ -2,6 +2,7 @@
 // colour schema "Current", the program's light or dark look and the two meanings of Ctrl+P.
 #include "commands/CfgForm.h"
 #include "commands/EditorLook.h"
+#include "commands/FileTypes.h"
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/SqlForm.h"
@@ -11,6 +12,7 @@
 #include "support/UserStore.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -94,9 +96,18 @@ void TMainForm::createCfgForm()
             ShowErrorMsg(e.message(), e.className());
         }
     };
-    hooks.schemaFolder = shippedDataFolder().isEmpty()
-                             ? QString()
-                             : shippedDataFolder() + QStringLiteral("schemas");
+    const QString shipped = shippedDataFolder();
+    hooks.schemaFolder
+        = shipped.isEmpty() ? QString() : QDir(shipped).filePath(QStringLiteral("schemas"));
+    hooks.fileType = [shipped](const QString &extension, bool associate) {
+        const FileTypes::Result result
+            = associate ? FileTypes::associate(
+                  extension,
+                  QCoreApplication::applicationFilePath(),
+                  QDir(shipped).filePath(QStringLiteral("desktop/vexa-dbeditor.xml")))
+                        : FileTypes::removeAssociation(extension);
+        return result.message;
+    };
     m_cfgForm
         = new TCfgForm(cfg(), *m_services.store, interaction(), platform(), std::move(hooks), this);
     m_cfgForm->hide();
