@@ -1,4 +1,5 @@
 #include "MainWindowWorld.h"
+#include "TestServers.h"
 #include "commands/FindDialog.h"
 #include "frame/MainForm.h"
 #include "sql/HistoryForm.h"
@@ -61,6 +62,7 @@ class TestTextCommandsWindow : public QObject
 private slots:
     void refactorings_data();
     void refactorings();
+    void fieldsFromPostgres();
     void renameWordAtCaret();
     void unknownTableKeepsText();
     void sqlMap();
@@ -132,6 +134,40 @@ void TestTextCommandsWindow::refactorings()
     w.form->action(command)->trigger();
     QCOMPARE(e->GSQL()->text(), expected);
     QVERIFY(w.historyHas(input));
+}
+
+// The field lists come from the editor's own connection, here a PostgreSQL database.
+void TestTextCommandsWindow::fieldsFromPostgres()
+{
+    DBE_REQUIRE_SERVER(pg, Postgres);
+    const QString cs = QStringLiteral("Provider=PostgreSQL;Data Source=%1;Port=%2;"
+                                      "Initial Catalog=%3;User ID=%4;Password=%5;")
+                           .arg(pg->host)
+                           .arg(pg->port)
+                           .arg(pg->database, pg->user, pg->password);
+    {
+        DbConnection db(cs);
+        db.open();
+        db.execute("drop table if exists dbe_ref_emp");
+        db.execute("create table dbe_ref_emp(id integer, created_at date, descr text)");
+    }
+    MainWindowWorld m(
+        {}, [&cs](TestEnv &env) { MainWindowWorld::addProfile(env, "Pg", cs, "PostgreSQL.scm"); });
+    TSQLForm *e = m.form->NewSQL();
+    QVERIFY(e->selectProfile("Pg"));
+    e->GSQL()->setText("select * from dbe_ref_emp where descr <> 'from x' order by 1 desc");
+    m.form->action("RefSelectFields")->trigger();
+    QCOMPARE(e->GSQL()->text(),
+             "select  id, created_at, descr from dbe_ref_emp where descr <> 'from x' order by 1 "
+             "desc"
+                 + CRLF);
+    m.form->action("RefDeleteOrder")->trigger();
+    QCOMPARE(e->GSQL()->text(),
+             "select  id, created_at, descr from dbe_ref_emp where descr <> 'from x' " + CRLF);
+    e->GSQL()->setText("insert into dbe_ref_emp values (1, null, 'a')");
+    m.form->action("RefInsertToFields")->trigger();
+    QCOMPARE(e->GSQL()->text(),
+             "insert into dbe_ref_emp ( id, created_at, descr) values (1, null, 'a')" + CRLF);
 }
 
 void TestTextCommandsWindow::renameWordAtCaret()
