@@ -216,6 +216,8 @@ void TestTextCommandsWindow::sqlMap()
         afterDelete = e->GSQL()->text();
         QTest::mouseClick(map.undoStrip(), Qt::LeftButton);
         afterUndo = e->GSQL()->text();
+        map.RefactorList()->setCurrentRow(2);
+        map.command("ExecuteAction")->trigger();
         return int(QDialog::Accepted);
     });
     w.form->activateWindow();
@@ -230,6 +232,10 @@ void TestTextCommandsWindow::sqlMap()
     QCOMPARE(afterUndo, QStringLiteral("select 1;\r\n-- two\r\nselect 2;\r\nselect 3"));
     QVERIFY(w.historyHas("select 1;\r\n-- two\r\nselect 2;\r\nselect 3"));
     QVERIFY(w.historyHas(afterComment));
+    // Execute ran the one statement in the editor.
+    QVERIFY(e->waitForRun());
+    QVERIFY(w.historyHas("select 3"));
+    QVERIFY(!w.historyHas("select 1"));
 }
 
 void TestTextCommandsWindow::removals_data()
