@@ -123,7 +123,10 @@ TFormCode::TFormCode(Sources sources, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_view);
-    resize(340, 220);
+    resize(360, 220);
+    // Names get most of the width; the kind beside them is short.
+    m_view->setColumnWidth(0, 240);
+    m_view->setTextElideMode(Qt::ElideMiddle);
     InitForm();
 }
 
