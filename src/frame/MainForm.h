@@ -75,6 +75,9 @@ class QDialog;
 enum class ElementKind;
 class TCfgForm;
 class EditorLook;
+class TShotForm;
+class TFileFindForm;
+class TNoteForm;
 class TemplateStore;
 class TMForm;
 class TFormCode;
@@ -329,6 +332,10 @@ public:
     void ShowOption();
     // The options opened at tree node `index` (5 the editor's colours, 6 the grid's).
     void OpenOpt(int index);
+    // The menu hotkeys, file search and note windows.
+    TShotForm *shotForm() const { return m_shotForm; }
+    TFileFindForm *fileFindForm() const { return m_fileFind; }
+    TNoteForm *noteForm() const { return m_noteForm; }
 
     QTabWidget *PageBin = nullptr;
     QTabWidget *Pane = nullptr;
@@ -500,6 +507,9 @@ private:
     TCfgForm *m_cfgForm = nullptr;
     EditorLook *m_look = nullptr;
     QMetaObject::Connection m_ctrlPWatch;
+    TShotForm *m_shotForm = nullptr;
+    TFileFindForm *m_fileFind = nullptr;
+    TNoteForm *m_noteForm = nullptr;
     std::unique_ptr<TemplateStore> m_templateStore;
     TMForm *m_mForm = nullptr;
     TFormCode *m_formCode = nullptr;

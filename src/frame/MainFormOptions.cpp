@@ -2,7 +2,10 @@
 // colour schema "Current", the program's light or dark look and the two meanings of Ctrl+P.
 #include "commands/CfgForm.h"
 #include "commands/EditorLook.h"
+#include "commands/FileFind.h"
 #include "commands/FileTypes.h"
+#include "commands/NoteForm.h"
+#include "commands/ShotForm.h"
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/SqlForm.h"
@@ -10,6 +13,7 @@
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "support/UserStore.h"
+#include "tree/ConnectionCenter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +57,51 @@ void TMainForm::buildOptionCommands()
         menu->addAction(colors);
         menu->addAction(grid);
     }
+    QAction *findFile = makeAction(QStringLiteral("FindFile"),
+                                   QStringLiteral("Search files ..."),
+                                   QStringLiteral("Search script files in a folder"));
+    findFile->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F7));
+    connect(findFile, &QAction::triggered, this, [this] {
+        if (m_fileFind && !m_fileFind->isVisible())
+            interaction().execDialog(*m_fileFind);
+    });
+    QMenu *search = menuBar()->findChild<QMenu *>(QStringLiteral("mnuSearch"));
+    if (!search)
+        search = menuBar()->findChild<QMenu *>(QStringLiteral("mnuEdit"));
+    if (search)
+        search->addAction(findFile);
+    QAction *hotKeys = makeAction(QStringLiteral("ShowHotKey"),
+                                  QStringLiteral("Show menu's hotkeys"),
+                                  QStringLiteral("Every menu command with its shortcut"));
+    hotKeys->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z));
+    connect(hotKeys, &QAction::triggered, this, [this] {
+        if (m_shotForm && !m_shotForm->isVisible()) {
+            m_shotForm->fill();
+            interaction().execDialog(*m_shotForm);
+        }
+    });
+    if (QMenu *help = menuBar()->findChild<QMenu *>(QStringLiteral("mnuHelp")))
+        help->addAction(hotKeys);
+    QAction *note = makeAction(QStringLiteral("NoteShow"),
+                               QStringLiteral("Note"),
+                               QStringLiteral("Show or hide the note"));
+    connect(note, &QAction::triggered, this, [this] {
+        if (!m_noteForm)
+            return;
+        int at = Pane->indexOf(m_noteForm);
+        if (at < 0) {
+            Docking(m_noteForm, Pane);
+            at = Pane->indexOf(m_noteForm);
+            Pane->setCurrentIndex(at);
+            return;
+        }
+        const bool show = !Pane->isTabVisible(at);
+        Pane->setTabVisible(at, show);
+        if (show)
+            Pane->setCurrentIndex(at);
+    });
+    if (QMenu *menu = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
+        menu->addAction(note);
     // Ctrl+P is "Parameters" in an SQL editor and "Configure program" elsewhere; SQL*Plus keeps
     // its menu entries. Two live shortcuts on one key would leave Qt running neither.
     if (QAction *sqlPlus = action(QStringLiteral("LoadSQLPlus")))
@@ -129,6 +178,21 @@ void TMainForm::createCfgForm()
             m_look->applyTo(PageBin->currentWidget());
     });
     connect(this, &TMainForm::firstShown, this, &TMainForm::loadCurrentLook);
+    m_shotForm = new TShotForm(menuBar(), this);
+    m_shotForm->hide();
+    m_fileFind = new TFileFindForm(*m_services.store, interaction(), this);
+    m_fileFind->hide();
+    m_fileFind->setOpenFile([this](const QString &file) {
+        if (TSQLForm *editor = CanGetSQLForm() ? currentEditor() : nullptr)
+            editor->LoadFileTOSQLEditor(file);
+    });
+    m_noteForm = new TNoteForm(cfg(), this);
+    m_noteForm->hide();
+    // The note docks beside the connection center when the window first shows.
+    connect(this, &TMainForm::firstShown, this, [this] {
+        const int center = m_center ? Pane->indexOf(m_center) : -1;
+        Pane->insertTab(center + 1, m_noteForm, m_noteForm->windowTitle());
+    });
     if (m_tray && m_tray->contextMenu()) {
         QMenu *menu = m_tray->contextMenu();
         QAction *before = menu->actions().value(0);
