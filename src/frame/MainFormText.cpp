@@ -89,6 +89,14 @@ void setWholeText(QsciScintilla &editor, const QString &text)
     editor.selectAll(true);
     editor.replaceSelectedText(text);
 }
+// Writes the working text back (the editor's SetText) so that Undo takes the change back.
+void writeWorkingText(TSQLForm &form, const QString &text)
+{
+    if (form.GSQL()->hasSelectedText())
+        form.SetText(text);
+    else
+        setWholeText(*form.GSQL(), text);
+}
 } // namespace
 
 // The state of the text commands: the find and replace dialogs and the SQL map.
@@ -268,7 +276,7 @@ void TMainForm::AllRefactor(int number)
         interaction().error(result.error);
         return;
     }
-    form->SetText(result.text);
+    writeWorkingText(*form, result.text);
 }
 
 void TMainForm::ShowSQLMap()
@@ -305,7 +313,7 @@ void TMainForm::buildTextCommands()
         AddToHistory(text, QDateTime::currentDateTime(), 0, QString());
         const QString changed = f(text);
         if (changed != text)
-            editor.SetText(changed);
+            writeWorkingText(editor, changed);
     };
 
     // Refactor menu.
@@ -354,11 +362,11 @@ void TMainForm::buildTextCommands()
     refactor->addSeparator();
     QAction *lower = make("caseLower", "to Lower case");
     connect(lower, &QAction::triggered, this, onEditor([](TSQLForm &ed) {
-                ed.SetText(lowerAscii(ed.GetText()));
+                writeWorkingText(ed, lowerAscii(ed.GetText()));
             }));
     QAction *upper = make("caseUpper", "to Upper case");
     connect(upper, &QAction::triggered, this, onEditor([](TSQLForm &ed) {
-                ed.SetText(upperAscii(ed.GetText()));
+                writeWorkingText(ed, upperAscii(ed.GetText()));
             }));
     refactor->addAction(lower);
     refactor->addAction(upper);
@@ -465,7 +473,7 @@ void TMainForm::buildTextCommands()
         return onEditor([this, setting, fallback](TSQLForm &ed) {
             const QString templ = cfg().GetString(QString::fromLatin1(setting), fallback());
             const QString block = infoForm() ? infoForm()->PrepareScript(templ) : templ;
-            ed.SetText(withHeader(block, ed.GetText()));
+            writeWorkingText(ed, withHeader(block, ed.GetText()));
         });
     };
     QAction *copyright = make("AddCopyright", "Add copyright's text");

@@ -134,6 +134,9 @@ void TestTextCommandsWindow::refactorings()
     w.form->action(command)->trigger();
     QCOMPARE(e->GSQL()->text(), expected);
     QVERIFY(w.historyHas(input));
+    // Undo takes the rewrite back.
+    e->GSQL()->undo();
+    QCOMPARE(e->GSQL()->text(), input);
 }
 
 // The field lists come from the editor's own connection, here a PostgreSQL database.
