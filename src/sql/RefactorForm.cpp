@@ -11,6 +11,15 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 
+namespace {
+// Replaces the editor's whole text as one step Undo takes back.
+void replaceText(QsciScintilla &editor, const QString &text)
+{
+    editor.selectAll(true);
+    editor.replaceSelectedText(text);
+}
+} // namespace
+
 TRefactorForm::TRefactorForm(EditorHost &host, QWidget *parent)
     : QDialog(parent)
     , m_host(host)
@@ -102,7 +111,7 @@ void TRefactorForm::Undo()
 {
     if (!m_editor)
         return;
-    m_editor->GSQL()->setText(UndoText);
+    replaceText(*m_editor->GSQL(), UndoText);
     BuildSQLMap();
 }
 
@@ -114,5 +123,5 @@ void TRefactorForm::writeBack()
     QStringList rows;
     for (int i = 0; i < m_list->count(); ++i)
         rows << m_list->item(i)->text();
-    m_editor->GSQL()->setText(JoinSQLMap(rows, m_host.GetSQLDelimiter()));
+    replaceText(*m_editor->GSQL(), JoinSQLMap(rows, m_host.GetSQLDelimiter()));
 }
