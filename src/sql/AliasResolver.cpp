@@ -197,16 +197,22 @@ QString resolve(QStringView text,
 {
     if (qualifier.isEmpty())
         return QString();
-    // The statement at the caret: the last one that starts before it.
+    // The statement at the caret: between the delimiters around it (outside literals and
+    // comments). A routine body's own delimiters count too: inside one, the part at the caret
+    // is looked at.
     qsizetype from = 0;
     qsizetype to = text.size();
     const QString effective = delimiter.isEmpty() ? QStringLiteral(";") : delimiter.toString();
-    const std::vector<SqlStatement> statements = splitStatements(text, effective, dialect);
-    for (size_t i = 0; i < statements.size(); ++i) {
-        if (statements[i].start > caret)
+    SqlScanner s(text, effective, dialect);
+    for (SqlScanner::Token t = s.next(); t != SqlScanner::Token::End; t = s.next()) {
+        if (t != SqlScanner::Token::Delimiter)
+            continue;
+        if (s.end() <= caret) {
+            from = s.end();
+        } else {
+            to = s.start();
             break;
-        from = statements[i].start;
-        to = i + 1 < statements.size() ? statements[i + 1].start : text.size();
+        }
     }
     const std::vector<TableRef> refs = tableReferences(text, from, to, dialect);
     const TableRef *best = nullptr;

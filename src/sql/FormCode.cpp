@@ -174,6 +174,11 @@ const std::vector<TFormCode::Entry> &TFormCode::entries() const
     return m_model->entries;
 }
 
+TSQLForm *TFormCode::editor() const
+{
+    return m_editor;
+}
+
 int TFormCode::currentRow() const
 {
     return m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;

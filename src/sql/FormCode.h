@@ -80,7 +80,7 @@ public:
     // The table whose columns the list shows after "name."; empty otherwise.
     QString memberTable() const { return m_memberTable; }
     ColumnCache &columnCache() { return m_columns; }
-    TSQLForm *editor() const { return m_editor; }
+    TSQLForm *editor() const;
 
 signals:
     // Columns read from a connection arrived (for tests and the list).
