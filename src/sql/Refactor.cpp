@@ -244,7 +244,13 @@ QString AddOrderBy(const QString &text, const QString &clause)
         if (at < 0)
             at = out.size() - 1; // before the last character
     } else {
-        at = nameAfter(toks, findWord(toks, QLatin1String("FROM"))).second;
+        // The end of the statement: an alias, a join or GROUP BY after the table stay before.
+        const int from = findWord(toks, QLatin1String("FROM"));
+        at = clauseEnd(toks, from, {QLatin1String("ORDER"), QLatin1String("UNION")}, true);
+        if (at < 0)
+            at = out.size();
+        while (at > toks[from].end && out[at - 1].isSpace())
+            --at;
     }
     if (at < 0)
         return out;

@@ -47,7 +47,9 @@ QString DeleteOrderBy(const QString &text);
 QString DeleteWhere(const QString &text);
 // Deletes the ORDER BY (DeleteOrderBy), then inserts `clause` before the end of the WHERE
 // clause (the first ";", ORDER or UNION after WHERE, else the text's last character), or,
-// without a WHERE, right after the table name after FROM. Unchanged without a table name.
+// without a WHERE, at the end of the statement (before the first ";", ORDER or UNION after
+// FROM, else before the blanks and line breaks that end the text), so that an alias, a join
+// or GROUP BY stays before it. Unchanged without a table name after FROM.
 QString AddOrderBy(const QString &text, const QString &clause);
 // The text on one line: line breaks outside literals become one blank (none next to a blank
 // and at the ends); line breaks inside literals stay.

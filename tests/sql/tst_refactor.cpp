@@ -95,6 +95,14 @@ void TestRefactor::rewrite_data()
     QTest::newRow("order after the table, not in a column holding its name")
         << "select emp_id from emp" << RefOrderDesc
         << "select emp_id from emp ORDER BY 1 DESC" + CRLF << "";
+    QTest::newRow("order after an alias") << "select * from emp e" << RefOrderDesc
+                                          << "select * from emp e ORDER BY 1 DESC" + CRLF << "";
+    QTest::newRow("order after a join and GROUP BY")
+        << "select a from emp join d on d.id = emp.d group by a;" << RefOrderAsc
+        << "select a from emp join d on d.id = emp.d group by a ORDER BY 1 ASC;" + CRLF << "";
+    QTest::newRow("order before UNION")
+        << "select a from emp union select b from d" << RefOrderAsc
+        << "select a from emp ORDER BY 1 ASC union select b from d" + CRLF << "";
     QTest::newRow("quoted table name") << "select * from \"My emp\"" << RefSelectFields
                                        << "select  A, B from \"My emp\"" + CRLF << "\"My emp\"";
     QTest::newRow("insert with schema")
