@@ -14,6 +14,7 @@
 #include "support/PlatformServices.h"
 #include "support/ShippedFiles.h"
 #include "tables/TypeMapping.h"
+#include "tree/FindStrategy.h"
 #include "tree/InfoForm.h"
 #include "tree/ObjectTree.h"
 #include <QAction>
@@ -124,6 +125,13 @@ void TMainForm::createWritingWindows()
         tray->insertAction(action(QStringLiteral("ViewWorkDir")),
                            action(QStringLiteral("SnapshotDir")));
     }
+    // The search box's "Find in templates" searches the template window, brought to the front.
+    if (m_strategies)
+        m_strategies->templates.setHook([this](const QString &text) {
+            Docking(m_mForm, Pane);
+            Pane->setCurrentWidget(m_mForm);
+            m_mForm->Find(text);
+        });
     // The template window joins the side panel when the main window first shows.
     connect(this, &TMainForm::firstShown, this, [this] { Docking(m_mForm, Pane); });
 }

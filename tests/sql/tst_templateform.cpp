@@ -95,6 +95,13 @@ private slots:
         w.env.interaction.queue(QString("Needle"));
         w.trigger("FindInTemplate");
         QCOMPARE(w.mform().Tree()->currentItem()->text(0), QString("b"));
+        // The search box's "Find in templates" does the same.
+        w.mform().Tree()->setCurrentItem(w.mform().templatesRoot());
+        w.form->findChild<QAction *>("checkTemplateSearch")->trigger();
+        w.form->AllSearch->setText("Needle");
+        QTest::keyClick(w.form->AllSearch, Qt::Key_Return);
+        QCOMPARE(w.mform().Tree()->currentItem()->text(0), QString("b"));
+        QCOMPARE(w.form->Pane->currentWidget(), &w.mform());
         w.mform().Find("nothing here");
         QCOMPARE(w.env.interaction.texts("message").last(), QString("Text not found"));
         // Rename keeps the file.
