@@ -385,13 +385,13 @@ private slots:
         QTRY_VERIFY(editor->GSQL()->hasFocus());
         QTest::keyClick(editor->GSQL(), Qt::Key_P, Qt::ControlModifier);
         QCOMPARE(parameters.count(), 1);
-        QCOMPARE(w.env.interaction.texts("dialog").size(), 1);
+        QCOMPARE(w.env.interaction.texts("dialog").count("CfgForm"), 1);
         QVERIFY(w.env.platform.started.isEmpty());
         // Back outside the editor, the options again.
         tree->setFocus();
         QTRY_VERIFY(tree->hasFocus());
         QTest::keyClick(tree, Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(w.env.interaction.texts("dialog").size(), 2);
+        QCOMPARE(w.env.interaction.texts("dialog").count("CfgForm"), 2);
         QCOMPARE(parameters.count(), 1);
     }
 };

@@ -1,4 +1,5 @@
 #include "TestEnv.h"
+#include "commands/NoteForm.h"
 #include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
 #include "frame/StartForm.h"
@@ -68,10 +69,11 @@ private slots:
         QCOMPARE(form->windowTitle(), QString("Database Editor - Welcome to Database Editor"));
         QCOMPARE(form->PageBin->count(), 1);
         QCOMPARE(form->PageBin->currentWidget(), form->welcomeForm());
-        // Tool windows dock in their order: connection center, history, windows list.
+        // Tool windows dock in their order: connection center, note, history, windows list.
         QCOMPARE(form->Pane->indexOf(form->connectionCenter()), 0);
-        QCOMPARE(form->Pane->indexOf(form->historyForm()), 1);
-        QCOMPARE(form->Pane->indexOf(form->winForm()), 2);
+        QCOMPARE(form->Pane->indexOf(form->noteForm()), 1);
+        QCOMPARE(form->Pane->indexOf(form->historyForm()), 2);
+        QCOMPARE(form->Pane->indexOf(form->winForm()), 3);
         QVERIFY(form->Status->isVisible());
         QCOMPARE(form->GetDataDir(), env.paths.dataDir);
         QVERIFY(form->GetAppDir().endsWith('/'));
