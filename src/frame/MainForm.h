@@ -322,6 +322,9 @@ public:
     // parameters kept for the run (the values last used for each name).
     TFParam *paramForm();
     void showParameters();
+    // Gives `window` a "Parameters" command showing the parameters window, on its tool bar
+    // `toolBar` when it has one.
+    void addParametersCommand(QWidget &window, const QString &toolBar);
     DbParameters *lastParameters() const { return m_lastParams.get(); }
     bool askParameters(TSQLForm &editor, SqlRunner::Plan &plan, const SqlDialect &dialect) override;
 

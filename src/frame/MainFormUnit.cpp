@@ -117,6 +117,7 @@ TUnitForm *TMainForm::unitForm()
     if (!m_unitForm) {
         m_unitForm = new TUnitForm(interaction(), sqlLexer(), this);
         m_unitForm->setOpenScript([this](const QString &sql) { GenerateSQL(sql); });
+        addParametersCommand(*m_unitForm, QStringLiteral("UnitBar"));
     }
     return m_unitForm;
 }

@@ -165,6 +165,17 @@ void TMainForm::attachWriting(TSQLForm &editor)
         bar->insertAction(editor.command(QStringLiteral("CommentBlock")), params);
 }
 
+void TMainForm::addParametersCommand(QWidget &window, const QString &toolBar)
+{
+    auto *params = new QAction(QStringLiteral("Parameters"), &window);
+    params->setObjectName(QStringLiteral("Parameters"));
+    params->setStatusTip(QStringLiteral("Show parameters"));
+    window.addAction(params);
+    connect(params, &QAction::triggered, this, [this] { showParameters(); });
+    if (auto *bar = window.findChild<QToolBar *>(toolBar))
+        bar->addAction(params);
+}
+
 TFParam *TMainForm::paramForm()
 {
     if (!m_paramForm) {

@@ -4,6 +4,7 @@
 #include "sql/History.h"
 #include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
+#include "sql/UnitForm.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -64,6 +65,11 @@ private slots:
         w.env.interaction.queueDialog(
             [](QDialog &d) { return d.windowTitle() == "Parameters" ? QDialog::Accepted : -1; });
         button->trigger();
+        QCOMPARE(w.env.interaction.prompts().back().title, QString("Parameters"));
+        // The unit test window has the command too.
+        QAction *unit = w.form->unitForm()->findChild<QAction *>("Parameters");
+        QVERIFY(unit);
+        unit->trigger();
         QCOMPARE(w.env.interaction.prompts().back().title, QString("Parameters"));
     }
 
