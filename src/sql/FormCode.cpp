@@ -231,7 +231,8 @@ std::optional<QList<ColumnCache::Column>> TFormCode::columnsFor(TSQLForm &editor
             }
             if (c.isOpen() && c.connectionString() == key) {
                 columns = ColumnCache::fetch(c, table);
-                read = true;
+                // No columns from a lost connection are no answer: asked again next time.
+                read = !columns.isEmpty() || !ExecWorker::connectionLost(c);
             }
         } catch (...) {
             // A lost or refused connection: what is cached stays; the next use asks again.
