@@ -5,6 +5,7 @@
 #include "sql/CompletionElements.h"
 #include "sql/FParam.h"
 #include "sql/FormCode.h"
+#include "sql/HistoryForm.h"
 #include "sql/MForm.h"
 #include "sql/Params.h"
 #include "sql/SqlForm.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QStyle>
 #include <QSystemTrayIcon>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QUrl>
@@ -133,7 +135,14 @@ void TMainForm::createWritingWindows()
             m_mForm->Find(text);
         });
     // The template window joins the side panel when the main window first shows.
-    connect(this, &TMainForm::firstShown, this, [this] { Docking(m_mForm, Pane); });
+    connect(this, &TMainForm::firstShown, this, [this] {
+        Docking(m_mForm, Pane);
+        // Its place is before the history.
+        const int history = m_historyForm ? Pane->indexOf(m_historyForm) : -1;
+        const int at = Pane->indexOf(m_mForm);
+        if (history >= 0 && at > history)
+            Pane->tabBar()->moveTab(at, history);
+    });
 }
 
 QString TMainForm::keywordListFile() const

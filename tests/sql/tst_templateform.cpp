@@ -1,5 +1,6 @@
 #include "../frame/MainWindowWorld.h"
 #include "frame/ErrorServer.h"
+#include "sql/HistoryForm.h"
 #include "sql/MForm.h"
 #include "sql/SqlForm.h"
 #include "sql/Templates.h"
@@ -52,6 +53,8 @@ private slots:
     {
         World w;
         QVERIFY(w.form->Pane->indexOf(&w.mform()) >= 0);
+        QCOMPARE(w.form->Pane->indexOf(&w.mform()) + 1,
+                 w.form->Pane->indexOf(w.form->historyForm()));
         QCOMPARE(w.mform().windowTitle(), QString("SQL Template"));
         // The Template command shows and hides it.
         w.form->action("Template")->trigger();
