@@ -100,6 +100,8 @@ tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect diale
     std::vector<qsizetype> opens;
     // Where each level's references were added, to close their scope at ")".
     std::vector<size_t> levelStart{0};
+    // Whether each open parenthesis holds a derived table (it follows FROM or JOIN).
+    std::vector<bool> derivedLevel;
     auto scopeStart = [&] {
         return opens.empty() ? from : opens.back();
     };
@@ -111,6 +113,7 @@ tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect diale
         if (t == Token::Other && r.s.text() == QLatin1String("(")) {
             opens.push_back(r.s.start());
             levelStart.push_back(refs.size());
+            derivedLevel.push_back(wantTable);
             wantTable = false;
             inFromList = false;
             t = r.next();
@@ -118,16 +121,38 @@ tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect diale
         }
         if (t == Token::Other && r.s.text() == QLatin1String(")")) {
             const qsizetype close = r.s.end();
+            bool derived = false;
+            qsizetype open = 0;
             if (!opens.empty()) {
                 for (size_t i = levelStart.back(); i < refs.size(); ++i) {
                     if (refs[i].scopeEnd == to)
                         refs[i].scopeEnd = close;
                 }
+                open = opens.back();
+                derived = derivedLevel.back();
                 opens.pop_back();
                 levelStart.pop_back();
+                derivedLevel.pop_back();
             }
-            // A derived table's alias: ") AS x" or ") x" ends no FROM list.
             t = r.next();
+            if (!derived)
+                continue;
+            // A derived table: ") AS x" or ") x".
+            TableRef ref;
+            ref.derived = true;
+            ref.scopeStart = scopeStart();
+            ref.scopeEnd = to;
+            if (t == Token::Word && r.s.word() == QLatin1String("AS"))
+                t = r.next();
+            if ((t == Token::Word && !isOneOf(r.s.word(), kClauseWords))
+                || t == Token::QuotedName) {
+                ref.alias = t == Token::QuotedName ? unquote(r.s.text()) : r.s.text().toString();
+                ref.columns = selectListNames(text, open + 1, close - 1, dialect);
+                refs.push_back(ref);
+                t = r.next();
+            }
+            // The FROM list goes on after ",".
+            inFromList = true;
             continue;
         }
         if (t == Token::Other && r.s.text() == QLatin1String(",") && inFromList) {
@@ -189,14 +214,69 @@ tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect diale
     return refs;
 }
 
-QString resolve(QStringView text,
-                qsizetype caret,
-                const QString &qualifier,
-                QStringView delimiter,
-                SqlDialect dialect)
+QStringList selectListNames(QStringView text, qsizetype from, qsizetype to, SqlDialect dialect)
+{
+    QStringList names;
+    Reader r{SqlScanner(text, {}, dialect), to};
+    r.s.seek(from);
+    int depth = 0;
+    bool inList = false;
+    QString last; // the item's last name so far
+    bool endsWithName = false;
+    auto finishItem = [&] {
+        if (endsWithName && !last.isEmpty())
+            names << last;
+        last.clear();
+        endsWithName = false;
+    };
+    for (Token t = r.next(); t != Token::End; t = r.next()) {
+        const QStringView piece = r.s.text();
+        if (t == Token::Other && piece == QLatin1String("(")) {
+            ++depth;
+            endsWithName = false;
+            continue;
+        }
+        if (t == Token::Other && piece == QLatin1String(")")) {
+            --depth;
+            endsWithName = false;
+            continue;
+        }
+        if (depth != 0)
+            continue;
+        if (!inList) {
+            inList = t == Token::Word && r.s.word() == QLatin1String("SELECT");
+            continue;
+        }
+        if (t == Token::Word) {
+            const QString w = r.s.word();
+            if (w == QLatin1String("FROM") || w == QLatin1String("INTO"))
+                break;
+            if (w == QLatin1String("DISTINCT") || w == QLatin1String("ALL")
+                || w == QLatin1String("AS"))
+                continue;
+            last = piece.toString();
+            endsWithName = true;
+        } else if (t == Token::QuotedName) {
+            last = unquote(piece);
+            endsWithName = true;
+        } else if (t == Token::Other && piece == QLatin1String(",")) {
+            finishItem();
+        } else if (!(t == Token::Other && piece == QLatin1String("."))) {
+            endsWithName = false;
+        }
+    }
+    finishItem();
+    return names;
+}
+
+Target resolveTarget(QStringView text,
+                     qsizetype caret,
+                     const QString &qualifier,
+                     QStringView delimiter,
+                     SqlDialect dialect)
 {
     if (qualifier.isEmpty())
-        return QString();
+        return {};
     // The statement at the caret: between the delimiters around it (outside literals and
     // comments). A routine body's own delimiters count too: inside one, the part at the caret
     // is looked at.
@@ -219,7 +299,7 @@ QString resolve(QStringView text,
     const TableRef *any = nullptr;
     for (const TableRef &ref : refs) {
         const bool byAlias = ref.alias.compare(qualifier, Qt::CaseInsensitive) == 0;
-        const bool byTable = ref.table.compare(qualifier, Qt::CaseInsensitive) == 0;
+        const bool byTable = !ref.derived && ref.table.compare(qualifier, Qt::CaseInsensitive) == 0;
         if (!byAlias && !byTable)
             continue;
         if (!any)
@@ -230,7 +310,18 @@ QString resolve(QStringView text,
     }
     if (!best)
         best = any;
-    return best ? best->table : qualifier;
+    if (!best)
+        return {qualifier, {}, false};
+    return {best->table, best->columns, best->derived};
+}
+
+QString resolve(QStringView text,
+                qsizetype caret,
+                const QString &qualifier,
+                QStringView delimiter,
+                SqlDialect dialect)
+{
+    return resolveTarget(text, caret, qualifier, delimiter, dialect).table;
 }
 
 } // namespace AliasResolver

@@ -1,6 +1,7 @@
 #pragma once
 #include "sql/SqlScanner.h"
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <vector>
 
@@ -22,10 +23,14 @@ struct CaretWord
 // it has no alias), and the part of the text where that name is visible (its parentheses).
 struct TableRef
 {
-    QString table;
+    QString table; // empty for a derived table, "(select ...) alias"
     QString alias;
     qsizetype scopeStart = 0;
     qsizetype scopeEnd = 0;
+    // A derived table's column names: the names its select list gives (an item's alias, or
+    // the column it names); items without a name ("count(*)", "*") give none.
+    QStringList columns;
+    bool derived = false;
 };
 
 CaretWord wordAt(QStringView text, qsizetype caret);
@@ -33,6 +38,24 @@ CaretWord wordAt(QStringView text, qsizetype caret);
 // The table references of `text` between `from` and `to` (offsets in `text`).
 std::vector<TableRef>
 tableReferences(QStringView text, qsizetype from, qsizetype to, SqlDialect dialect = {});
+
+// The names a SELECT gives its columns, read from `text` between `from` and `to`.
+QStringList
+selectListNames(QStringView text, qsizetype from, qsizetype to, SqlDialect dialect = {});
+
+// What `qualifier` stands for at `caret`: a table (see resolve) or a derived table with its
+// columns.
+struct Target
+{
+    QString table;
+    QStringList columns;
+    bool derived = false;
+};
+Target resolveTarget(QStringView text,
+                     qsizetype caret,
+                     const QString &qualifier,
+                     QStringView delimiter,
+                     SqlDialect dialect = {});
 
 // The table that `qualifier` names at `caret`: an alias or table name of the statement at the
 // caret, looked up from the innermost parentheses outwards, letter case ignored; the qualifier

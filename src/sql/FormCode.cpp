@@ -259,6 +259,14 @@ void TFormCode::LoadTemplate(const QString &filter)
 {
     const QString f = filter.toUpper();
     std::vector<Entry> out;
+    if (!m_derivedColumns.isEmpty()) {
+        for (const QString &c : m_derivedColumns) {
+            if (contains(c, f))
+                out.push_back({c, QStringLiteral("column"), Kind::Column});
+        }
+        m_model->set(std::move(out));
+        return;
+    }
     if (!m_memberTable.isEmpty() && m_editor) {
         const auto columns = columnsFor(*m_editor, m_memberTable);
         if (!columns || !columns->isEmpty()) {
@@ -331,9 +339,14 @@ void TFormCode::ShowTemplate(TSQLForm &editor)
     const AliasResolver::CaretWord word = AliasResolver::wordAt(all, caret);
     QString prefix;
     m_memberTable.clear();
+    m_derivedColumns.clear();
     if (word.member && !word.qualifier.isEmpty()) {
-        m_memberTable = AliasResolver::resolve(
+        const AliasResolver::Target target = AliasResolver::resolveTarget(
             all, caret, word.qualifier, m_src.delimiter ? m_src.delimiter() : QString());
+        if (target.derived)
+            m_derivedColumns = target.columns;
+        else
+            m_memberTable = target.table;
         prefix = word.prefix;
     } else if (!text.hasSelectedText() && !all.isEmpty() && caret > 0
                && !all.at(caret - 1).isSpace() && m_src.cfg
@@ -387,6 +400,7 @@ void TFormCode::AcceptCompletion()
 void TFormCode::closeCompletion()
 {
     m_enteredCode.clear();
+    m_derivedColumns.clear();
     m_codeOpen = false;
     m_opened = false;
     hide();

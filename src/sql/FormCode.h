@@ -79,6 +79,7 @@ public:
     QTreeView *list() const { return m_view; }
     // The table whose columns the list shows after "name."; empty otherwise.
     QString memberTable() const { return m_memberTable; }
+    QStringList derivedColumns() const { return m_derivedColumns; }
     ColumnCache &columnCache() { return m_columns; }
     TSQLForm *editor() const;
 
@@ -109,5 +110,7 @@ private:
     bool m_opened = false;
     QString m_enteredCode;
     QString m_memberTable;
+    // After "alias." of a derived table: the names its select list gives.
+    QStringList m_derivedColumns;
     ColumnCache m_columns;
 };

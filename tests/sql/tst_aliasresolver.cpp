@@ -102,6 +102,35 @@ private slots:
         QCOMPARE(AliasResolver::resolve(text, caret, w.qualifier, QStringLiteral(";")), table);
     }
 
+    void derivedTables_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("names and aliases")
+            << "select s.| from (select id, e.name, upper(title) as t, count(*), salary * 2 pay, "
+               "x.* from emp e) s"
+            << QStringList({"id", "name", "t", "pay"});
+        QTest::newRow("join and as")
+            << "select * from emp e join (select dept_id, max(pay) \"Top\" from emp group by "
+               "dept_id) as m on m.| = e.dept_id"
+            << QStringList({"dept_id", "Top"});
+        QTest::newRow("distinct, nested parentheses")
+            << "select d.| from (select distinct (a + (b)) c, f(g(h)) from t) d"
+            << QStringList({"c"});
+    }
+    void derivedTables()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, columns);
+        const qsizetype caret = text.indexOf('|');
+        text.remove(caret, 1);
+        const AliasResolver::CaretWord w = AliasResolver::wordAt(text, caret);
+        const AliasResolver::Target target
+            = AliasResolver::resolveTarget(text, caret, w.qualifier, QStringLiteral(";"));
+        QVERIFY(target.derived);
+        QCOMPARE(target.columns, columns);
+    }
+
     void wordAtTheCaret_data()
     {
         QTest::addColumn<QString>("text");

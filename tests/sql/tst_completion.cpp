@@ -193,6 +193,18 @@ private slots:
                  QString("select d.title from emp e join dept d on d.id = e.dept_id"));
     }
 
+    void derivedTableColumns()
+    {
+        World w;
+        w.setText("select | from (select id, name as who from emp) s");
+        QTest::keyClicks(w.text(), "s.w");
+        QTRY_VERIFY(w.code().CodeOpen());
+        QCOMPARE(w.details(), QStringList({"who:column"}));
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QCOMPARE(w.text()->text(),
+                 QString("select s.who from (select id, name as who from emp) s"));
+    }
+
     void dotWithoutSmartCompletionDoesNothing()
     {
         World w(false);
