@@ -125,6 +125,11 @@ TCfgForm::TCfgForm(Cfg &cfg,
     setObjectName(QStringLiteral("CfgForm"));
     setWindowTitle(QStringLiteral("Options"));
     m_header->setObjectName(QStringLiteral("Header"));
+    QFont bold = m_header->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    m_header->setFont(bold);
+    m_header->setMinimumHeight(QFontMetrics(bold).height() + 10);
     m_tree->setObjectName(QStringLiteral("Tree"));
     m_tree->setHeaderHidden(true);
     m_tree->setMaximumWidth(180);
@@ -217,13 +222,7 @@ void TCfgForm::buildTree()
         items << item;
     }
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
-        if (!item)
-            return;
-        const int page = item->data(0, Qt::UserRole).toInt() - 1;
-        if (page < 0)
-            return;
-        m_pages->setCurrentIndex(page);
-        m_header->setCaption(QString::fromLatin1(kPages[page]));
+        showNode(item);
     });
 }
 
@@ -386,6 +385,17 @@ QWidget *TCfgForm::buildRules()
     return page;
 }
 
+void TCfgForm::showNode(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    const int page = item->data(0, Qt::UserRole).toInt() - 1;
+    if (page < 0)
+        return;
+    m_pages->setCurrentIndex(page);
+    m_header->setCaption(QString::fromLatin1(kPages[page]));
+}
+
 void TCfgForm::SetIndex(int newIndex)
 {
     m_index = newIndex < 0 ? 1 : newIndex;
@@ -393,6 +403,7 @@ void TCfgForm::SetIndex(int newIndex)
     for (; *it; ++it) {
         if ((*it)->data(0, Qt::UserRole + 1).toInt() == m_index) {
             m_tree->setCurrentItem(*it);
+            showNode(*it);
             break;
         }
     }

@@ -106,6 +106,7 @@ protected:
 
 private:
     void buildTree();
+    void showNode(QTreeWidgetItem *item);
     QWidget *buildGeneral();
     QWidget *buildRules();
     QWidget *buildEditorPage();

@@ -22,6 +22,7 @@ void TGradient::setColors(const QColor &first, const QColor &second)
 {
     m_first = first;
     m_second = second;
+    m_ownColors = true;
     update();
 }
 
@@ -42,8 +43,9 @@ void TGradient::paintEvent(QPaintEvent *)
     const QRect r = rect();
     QLinearGradient gradient(r.topLeft(),
                              m_direction == LeftToRight ? r.topRight() : r.bottomLeft());
-    gradient.setColorAt(0, m_first);
-    gradient.setColorAt(1, m_second);
+    // Without colours of its own the panel follows the palette (a light or dark look).
+    gradient.setColorAt(0, m_ownColors ? m_first : palette().color(QPalette::Window));
+    gradient.setColorAt(1, m_ownColors ? m_second : palette().color(QPalette::Midlight));
     painter.fillRect(r, gradient);
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(r.adjusted(6, 0, -6, 0),

@@ -23,5 +23,6 @@ private:
     QString m_caption;
     QColor m_first;
     QColor m_second;
+    bool m_ownColors = false;
     FillDirection m_direction = LeftToRight;
 };

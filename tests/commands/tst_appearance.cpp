@@ -3,6 +3,7 @@
 #include "commands/EditorLook.h"
 #include "commands/Schemas.h"
 #include "sql/SqlForm.h"
+#include "support/Gradient.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,6 +45,8 @@ private slots:
         choose(*w.form, Appearance::Dark);
         QVERIFY(darkWindow());
         QCOMPARE(QApplication::style()->name(), QString("fusion"));
+        // The status line follows the palette.
+        QTRY_VERIFY(w.form->Status->grab().toImage().pixelColor(2, 2).lightness() < 100);
         // The editor: its text and background take the dark schema at once.
         const EditorSchema dark = Schemas::darkEditorSchema();
         QCOMPARE(w.form->sqlLexer()->defaultPaper(), colorOf(dark["Background"].background));

@@ -84,6 +84,7 @@ private slots:
         QFETCH(QString, caption);
         QFETCH(int, page);
         World w;
+        QCOMPARE(w.options().pageCaption(), QString("General"));
         w.options().SetIndex(node);
         QCOMPARE(w.options().currentPage(), page);
         QCOMPARE(w.options().pageCaption(), caption);
