@@ -135,14 +135,7 @@ void TMainForm::createWritingWindows()
             m_mForm->Find(text);
         });
     // The template window joins the side panel when the main window first shows.
-    connect(this, &TMainForm::firstShown, this, [this] {
-        Docking(m_mForm, Pane);
-        // Its place is before the history.
-        const int history = m_historyForm ? Pane->indexOf(m_historyForm) : -1;
-        const int at = Pane->indexOf(m_mForm);
-        if (history >= 0 && at > history)
-            Pane->tabBar()->moveTab(at, history);
-    });
+    connect(this, &TMainForm::firstShown, this, [this] { Docking(m_mForm, Pane); });
 }
 
 QString TMainForm::keywordListFile() const

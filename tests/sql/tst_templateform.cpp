@@ -53,8 +53,6 @@ private slots:
     {
         World w;
         QVERIFY(w.form->Pane->indexOf(&w.mform()) >= 0);
-        QCOMPARE(w.form->Pane->indexOf(&w.mform()) + 1,
-                 w.form->Pane->indexOf(w.form->historyForm()));
         QCOMPARE(w.mform().windowTitle(), QString("SQL Template"));
         // The Template command shows and hides it.
         w.form->action("Template")->trigger();
