@@ -472,10 +472,12 @@ void TMainForm::firstShow()
             interaction().warning(QStringLiteral("File not found: ") + missingArgument);
     } catch (const AppError &e) {
         ShowErrorMsg(QStringLiteral("Initialization error") + '\n' + e.message(), e.className());
+        initializationFailed();
     } catch (const std::exception &e) {
         ShowErrorMsg(QStringLiteral("Initialization error") + '\n'
                          + QString::fromLocal8Bit(e.what()),
                      QStringLiteral("Exception"));
+        initializationFailed();
     }
     closeSplash();
     emit firstShown();

@@ -434,6 +434,8 @@ private:
     void loadCurrentLook();
     void applyAppearance(int choice);
     void refreshGrids();
+    // After a failed start: the options offer "Connect to database" checked (not saved).
+    void initializationFailed();
 
     Services m_services;
     QStringList m_arguments;

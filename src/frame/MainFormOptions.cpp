@@ -16,6 +16,7 @@
 #include "tree/ConnectionCenter.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -226,6 +227,14 @@ void TMainForm::loadCurrentLook()
     }
     if (m_cfgForm)
         m_cfgForm->LoadProperties();
+}
+
+void TMainForm::initializationFailed()
+{
+    if (!m_cfgForm)
+        return;
+    if (auto *connect = m_cfgForm->findChild<QCheckBox *>(QStringLiteral("ConnectAfterStart")))
+        connect->setChecked(true);
 }
 
 void TMainForm::applyAppearance(int choice)

@@ -236,6 +236,15 @@ private slots:
         QVERIFY(order.indexOf("RRate") < order.indexOf("CopyText"));
     }
 
+    void failedStartOffersConnectToDatabase()
+    {
+        // A stored value the start cannot read makes the first show fail.
+        World w([](TestEnv &env) { env.store->writeInteger(Cfg::keyOf("FormLeft"), "value", 5); });
+        QVERIFY(w.env.interaction.texts("message").join('\n').contains("Initialization error"));
+        QCOMPARE(w.control<QCheckBox>("ConnectAfterStart")->isChecked(), true);
+        QCOMPARE(Cfg(*w.env.store).GetBool("ConnectAfterStart", false), false);
+    }
+
     void editorSchemasAreSavedListedAndDeleted()
     {
         World w;
