@@ -11,6 +11,7 @@
 #include "support/PlatformServices.h"
 #include <QAction>
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -285,6 +286,8 @@ void TFormCode::LoadTemplate(const QString &filter)
             out.push_back({k, QStringLiteral("keyword"), Kind::Keyword});
     }
     if (m_src.elements) {
+        // One kind name per element code, not per name.
+        QHash<int, QString> kinds;
         const int n = m_src.elements->count();
         for (int pass = 0; pass < 2; ++pass) {
             for (int i = 0; i < n; ++i) {
@@ -293,8 +296,12 @@ void TFormCode::LoadTemplate(const QString &filter)
                 if (field != (pass == 0) || !contains(e.name, f))
                     continue;
                 QString detail = e.detail;
-                if (!field && detail.isEmpty() && m_src.kindName)
-                    detail = m_src.kindName(e.elementCode);
+                if (!field && detail.isEmpty() && m_src.kindName) {
+                    auto kind = kinds.constFind(e.elementCode);
+                    if (kind == kinds.constEnd())
+                        kind = kinds.insert(e.elementCode, m_src.kindName(e.elementCode));
+                    detail = *kind;
+                }
                 out.push_back({e.name, detail, field ? Kind::Field : Kind::Element, e.elementCode});
             }
         }
