@@ -177,10 +177,8 @@ void TMainForm::updateVcsCommands()
 
 void TMainForm::SVNConfigureExecute()
 {
-    // Until the options dialog offers its version-control page.
-    TVcsChooseForm chooser(cfg(), this);
-    interaction().execDialog(chooser);
-    updateVcsCommands();
+    // The options' version-control page; showing the options refreshes the commands.
+    OpenOpt(10);
 }
 
 TSVNForm *TMainForm::svnForm()

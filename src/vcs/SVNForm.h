@@ -69,21 +69,3 @@ private:
     VcsProcess *m_process;
     TDataKeeper *m_keeper = nullptr;
 };
-
-// Until the options dialog offers its version-control page: the chosen system ("vcversion")
-// and the client programs, kept as settings.
-class TVcsChooseForm : public QDialog
-{
-    Q_OBJECT
-public:
-    TVcsChooseForm(Cfg &cfg, QWidget *parent = nullptr);
-    QComboBox *vcversion() const { return m_system; }
-    // Writes the settings.
-    void accept() override;
-
-private:
-    Cfg &m_cfg;
-    QComboBox *m_system;
-    class QLineEdit *m_programs[3];
-    class QLineEdit *m_gitFolder;
-};

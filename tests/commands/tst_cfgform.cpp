@@ -241,7 +241,7 @@ private slots:
         // A stored value the start cannot read makes the first show fail.
         World w([](TestEnv &env) { env.store->writeInteger(Cfg::keyOf("FormLeft"), "value", 5); });
         QVERIFY(w.env.interaction.texts("message").join('\n').contains("Initialization error"));
-        QCOMPARE(w.control<QCheckBox>("ConnectAfterStart")->isChecked(), true);
+        QTRY_COMPARE(w.control<QCheckBox>("ConnectAfterStart")->isChecked(), true);
         QCOMPARE(Cfg(*w.env.store).GetBool("ConnectAfterStart", false), false);
     }
 

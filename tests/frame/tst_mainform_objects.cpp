@@ -356,6 +356,10 @@ private slots:
                 offered << syn.SynObj->itemText(i);
             return int(QDialog::Rejected);
         });
+        // SQLite has no synonyms, so its Create object menu does not offer the command; what is
+        // tested here is the dialog's list of the tree's objects.
+        QVERIFY(!w.form->action("CreateSyn")->isEnabled());
+        w.form->action("CreateSyn")->setEnabled(true);
         w.trigger("CreateSyn");
         QVERIFY2(offered.contains("t") && offered.contains("v"), qPrintable(offered.join(',')));
     }
