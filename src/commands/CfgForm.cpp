@@ -253,51 +253,54 @@ void TCfgForm::keep(QWidget *control)
     }
 }
 
+QCheckBox *
+TCfgForm::addCheck(QGroupBox *box, const char *name, const char *caption, bool on, const char *hint)
+{
+    auto *c = new QCheckBox(QString::fromUtf8(caption), box);
+    c->setObjectName(QString::fromLatin1(name));
+    c->setChecked(on);
+    c->setStatusTip(QString::fromUtf8(hint));
+    box->layout()->addWidget(c);
+    keep(c);
+    return c;
+}
+
 QWidget *TCfgForm::buildGeneral()
 {
     QWidget *page = newPage();
-    auto check
-        = [this](QGroupBox *box, const char *name, const char *caption, bool on, const char *hint) {
-              auto *c = new QCheckBox(QString::fromUtf8(caption), box);
-              c->setObjectName(QString::fromLatin1(name));
-              c->setChecked(on);
-              c->setStatusTip(QString::fromUtf8(hint));
-              box->layout()->addWidget(c);
-              keep(c);
-              return c;
-          };
     QGroupBox *conf = group(page, QStringLiteral(" Confirmations "));
-    check(conf, "ConExit", "Close program", true, "Ask before the program closes");
-    check(conf,
-          "WarningCode",
-          "Danger code. Example :  'drop','delete','alter'",
-          true,
-          "Ask before a DROP, DELETE or ALTER statement runs");
-    check(conf,
-          "AfterSuccess",
-          "Succes execute command",
-          true,
-          "When cleared, a data change that succeeded is reported in a box");
+    addCheck(conf, "ConExit", "Close program", true, "Ask before the program closes");
+    addCheck(conf,
+             "WarningCode",
+             "Danger code. Example :  'drop','delete','alter'",
+             true,
+             "Ask before a DROP, DELETE or ALTER statement runs");
+    addCheck(conf,
+             "AfterSuccess",
+             "Succes execute command",
+             true,
+             "When cleared, a data change that succeeded is reported in a box");
     QGroupBox *start = group(page, QStringLiteral(" After startup "));
-    check(start, "StartupLock", "Lock screen", false, "Lock the main window when it first shows");
-    check(start,
-          "ConnectAfterStart",
-          "Connect to database",
-          false,
-          "Open the last used connection at start");
-    check(start, "ShowScreen", "Show \"Logo screen\"", true, "Show the splash window at start");
-    check(start,
-          "cbMax",
-          "Maximize window",
-          true,
-          "Start in the window's saved size instead of maximized");
-    check(start, "WebUpdate", "Check for update", true, "Look for a newer version at start");
+    addCheck(
+        start, "StartupLock", "Lock screen", false, "Lock the main window when it first shows");
+    addCheck(start,
+             "ConnectAfterStart",
+             "Connect to database",
+             false,
+             "Open the last used connection at start");
+    addCheck(start, "ShowScreen", "Show \"Logo screen\"", true, "Show the splash window at start");
+    addCheck(start,
+             "cbMax",
+             "Maximize window",
+             true,
+             "Start in the window's saved size instead of maximized");
+    addCheck(start, "WebUpdate", "Check for update", true, "Look for a newer version at start");
     QGroupBox *history = group(page, QStringLiteral(" History    "));
-    check(history,
-          "SaveHistory",
-          "Save the SQL script history",
-          true,
-          "Keep the execution history when the program closes");
+    addCheck(history,
+             "SaveHistory",
+             "Save the SQL script history",
+             true,
+             "Keep the execution history when the program closes");
     QGroupBox *startup = group(page, QStringLiteral(" Startup page"));
     auto *startupPage = new QComboBox(startup);
     startupPage->setObjectName(QStringLiteral("StartupPage"));
@@ -329,31 +332,22 @@ QWidget *TCfgForm::buildGeneral()
 QWidget *TCfgForm::buildRules()
 {
     QWidget *page = newPage();
-    auto check
-        = [this](QGroupBox *box, const char *name, const char *caption, bool on, const char *hint) {
-              auto *c = new QCheckBox(QString::fromUtf8(caption), box);
-              c->setObjectName(QString::fromLatin1(name));
-              c->setChecked(on);
-              c->setStatusTip(QString::fromUtf8(hint));
-              box->layout()->addWidget(c);
-              keep(c);
-          };
     QGroupBox *rules = group(page, QStringLiteral(" Rules "));
-    check(rules,
-          "OneCopy",
-          "Allow one copy of program at a time",
-          false,
-          "A second start of the program ends at once");
-    check(rules,
-          "EnterExec",
-          "Allow to execute script when will press \"ENTER\"",
-          false,
-          "Enter in the SQL editor also runs the script");
-    check(rules,
-          "RecLimit",
-          "Allow to show warning when rows count exceeds limit",
-          true,
-          "When cleared, tables are counted first and a big one asks before it opens");
+    addCheck(rules,
+             "OneCopy",
+             "Allow one copy of program at a time",
+             false,
+             "A second start of the program ends at once");
+    addCheck(rules,
+             "EnterExec",
+             "Allow to execute script when will press \"ENTER\"",
+             false,
+             "Enter in the SQL editor also runs the script");
+    addCheck(rules,
+             "RecLimit",
+             "Allow to show warning when rows count exceeds limit",
+             true,
+             "When cleared, tables are counted first and a big one asks before it opens");
     auto *limitRow = new QHBoxLayout;
     auto *limitLabel = new QLabel(QStringLiteral("Rows limit "), rules);
     auto *limit = new QLineEdit(QStringLiteral("10000"), rules);
@@ -365,22 +359,22 @@ QWidget *TCfgForm::buildRules()
     limitRow->addStretch(1);
     static_cast<QVBoxLayout *>(rules->layout())->addLayout(limitRow);
     keep(limit);
-    check(rules,
-          "DEACTPR",
-          "Allow to lock form when the window lost focus",
-          false,
-          "Lock the main window whenever the program loses the focus");
+    addCheck(rules,
+             "DEACTPR",
+             "Allow to lock form when the window lost focus",
+             false,
+             "Lock the main window whenever the program loses the focus");
     QGroupBox *sizing = group(page, QStringLiteral(" Auto sizing "));
-    check(sizing,
-          "AutoSize",
-          "Allow autosizing fields",
-          true,
-          "Fit the grid columns to their contents");
-    check(sizing,
-          "SizeOnlyFields",
-          "Allow autosizing exclude titles",
-          false,
-          "Fit the columns to their titles only");
+    addCheck(sizing,
+             "AutoSize",
+             "Allow autosizing fields",
+             true,
+             "Fit the grid columns to their contents");
+    addCheck(sizing,
+             "SizeOnlyFields",
+             "Allow autosizing exclude titles",
+             false,
+             "Fit the columns to their titles only");
     finishPage(page);
     return page;
 }

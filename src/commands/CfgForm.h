@@ -8,7 +8,9 @@ class Cfg;
 class UserStore;
 class Interaction;
 class PlatformServices;
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QListWidget;
 class QLineEdit;
@@ -117,6 +119,9 @@ private:
     QWidget *buildVersionControl();
     // Registers a stored control in creation order and keeps the settings cache live.
     void keep(QWidget *control);
+    // A stored check box `name` in `box`, checked by default when `on`, with its hint.
+    QCheckBox *
+    addCheck(QGroupBox *box, const char *name, const char *caption, bool on, const char *hint);
     void loadControls(bool fromStore);
     void elementChosen();
     void gridItemChosen();

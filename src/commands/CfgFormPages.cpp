@@ -375,37 +375,28 @@ QWidget *TCfgForm::buildFileTypes()
 QWidget *TCfgForm::buildSqlOptions()
 {
     QWidget *page = newPage();
-    auto check
-        = [this](QGroupBox *box, const char *name, const char *caption, bool on, const char *hint) {
-              auto *c = new QCheckBox(QString::fromUtf8(caption), box);
-              c->setObjectName(QString::fromLatin1(name));
-              c->setChecked(on);
-              c->setStatusTip(QString::fromUtf8(hint));
-              box->layout()->addWidget(c);
-              keep(c);
-          };
     QGroupBox *sql = group(page, QStringLiteral(" SQL options "));
-    check(sql,
-          "ObjectGEN",
-          "Button \"GENERATE SQL\" add to current script",
-          false,
-          "Kept for older settings");
-    check(sql, "InsertTblName", "Insert table's name in \"\"", false, "Kept for older settings");
-    check(sql,
-          "InsertOwnerName",
-          "Insert owner's name in \"\"",
-          false,
-          "Table windows name their table with its owner");
-    check(sql,
-          "QGSelect",
-          "Query generator : Select * from table",
-          false,
-          "The select generator writes * instead of the field list");
-    check(sql,
-          "SmartAutocomplete",
-          "Enable smart auto complete",
-          false,
-          "Typing \".\" in the SQL editor opens code completion");
+    addCheck(sql,
+             "ObjectGEN",
+             "Button \"GENERATE SQL\" add to current script",
+             false,
+             "Kept for older settings");
+    addCheck(sql, "InsertTblName", "Insert table's name in \"\"", false, "Kept for older settings");
+    addCheck(sql,
+             "InsertOwnerName",
+             "Insert owner's name in \"\"",
+             false,
+             "Table windows name their table with its owner");
+    addCheck(sql,
+             "QGSelect",
+             "Query generator : Select * from table",
+             false,
+             "The select generator writes * instead of the field list");
+    addCheck(sql,
+             "SmartAutocomplete",
+             "Enable smart auto complete",
+             false,
+             "Typing \".\" in the SQL editor opens code completion");
     QGroupBox *plus = group(page, QStringLiteral(" SQL * Plus "));
     QHBoxLayout *pathRow = row(plus);
     m_sqlPath = new QLineEdit(QStringLiteral("x-terminal-emulator -e sqlplus"), plus);
@@ -433,16 +424,16 @@ QWidget *TCfgForm::buildSqlOptions()
         if (!program.isEmpty() && QFileInfo(folder).isDir())
             m_platform.openUrl(QUrl::fromLocalFile(folder));
     });
-    check(plus,
-          "SimpleSQL",
-          "simple mode (with username/password only)",
-          false,
-          "Log in to SQL*Plus without the database");
-    check(plus,
-          "SQLPlusParam",
-          "with username/password@database",
-          true,
-          "Hand the session's login to SQL*Plus");
+    addCheck(plus,
+             "SimpleSQL",
+             "simple mode (with username/password only)",
+             false,
+             "Log in to SQL*Plus without the database");
+    addCheck(plus,
+             "SQLPlusParam",
+             "with username/password@database",
+             true,
+             "Hand the session's login to SQL*Plus");
     QGroupBox *db = group(page, QStringLiteral(" Database type "));
     auto *dbType = new QComboBox(db);
     dbType->setObjectName(QStringLiteral("DBType"));

@@ -15,10 +15,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
-#include <QLineEdit>
 #include <QTabWidget>
 #include <Qsci/qsciscintilla.h>
 

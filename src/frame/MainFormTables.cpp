@@ -4,7 +4,6 @@
 #include "connections/ProfileStore.h"
 #include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
-#include <QTableView>
 #include "frame/WinForm.h"
 #include "sql/CompletionElements.h"
 #include "support/Cfg.h"
@@ -15,6 +14,7 @@
 #include "tables/TblForm.h"
 #include "tables/ZipFields.h"
 #include "tree/ConnectionCenter.h"
+#include <QTableView>
 
 #include <QAction>
 #include <QMenu>

@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "connections/FieldKinds.h"
+#include "sql/ResultLoader.h"
 #include "sql/ValueText.h"
 #include "support/Errors.h"
 #include <QFile>
@@ -220,31 +221,7 @@ bool runBound(DbConnection &connection,
         affected = query.numRowsAffected();
         return false;
     }
-    const ValueText::ServerText server(query);
-    ResultStore store;
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    for (int c = 0; c < columns; ++c)
-        store.addColumn(record.fieldName(c),
-                        server.kind(c, FieldKinds::kindOfMetaType(record.field(c).metaType())));
-    while (query.next()) {
-        store.beginRow();
-        for (int c = 0; c < columns; ++c) {
-            QString cell;
-            switch (server.read(query, c, cell)) {
-            case ValueText::ServerText::Cell::Null:
-                store.putNull(c);
-                break;
-            case ValueText::ServerText::Cell::Value:
-                store.putText(c, cell);
-                break;
-            case ValueText::ServerText::Cell::Unknown:
-                store.putVariant(c, query.value(c));
-                break;
-            }
-        }
-    }
-    rows = std::move(store);
+    rows = ReadQueryRows(query);
     return true;
 }
 

@@ -882,6 +882,12 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
         affected = query.numRowsAffected();
         return false;
     }
+    rows = ReadQueryRows(query);
+    return true;
+}
+
+ResultStore ReadQueryRows(QSqlQuery &query)
+{
     const ValueText::ServerText server(query);
     ResultStore store;
     const QSqlRecord record = query.record();
@@ -894,8 +900,7 @@ bool RunStatement(DbConnection &connection, const QString &sql, ResultStore &row
         for (int c = 0; c < columns; ++c)
             putCell(store, server, query, c, [&] { return query.value(c); });
     }
-    rows = std::move(store);
-    return true;
+    return store;
 }
 
 sqlite3 *sqliteHandle(DbConnection &connection)

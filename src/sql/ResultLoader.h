@@ -4,6 +4,7 @@
 #include <memory>
 
 class DbConnection;
+class QSqlQuery;
 struct sqlite3;
 
 // The rows of a query read a chunk at a time, for a caller that writes each chunk before it
@@ -67,6 +68,10 @@ bool RunStatement(DbConnection &connection,
                   const QString &sql,
                   ResultStore &rows,
                   qint64 &affected);
+
+// The columns and the rows of `query`, a select the data-access layer's driver has run, read
+// to its end with the values as the result grids show them.
+ResultStore ReadQueryRows(QSqlQuery &query);
 
 // The SQLite engine's own handle of `connection`, for reading and writing past the driver;
 // nullptr when the connection is not SQLite.

@@ -1,7 +1,7 @@
 #include "sql/SqlRunner.h"
-#include "sql/Params.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
+#include "sql/Params.h"
 #include "sql/ResultLoader.h"
 #include "support/Errors.h"
 

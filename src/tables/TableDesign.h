@@ -73,8 +73,9 @@ sizeText(const QString &type, const QStringList &types, int sized, int size1, in
 // The CREATE TABLE statement of `entries` (empty when there are none or `table` is empty). Names
 // are written as a script shows them (SqlNames::scriptName: plain names as typed, others quoted
 // for `driver`), key and unique clauses name their columns the same way the column definitions
-// do; the columns marked as primary key make one PRIMARY KEY clause. A type text is written as typed unless it holds a character no type name has (a quote, a
-// semicolon, a comment mark, a line break): then it is quoted as a name.
+// do; the columns marked as primary key make one PRIMARY KEY clause. A type text is written as
+// typed unless it holds a character no type name has (a quote, a semicolon, a comment mark, a line
+// break): then it is quoted as a name.
 QString createTableStatement(const QString &table,
                              const QList<ColumnEntry> &entries,
                              const QSqlDriver *driver);
