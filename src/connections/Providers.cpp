@@ -2,6 +2,7 @@
 #include "connections/ConnectionStrings.h"
 #include "support/Errors.h"
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -300,9 +301,23 @@ const ProviderInfo &ProviderRegistry::resolve(const QString &id)
     const ProviderInfo *p = find(id);
     if (p && isAvailable(*p))
         return *p;
+    // The Debian packages of Qt's SQL drivers, named so that the message says what to install.
+    static const QHash<QString, QString> packages{
+        {QStringLiteral("QSQLITE"), QStringLiteral("libqt6sql6-sqlite")},
+        {QStringLiteral("QPSQL"), QStringLiteral("libqt6sql6-psql")},
+        {QStringLiteral("QMYSQL"), QStringLiteral("libqt6sql6-mysql")},
+        {QStringLiteral("QODBC"), QStringLiteral("libqt6sql6-odbc")},
+        {QStringLiteral("QIBASE"), QStringLiteral("libqt6sql6-ibase")}};
+    const QString package = p ? packages.value(p->driver) : QString();
     const QString what = p ? QStringLiteral("Provider \"%1\" is not available on this machine "
-                                            "(its driver %2 does not load).")
-                                 .arg(id.trimmed(), p->driver)
+                                            "(its driver %2 does not load%3).")
+                                 .arg(id.trimmed(),
+                                      p->driver,
+                                      package.isEmpty()
+                                          ? QString()
+                                          : QStringLiteral("; on Debian it comes with the "
+                                                           "package ")
+                                                + package)
                            : QStringLiteral("Provider cannot be found: \"%1\".").arg(id.trimmed());
     throw DatabaseError(what + QStringLiteral(" Available providers: ")
                         + availableIds().join(QStringLiteral(", ")) + '.');
