@@ -7,7 +7,7 @@
 //                [--schema FILE]
 //   dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection STRING)
 //                [--password-file FILE | --ask-password] [--delimiter TEXT] [--each] [--yes]
-//                [--transaction] (FILE | -)
+//                [--transaction] [--create] (FILE | -)
 //   dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection STRING)
 //                [--password-file FILE | --ask-password] --format FORMAT [--output FILE]
 //                [--separator TEXT] [--end-symbol TEXT | --no-end-symbol] [--no-header]
@@ -28,6 +28,7 @@
 // profile or connection errors.
 #include "connections/ConnectionString.h"
 #include "connections/Database.h"
+#include "connections/NewDatabase.h"
 #include "connections/ProfileStore.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
@@ -78,7 +79,7 @@ const char *const kUsage
       "       dbeditor-cli [--store FILE] [--data-dir DIR] exec (--profile NAME | --connection "
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] [--delimiter TEXT] [--each]\n"
-      "                    [--yes] [--transaction] (FILE | -)\n"
+      "                    [--yes] [--transaction] [--create] (FILE | -)\n"
       "       dbeditor-cli [--store FILE] [--data-dir DIR] export (--profile NAME | --connection "
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] --format FORMAT [--output "
@@ -108,7 +109,8 @@ const char *const kHelp
       "delimiter runs too. Dangerous statements (DELETE or UPDATE without WHERE, DROP, ALTER,\n"
       "TRUNCATE) and unrecognised single statements run only with --yes. With --transaction\n"
       "the whole text runs in one transaction: committed when every statement succeeded, rolled\n"
-      "back at the first failure (the statements after it do not run).\n"
+      "back at the first failure (the statements after it do not run). With --create a\n"
+      "missing SQLite database file (the Data Source) is first made as an empty database.\n"
       "\n"
       "The password of the connection comes from --password-file FILE (its first line), from\n"
       "the environment variable DBE_PASSWORD, or, with --ask-password, from a prompt on the\n"
@@ -291,6 +293,7 @@ struct ExecRequest
     QString passwordFile;
     bool askPassword = false;
     bool transaction = false;
+    bool create = false;
 };
 
 // --- export options ---------------------------------------------------------------------------
@@ -389,6 +392,8 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
             r.askPassword = true;
         } else if (a == QLatin1String("--transaction")) {
             r.transaction = true;
+        } else if (!exporting && a == QLatin1String("--create")) {
+            r.create = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         } else if (hasInput) {
@@ -617,15 +622,29 @@ QString connectionFor(const ExecRequest &request, World &world)
     return connectionString;
 }
 
-void openConnection(DbConnection &connection)
+// With `create` a missing SQLite database file is made empty first; without it the message says
+// how to make it.
+void openConnection(DbConnection &connection, bool create = false)
 {
+    const auto failed = [&](const QString &why) {
+        return setupError(
+            QStringLiteral("Cannot connect to %1: %2")
+                .arg(ConnectionString::parse(connection.connectionString()).toDisplayString(),
+                     why));
+    };
+    if (const QString missing = NewDatabase::missingSqliteFile(connection.connectionString());
+        !missing.isEmpty()) {
+        if (!create)
+            throw failed(QStringLiteral("the SQLite database file \"%1\" does not exist; "
+                                        "exec --create makes it as a new, empty database.")
+                             .arg(missing));
+        if (const QString error = NewDatabase::createSqlite(missing); !error.isEmpty())
+            throw failed(QStringLiteral("the SQLite database cannot be created. ") + error);
+    }
     try {
         connection.open();
     } catch (const AppError &e) {
-        throw setupError(
-            QStringLiteral("Cannot connect to %1: %2")
-                .arg(ConnectionString::parse(connection.connectionString()).toDisplayString(),
-                     e.message()));
+        throw failed(e.message());
     }
 }
 
@@ -637,7 +656,7 @@ int execCommand(Arguments &args, const Paths &paths)
     const QString connectionString = connectionFor(request, *world);
     const QString text = readText(request.input);
     DbConnection connection(connectionString);
-    openConnection(connection);
+    openConnection(connection, request.create);
 
     Printer printer;
     std::optional<ResultStore> pending;

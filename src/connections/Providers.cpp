@@ -308,17 +308,17 @@ const ProviderInfo &ProviderRegistry::resolve(const QString &id)
         {QStringLiteral("QMYSQL"), QStringLiteral("libqt6sql6-mysql")},
         {QStringLiteral("QODBC"), QStringLiteral("libqt6sql6-odbc")},
         {QStringLiteral("QIBASE"), QStringLiteral("libqt6sql6-ibase")}};
-    const QString package = p ? packages.value(p->driver) : QString();
-    const QString what = p ? QStringLiteral("Provider \"%1\" is not available on this machine "
-                                            "(its driver %2 does not load%3).")
-                                 .arg(id.trimmed(),
-                                      p->driver,
-                                      package.isEmpty()
-                                          ? QString()
-                                          : QStringLiteral("; on Debian it comes with the "
-                                                           "package ")
-                                                + package)
-                           : QStringLiteral("Provider cannot be found: \"%1\".").arg(id.trimmed());
+    QString what = QStringLiteral("Provider cannot be found: \"%1\".").arg(id.trimmed());
+    if (p) {
+        const QString package = packages.value(p->driver);
+        what = QStringLiteral("Provider \"%1\" is not available on this machine (its driver %2 "
+                              "does not load%3).")
+                   .arg(id.trimmed(),
+                        p->driver,
+                        package.isEmpty()
+                            ? QString()
+                            : QStringLiteral("; on Debian it comes with the package ") + package);
+    }
     throw DatabaseError(what + QStringLiteral(" Available providers: ")
                         + availableIds().join(QStringLiteral(", ")) + '.');
 }

@@ -6,4 +6,5 @@ list(APPEND CONN_CORE
   ConnectionFile.cpp ConnectionFile.h
   ProfileStore.cpp ProfileStore.h
   TnsNames.cpp TnsNames.h
-  SampleDatabase.cpp SampleDatabase.h)
+  SampleDatabase.cpp SampleDatabase.h
+  NewDatabase.cpp NewDatabase.h)

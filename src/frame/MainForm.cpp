@@ -431,7 +431,7 @@ void TMainForm::firstShow()
             spl1->setSizes({pane, total - pane});
         }
         restoreSession();
-        restoreRecoveredEditors();
+        const QList<TSQLForm *> recovered = restoreRecoveredEditors();
         TSQLForm *fromArgument = nullptr;
         QString missingArgument;
         if (!m_arguments.isEmpty() && !m_arguments.first().startsWith(QLatin1Char('-'))) {
@@ -465,9 +465,16 @@ void TMainForm::firstShow()
         default:
             break;
         }
-        // The file the program was started with is what the user wants to see first.
+        // The file the program was started with is what the user wants to see first, else the
+        // work that a crash would have lost.
         if (fromArgument)
             PageBin->setCurrentWidget(fromArgument);
+        else if (!recovered.isEmpty())
+            PageBin->setCurrentWidget(recovered.first());
+        if (!recovered.isEmpty())
+            SetStatus(recovered.size() == 1
+                          ? QStringLiteral("1 unsaved script recovered")
+                          : QStringLiteral("%1 unsaved scripts recovered").arg(recovered.size()));
         if (!missingArgument.isEmpty())
             interaction().warning(QStringLiteral("File not found: ") + missingArgument);
     } catch (const AppError &e) {

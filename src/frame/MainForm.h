@@ -174,7 +174,9 @@ public:
     // keys of its own: the widgets keep theirs.
     void buildEditMenu(QMenu *edit);
     QString recoveryFolder() const;
-    void restoreRecoveredEditors();
+    // Reopens the copies of unsaved text left by a run that did not end cleanly, oldest first;
+    // answers the editors made.
+    QList<TSQLForm *> restoreRecoveredEditors();
     QString defaultProfile() const;
     TSQLForm *currentEditor() const;
     // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name.
@@ -398,6 +400,9 @@ private:
     // A new editor that shares the recent list; not docked yet.
     TSQLForm *makeEditor();
     void buildFileCommands();
+    void buildNewDatabaseCommand();
+    // Asks for a new file, makes it an empty SQLite database and stores a profile for it.
+    void NewSQLiteDatabase();
     void openRecent(int place);
     void closeActivePage();
     void buildObjectCommands();

@@ -133,6 +133,7 @@ void TMainForm::buildEditorCommands()
     if (QMenu *file = menuBar()->findChild<QMenu *>(QStringLiteral("mnuFile")))
         file->insertAction(file->actions().value(0), newSql);
     buildFileCommands();
+    buildNewDatabaseCommand();
     if (QMenu *view = menuBar()->findChild<QMenu *>(QStringLiteral("mnuView")))
         view->addAction(history);
 }
@@ -205,13 +206,13 @@ QString TMainForm::recoveryFolder() const
     return m_services.paths.dataDir + QStringLiteral("recovery/");
 }
 
-void TMainForm::restoreRecoveredEditors()
+QList<TSQLForm *> TMainForm::restoreRecoveredEditors()
 {
     // Copies left by a run that ended without closing its editors (a crash, a kill). A copy
     // that cannot be read is kept aside under another name and reported, never deleted.
     const QDir folder(recoveryFolder());
     QStringList damaged;
-    TSQLForm *last = nullptr;
+    QList<TSQLForm *> recovered;
     for (const QFileInfo &info : folder.entryInfoList(
              {QStringLiteral("*.recovery")}, QDir::Files, QDir::Time | QDir::Reversed)) {
         QFile file(info.absoluteFilePath());
@@ -239,14 +240,13 @@ void TMainForm::restoreRecoveredEditors()
         editor->GSQL()->setModified(true);
         editor->setRecovered(true);
         dockEditor(editor);
-        last = editor;
+        recovered << editor;
     }
-    if (last)
-        PageBin->setCurrentWidget(last);
     if (!damaged.isEmpty())
         interaction().warning(QStringLiteral("These recovery copies could not be read and were "
                                              "kept aside:\n")
                               + damaged.join(QLatin1Char('\n')));
+    return recovered;
 }
 
 QString TMainForm::defaultProfile() const

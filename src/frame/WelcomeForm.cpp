@@ -24,6 +24,7 @@ struct ButtonSpec
 const ButtonSpec kButtons[] = {
     {"btnWizard", "Connection wizard", "ConnectionWizard"},
     {"btnNewSql", "New sql script", "NewSQL"},
+    {"btnNewSqlite", "New SQLite database", "NewSQLiteDatabase"},
     {"btnOpenSql", "Open sql script", "LoadSQL"},
     {"btnVcs", "Open from version control", "OpenfromSVN"},
     {"btnOptions", "Configure program", "ShowOption"},

@@ -90,6 +90,8 @@ private slots:
     void usageErrors();
     void connectionErrors_data();
     void connectionErrors();
+    void createMakesAMissingDatabase_data();
+    void createMakesAMissingDatabase();
     void readsStandardInput();
     void numbersPrintAsTheGridShowsThem();
     void passwordOutsideTheArguments();
@@ -499,6 +501,66 @@ void TstCli::connectionErrors()
     QVERIFY(!r.err.contains("usage:"));
     QCOMPARE(r.out, QString());
     QCOMPARE(count(), 3);
+}
+
+void TstCli::createMakesAMissingDatabase_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("create");
+    QTest::addColumn<bool>("viaProfile");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing file") << "new.db" << false << false << 2
+                                  << "the SQLite database file \"%file\" does not exist; exec "
+                                     "--create makes it as a new, empty database.";
+    QTest::newRow("--create") << "new.db" << true << false << 0 << QString();
+    QTest::newRow("--create through a profile") << "new.db" << true << true << 0 << QString();
+    QTest::newRow("--create in a missing folder")
+        << "no/such/folder/new.db" << true << false << 2 << "does not exist";
+}
+
+void TstCli::createMakesAMissingDatabase()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, create);
+    QFETCH(bool, viaProfile);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QString path = m_dir->filePath(file);
+    const QString connection = "Provider=SQLite;Data Source=" + path + ";";
+    QStringList source{"--connection", connection};
+    if (viaProfile) {
+        QCOMPARE(cli({"profiles", "add", "Fresh", "--connection", connection}).code, 0);
+        source = QStringList{"--profile", "Fresh"};
+    }
+    const QString script = writeFile("make.sql",
+                                     "create table fruit(id integer primary key, name text);\n"
+                                     "insert into fruit(name) values ('apple');\n"
+                                     "select name from fruit;");
+    QStringList args = QStringList{"exec"} + source;
+    if (create)
+        args << "--create";
+    const Run r = cli(args + QStringList{script});
+    QCOMPARE(r.code, code);
+    if (code != 0) {
+        QVERIFY2(r.err.contains(QString(message).replace("%file", path)), qPrintable(r.err));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(path + ".part"));
+        return;
+    }
+    QVERIFY2(r.lines().contains("apple"), qPrintable(r.out));
+    QVERIFY(!QFile::exists(path + ".part"));
+    // The file is an SQLite database that opens at once without --create, and a second
+    // --create keeps what it holds.
+    const Run again
+        = cli(QStringList{"exec"} + source
+              + QStringList{"--create", writeFile("read.sql", "select count(*) from fruit")});
+    QCOMPARE(again.code, 0);
+    QVERIFY2(again.lines().contains("1"), qPrintable(again.out));
+    const Run plain = cli(QStringList{"exec"} + source
+                          + QStringList{writeFile("plain.sql", "select name from fruit")});
+    QCOMPARE(plain.code, 0);
+    QVERIFY2(plain.lines().contains("apple"), qPrintable(plain.out));
 }
 
 void TstCli::readsStandardInput()

@@ -5,15 +5,22 @@
 #include "connections/ConnectData.h"
 #include "connections/ProfileStore.h"
 #include "connections/WzdCon.h"
+#include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
+#include "frame/WelcomeForm.h"
 #include "sql/ExForm.h"
 #include "sql/SqlForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/ObjectTreeView.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -154,6 +161,101 @@ private slots:
         QVERIFY(!w.askedToConnect());
         QCOMPARE(before->Grids()->tabText(before->Grids()->currentIndex()),
                  QString("Result :: 1 rows"));
+    }
+
+    // File > New SQLite database... and the welcome screen's button make an empty database
+    // file and a profile named after it, chosen in the connection center, that an editor runs
+    // on at once.
+    void newSqliteDatabase_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("answer"); // what the save dialog answers, in the test folder
+        QTest::addColumn<QString>("made");
+        QTest::addColumn<QString>("profile");
+        QTest::newRow("File menu") << "menu"
+                                   << "notes.db"
+                                   << "notes.db"
+                                   << "notes";
+        QTest::newRow("welcome screen") << "welcome"
+                                        << "notes.db"
+                                        << "notes.db"
+                                        << "notes";
+        QTest::newRow("name without extension") << "menu"
+                                                << "ledger"
+                                                << "ledger.db"
+                                                << "ledger";
+        QTest::newRow("name of an existing profile") << "menu"
+                                                     << "Shop.sqlite"
+                                                     << "Shop.sqlite"
+                                                     << "Shop (2)";
+    }
+    void newSqliteDatabase()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, answer);
+        QFETCH(QString, made);
+        QFETCH(QString, profile);
+        World w;
+        QAction *command = w.form->action("NewSQLiteDatabase");
+        QVERIFY(command);
+        QVERIFY(w.form->menuBar()->findChild<QMenu *>("mnuFile")->actions().contains(command));
+        w.env.interaction.queue(w.env.path(answer));
+        if (from == "menu") {
+            command->trigger();
+        } else {
+            w.form->ShowWelcomeScreen();
+            QPushButton *button = w.form->welcomeForm()->button("btnNewSqlite");
+            QVERIFY(button && button->isEnabled());
+            button->click();
+        }
+        QCOMPARE(w.env.interaction.prompts().back().kind, QString("save"));
+        QCOMPARE(w.env.interaction.prompts().back().title, QString("New SQLite database"));
+
+        const QString file = w.env.path(made);
+        QFile db(file);
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QCOMPARE(db.read(16), QByteArray("SQLite format 3", 16)); // a database, not an empty file
+        db.close();
+        QVERIFY(w.listedInCenter(profile));
+        QCOMPARE(w.form->connectionCenter()->ConnectLst->currentItem()->text(0), profile);
+        QVERIFY2(w.form->status().contains(profile), qPrintable(w.form->status()));
+
+        TSQLForm *editor = w.form->NewSQL();
+        QVERIFY(editor->selectProfile(profile));
+        editor->GSQL()->setText("create table fresh(id integer)");
+        editor->SmartExecExecute();
+        QVERIFY(editor->waitForRun());
+        QVERIFY(!w.askedToConnect());
+        DbConnection check("Provider=SQLite;Data Source=" + file + ";");
+        check.open();
+        QSqlQuery q(check.database());
+        QVERIFY(q.exec("select count(*) from sqlite_master where name = 'fresh'") && q.next());
+        QCOMPARE(q.value(0).toInt(), 1);
+    }
+
+    // An existing file is never replaced, and a cancelled dialog makes nothing.
+    void newSqliteDatabaseKeepsExistingFiles()
+    {
+        World w;
+        const int profiles = w.form->connectionCenter()->ConnectLst->topLevelItemCount();
+        const QByteArray before = [&] {
+            QFile f(w.dbFile);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QVERIFY(!before.isEmpty());
+        w.env.interaction.queue(w.dbFile);
+        w.form->action("NewSQLiteDatabase")->trigger();
+        QVERIFY2(w.form->Logger()->GetLastError().contains("exists already"),
+                 qPrintable(w.form->Logger()->GetLastError()));
+        QFile f(w.dbFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(!QFile::exists(w.dbFile + ".part"));
+
+        w.form->action("NewSQLiteDatabase")->trigger(); // the dialog is cancelled
+        QCOMPARE(w.env.interaction.prompts().back().kind, QString("save"));
+        QCOMPARE(w.form->connectionCenter()->ConnectLst->topLevelItemCount(), profiles);
+        QCOMPARE(QDir(w.env.path(".")).entryList({"*.db"}, QDir::Files), QStringList{"shop.db"});
     }
 
     // A profile stored by an earlier wizard, without a connection string, runs as well.

@@ -3,6 +3,7 @@
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "frame/MainForm.h"
+#include "frame/WelcomeForm.h"
 #include "sql/SqlForm.h"
 #include "support/Cfg.h"
 #include "support/Paths.h"
@@ -123,10 +124,16 @@ private slots:
 
         Run next(root.path());
         QCOMPARE(next.copies().size(), 2);
+        next.cfg.SetInt("StartupPage", 0); // the welcome screen
         auto form = next.start();
         QVERIFY(form->firstShowDone());
         const QList<TSQLForm *> back = editors(*form);
         QCOMPARE(back.size(), 2);
+        // The recovered work is in front of the welcome screen, and the status line says so.
+        auto *welcome = form->findChild<TWelcomeForm *>();
+        QVERIFY(welcome && form->PageBin->indexOf(welcome) >= 0);
+        QCOMPARE(form->PageBin->currentWidget(), back.first());
+        QCOMPARE(form->status(), QString("2 unsaved scripts recovered"));
         QMap<QString, QString> profileOf;
         for (TSQLForm *e : back) {
             QVERIFY(e->recovered());
@@ -144,6 +151,50 @@ private slots:
         QVERIFY(next.interaction.texts("ask").front().contains("unsaved changes"));
         form.reset();
         QVERIFY(next.copies().isEmpty());
+    }
+
+    // Whatever page the start shows, a recovered script is the current page.
+    void recoveredScriptIsInFront_data()
+    {
+        QTest::addColumn<int>("startupPage");
+        QTest::newRow("welcome screen") << 0;
+        QTest::newRow("new editor") << 1;
+        QTest::newRow("no page") << 2;
+    }
+    void recoveredScriptIsInFront()
+    {
+        QFETCH(int, startupPage);
+        QTemporaryDir root;
+        {
+            // A run that ends without closing its editor leaves the copy behind.
+            Run crashed(root.path());
+            auto form = crashed.start();
+            TSQLForm *e = form->NewSQL();
+            e->GSQL()->setText("select 'not saved'");
+            e->flushRecovery();
+            e->keepRecovery();
+            QCOMPARE(crashed.copies().size(), 1);
+        }
+        Run next(root.path());
+        QCOMPARE(next.copies().size(), 1);
+        next.cfg.SetInt("StartupPage", startupPage);
+        auto form = next.start();
+        QVERIFY(form->firstShowDone());
+        auto *current = qobject_cast<TSQLForm *>(form->PageBin->currentWidget());
+        QVERIFY(current);
+        QVERIFY(current->recovered());
+        QCOMPARE(current->GSQL()->text(), QString("select 'not saved'"));
+        QCOMPARE(form->status(), QString("1 unsaved script recovered"));
+
+        // Discarded at the close, nothing is recovered at the next start.
+        next.interaction.queue(QVariant::fromValue(Interaction::Answer::No));
+        QVERIFY(form->close());
+        form.reset();
+        auto clean = next.start();
+        QVERIFY(clean->firstShowDone());
+        for (TSQLForm *e : editors(*clean))
+            QVERIFY(!e->recovered());
+        QVERIFY(!clean->status().contains("recovered"));
     }
 
     // Cancel keeps the program open; Yes saves each script.
