@@ -12,6 +12,7 @@
 #include "tree/InfoForm.h"
 #include "tree/ObjectTree.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
