@@ -85,6 +85,10 @@ public:
     // The controls into the store, and the demonstration look into the editors.
     void Save();
 
+    // "SQLPath" while none is set: SQL*Plus is a console program, so it runs in the desktop's
+    // terminal. Readers of the setting take the same default as the control shows.
+    static QString defaultSqlPath();
+
     // The page shown: 0 General ... 7 Version control; -1 while a group node is selected.
     int currentPage() const;
     QString pageCaption() const;

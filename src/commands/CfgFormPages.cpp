@@ -399,7 +399,7 @@ QWidget *TCfgForm::buildSqlOptions()
              "Typing \".\" in the SQL editor opens code completion");
     QGroupBox *plus = group(page, QStringLiteral(" SQL * Plus "));
     QHBoxLayout *pathRow = row(plus);
-    m_sqlPath = new QLineEdit(QStringLiteral("x-terminal-emulator -e sqlplus"), plus);
+    m_sqlPath = new QLineEdit(defaultSqlPath(), plus);
     m_sqlPath->setObjectName(QStringLiteral("SQLPath"));
     m_sqlPath->setStatusTip(QStringLiteral("The SQL*Plus program, with its arguments"));
     auto *select = button(plus,
@@ -603,6 +603,11 @@ void TCfgForm::SaveSQLShema(const QString &sqlShema)
     Schemas::saveEditorSchema(m_store, sqlShema, m_demo);
     LoadColors(m_colorSchema, Schemas::colorsRoot());
     m_colorSchema->setCurrentIndex(m_colorSchema->findText(sqlShema));
+}
+
+QString TCfgForm::defaultSqlPath()
+{
+    return QStringLiteral("x-terminal-emulator -e sqlplus");
 }
 
 void TCfgForm::LoadSQLSchema(const QString &shema)

@@ -170,10 +170,11 @@ bool loadEditorSchema(const UserStore &store, const QString &name, EditorSchema 
         const ElementStyle before = s;
         s.fontName = readText(store, fonts, e + QStringLiteral("_FONT_NAME"), s.fontName);
         s.fontSize = readInt(store, fonts, e + QStringLiteral("_FONT_SIZE"), s.fontSize);
-        s.bold = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_BOLD"), false);
-        s.italic = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_ITALIC"), false);
-        s.underline = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_Underline"), false);
-        s.strikeout = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_StrikeOut"), false);
+        // What the font record does not say keeps the element's current value.
+        s.bold = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_BOLD"), s.bold);
+        s.italic = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_ITALIC"), s.italic);
+        s.underline = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_Underline"), s.underline);
+        s.strikeout = readFlag(store, fonts, e + QStringLiteral("_FONT_AT_StrikeOut"), s.strikeout);
         s.color = readInt(store, colors, e, before.color);
         s.background = readInt(store, colors, kBC + e, before.background);
         schema.insert(e, s);

@@ -470,7 +470,11 @@ SqlLiteralStyle SqlLiteralStyle::forDriver(const QString &driverName, const QStr
             style.binary = Binary::Oracle;
         else if (m.contains(QLatin1String("mysql")) || m.contains(QLatin1String("mariadb")))
             style.backslashEscapes = true;
+        style.typedDates = m.contains(QLatin1String("firebird"));
     }
+    style.typedDates = style.typedDates || style.binary == Binary::PostgreSql
+                       || style.binary == Binary::Oracle || style.backslashEscapes
+                       || d.startsWith(QLatin1String("QIBASE"));
     return style;
 }
 

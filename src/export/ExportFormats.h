@@ -41,6 +41,10 @@ struct SqlLiteralStyle
     Binary binary = Binary::HexString;
     // MySQL and MariaDB read a backslash in a string literal as an escape.
     bool backslashEscapes = false;
+    // Dates and times are written as DATE '2024-01-31' and TIMESTAMP '2024-01-31 10:20:00'
+    // (PostgreSQL, MySQL, MariaDB, Oracle, Firebird), otherwise as ISO texts '2024-01-31', which
+    // SQLite and SQL Server read.
+    bool typedDates = false;
 
     // The style of a Qt SQL driver name ("QSQLITE", "QPSQL", "QMYSQL", "QMARIADB", "QOCI",
     // "QODBC"); `dbms` narrows ODBC down ("Microsoft SQL Server", "Oracle", ...) when known.

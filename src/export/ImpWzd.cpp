@@ -1,6 +1,7 @@
 #include "export/ImpWzd.h"
 #include "commands/DataKeeper.h"
 #include "connections/Database.h"
+#include "connections/Providers.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
 #include "export/WizardChrome.h"
@@ -411,6 +412,17 @@ QWidget *TImpWzd::buildFilesPage()
 
 void TImpWzd::setConnectionString(const QString &connectionString)
 {
+    // The script is written for the database of the connection, without connecting: its
+    // provider tells how dates and texts are written.
+    m_literals = {};
+    try {
+        const QString provider
+            = ConnectionString::parse(connectionString).value(QStringLiteral("Provider"));
+        if (const ProviderInfo *info = ProviderRegistry::find(provider))
+            m_literals = Export::SqlLiteralStyle::forDriver(info->driver);
+    } catch (const AppError &) {
+        // A string that does not parse fails when it is opened; the script takes plain texts.
+    }
     m_worker->runSync([&connectionString](DbConnection &connection) {
         connection.close();
         connection.setConnectionString(connectionString);
@@ -492,6 +504,7 @@ Import::Options TImpWzd::importOptions() const
     o.clearBefore = m_clearBefore->isChecked();
     o.links = links();
     o.skipBadRows = m_skipBadRows->isChecked();
+    o.literals = m_literals;
     return o;
 }
 

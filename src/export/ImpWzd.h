@@ -201,6 +201,8 @@ private:
     QString m_dataDir;
     std::function<void(const AppError &)> m_errorHandler;
     std::function<void(const QString &)> m_openScript;
+    // How the script writes values for the database of the connection.
+    Export::SqlLiteralStyle m_literals;
     std::atomic_bool m_stop{false};
     bool m_busy = false;
     bool m_closeWhenIdle = false;

@@ -362,7 +362,13 @@ QString literal(const Value &value, const Export::SqlLiteralStyle &style)
     case Value::Kind::Number:
         return value.text;
     case Value::Kind::Date:
+        if (style.typedDates)
+            return QStringLiteral("DATE ") + Export::stringLiteral(value.text, style);
+        break;
     case Value::Kind::DateTime:
+        if (style.typedDates)
+            return QStringLiteral("TIMESTAMP ") + Export::stringLiteral(value.text, style);
+        break;
     case Value::Kind::Text:
         break;
     }

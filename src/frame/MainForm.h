@@ -128,6 +128,7 @@ public:
     bool openTable(const QString &table, const QString &profile) override;
     void ZipDataFields(QTableView &grid) override;
     void GenerateFields(QTableView &grid) override;
+    void describeGrid(QTableView &grid) override;
     // The launcher of the wizards: 1 export, 2 import, 4 DDL script, 5 test tree, 6 script
     // tester, anything else the random fill. Takes the query and profile from the active editor
     // or table window; nothing runs while the connection center is not connected.

@@ -2,6 +2,8 @@
 #include "connections/Database.h"
 #include "connections/RowSet.h"
 #include "frame/MainForm.h"
+#include "sql/ExForm.h"
+#include "sql/ResultModel.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -13,6 +15,7 @@
 #include "tables/TypeMapping.h"
 #include "tables/WzdKey.h"
 #include "tree/ConnectionCenter.h"
+#include "tree/InfoForm.h"
 #include "tree/ObjectTree.h"
 #include <QAction>
 #include <QMenu>
@@ -144,6 +147,9 @@ TTabForm *TMainForm::tableDesigner()
             [this](const QString &sql) { GenerateSQL(sql); },
             GetDataDir(),
             this);
+        m_tabForm->setPrepareScript([this](const QString &sql) {
+            return infoForm() ? infoForm()->PrepareScript(sql) : sql;
+        });
         m_tabForm->hide();
     }
     return m_tabForm;
@@ -206,6 +212,33 @@ void TMainForm::describeTable(TTblForm &table)
             source.fields.append(
                 {c.displayName, TypeMapping::columnTypeName(int(c.kind), cfg()), c.size});
         source.recordCount = rows.recordCount();
+        return source;
+    });
+    Docking(m_descForm, Pane);
+    Pane->setCurrentWidget(m_descForm);
+}
+
+void TMainForm::describeGrid(QTableView &grid)
+{
+    TExForm *result = nullptr;
+    for (QWidget *w = &grid; w && !result; w = w->parentWidget())
+        result = qobject_cast<TExForm *>(w);
+    if (!result)
+        return;
+    QPointer<TExForm> window(result);
+    descriptionForm()->CreateInfo([this, window]() -> std::optional<TDescFormX::Source> {
+        if (!window)
+            return std::nullopt;
+        TDescFormX::Source source;
+        if (!window->isQueryOpen())
+            return source;
+        const ResultStore &rows = window->model()->store();
+        for (int c = 0; c < rows.columnCount(); ++c) {
+            const ResultStore::Column &column = rows.column(c);
+            source.fields.append(
+                {column.name, TypeMapping::columnTypeName(int(column.kind), cfg()), column.size});
+        }
+        source.recordCount = window->model()->rowCount();
         return source;
     });
     Docking(m_descForm, Pane);

@@ -471,7 +471,7 @@ QString TMainForm::scriptsFolder() const
 
 void TMainForm::buildEditMenu(QMenu *edit)
 {
-    enum class Op { Undo, Redo, Cut, Copy, Paste, SelectAll };
+    enum class Op { Undo, Redo, Cut, Copy, Paste, Delete, SelectAll };
     const auto apply = [](Op op) {
         QWidget *focus = QApplication::focusWidget();
         for (QWidget *w = focus; w; w = w->parentWidget()) {
@@ -491,6 +491,10 @@ void TMainForm::buildEditMenu(QMenu *edit)
                     break;
                 case Op::Paste:
                     text->paste();
+                    break;
+                case Op::Delete:
+                    // The selection, or the character after the caret.
+                    text->SendScintilla(QsciScintilla::SCI_CLEAR);
                     break;
                 case Op::SelectAll:
                     text->selectAll(true);
@@ -515,6 +519,9 @@ void TMainForm::buildEditMenu(QMenu *edit)
                 case Op::Paste:
                     line->paste();
                     break;
+                case Op::Delete:
+                    line->del();
+                    break;
                 case Op::SelectAll:
                     line->selectAll();
                     break;
@@ -531,16 +538,29 @@ void TMainForm::buildEditMenu(QMenu *edit)
             }
         }
     };
-    const std::pair<const char *, Op> items[] = {{"Undo", Op::Undo},
-                                                 {"Redo", Op::Redo},
-                                                 {"Cut", Op::Cut},
-                                                 {"Copy", Op::Copy},
-                                                 {"Paste", Op::Paste},
-                                                 {"Select all", Op::SelectAll}};
-    for (const auto &[caption, op] : items) {
-        QAction *a = edit->addAction(QString::fromLatin1(caption));
-        a->setObjectName(QStringLiteral("Edit") + QString::fromLatin1(caption).remove(u' '));
-        connect(a, &QAction::triggered, this, [apply, op = op] { apply(op); });
+    struct Item
+    {
+        const char *name;
+        const char *caption;
+        QKeySequence key;
+        Op op;
+    };
+    const Item items[]
+        = {{"EditUndo", "Undo", QKeySequence(Qt::CTRL | Qt::Key_Z), Op::Undo},
+           {"EditRedo", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), Op::Redo},
+           {"EditCut", "Cut", QKeySequence(Qt::CTRL | Qt::Key_X), Op::Cut},
+           {"EditCopy", "Copy", QKeySequence(Qt::CTRL | Qt::Key_C), Op::Copy},
+           {"EditPaste", "Paste", QKeySequence(Qt::CTRL | Qt::Key_V), Op::Paste},
+           {"EditDelete", "Delete", QKeySequence(Qt::Key_Delete), Op::Delete},
+           {"EditSelectall", "Select All", QKeySequence(Qt::CTRL | Qt::Key_A), Op::SelectAll}};
+    for (const Item &item : items) {
+        QAction *a = edit->addAction(QString::fromLatin1(item.caption));
+        a->setObjectName(QString::fromLatin1(item.name));
+        // The menu shows the key; the text control with the focus answers the key itself, so
+        // the key is live only inside the menu and never competes with a control's own keys.
+        a->setShortcut(item.key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        connect(a, &QAction::triggered, this, [apply, op = item.op] { apply(op); });
     }
     edit->addSeparator();
 }

@@ -2,6 +2,7 @@
 // SELECT statements for the objects selected in the tree, "View source", the object pop-up
 // menus, SQL*Plus and the other external programs, help and the maker's pages, the update
 // check, the about box, "Stay on top" and "Terminate".
+#include "commands/CfgForm.h"
 #include "connections/DbQuery.h"
 #include "frame/Application.h"
 #include "frame/Download.h"
@@ -634,7 +635,7 @@ void TMainForm::LoadSQLPlus(int tag)
     QStringList arguments;
     if (!writeSqlPlusLogin(QString(), arguments))
         return;
-    launchTool(cfg().GetString(QStringLiteral("SQLPath"), QString()), arguments);
+    launchTool(cfg().GetString(QStringLiteral("SQLPath"), TCfgForm::defaultSqlPath()), arguments);
 }
 
 void TMainForm::GLOBALEXECSQL()
@@ -654,7 +655,7 @@ void TMainForm::GLOBALEXECSQL()
         ShowErrorMsg(error, QStringLiteral("EFileError"));
         return;
     }
-    const QString command = cfg().GetString(QStringLiteral("SQLPath"), QString());
+    const QString command = cfg().GetString(QStringLiteral("SQLPath"), TCfgForm::defaultSqlPath());
     if (command.isEmpty())
         return;
     QStringList arguments;

@@ -210,8 +210,8 @@ public:
         editor.endUndoAction();
     }
 
-    // New editors of the main window: Find opens the dialog, the header commands are in their
-    // context menu, word wrap follows the setting.
+    // New editors of the main window: Find opens the dialog, the header commands and "Change
+    // colors" are in their context menu, word wrap follows the setting.
     void adopt(TSQLForm *editor)
     {
         if (!editor || editor->property("textCommands").toBool())
@@ -220,8 +220,10 @@ public:
         connect(editor, &TSQLForm::findRequested, this, [this] { showFind(); });
         if (QAction *own = editor->command(QStringLiteral("FindText")))
             own->setShortcut(QKeySequence()); // the main window's Ctrl+F serves it
-        for (const char *name : {"AddCopyright", "Addchanges"}) {
+        for (const char *name : {"AddCopyright", "Addchanges", "ChangeColor"}) {
             QAction *main = m_form.action(QString::fromLatin1(name));
+            if (!main)
+                continue;
             auto *local = new QAction(main->text(), editor);
             local->setObjectName(QString::fromLatin1(name));
             connect(local, &QAction::triggered, main, &QAction::trigger);
@@ -450,7 +452,7 @@ void TMainForm::buildTextCommands()
         wrap->setChecked(on);
     });
     edit->addAction(wrap);
-    QMenu *search = edit->addMenu(QStringLiteral("Search"));
+    QMenu *search = edit->addMenu(QStringLiteral("Search "));
     search->setObjectName(QStringLiteral("mnuSearch"));
     QAction *findWord = make("FindWord", "Find", Qt::CTRL | Qt::Key_F);
     connect(findWord, &QAction::triggered, host, [host] { host->showFind(); });

@@ -6,12 +6,13 @@
 
 // The names the code completion window offers: object names found while the object tree is
 // built, each with the element code of its kind (see tree/ObjectTree.h), and the columns of the
-// table opened last in a table window, under FieldElementCode. Names are kept sorted
-// without regard to case, so that the names starting with a typed prefix are found by two binary
-// searches; filtering 20,000 names per keystroke costs microseconds.
+// table opened last in a table window, under FieldElementCode. The list keeps the order the
+// names were added in: the objects in the tree's order, the columns in the table's order.
+// Beside it an index sorted without regard to case finds the names starting with a typed
+// prefix by two binary searches; filtering 20,000 names per keystroke costs microseconds.
 //
-// Adding is cheap (an append); the list is sorted once, on the first read after a change. Not
-// thread-safe: used on the user-interface thread only.
+// Adding is cheap (an append); duplicates are dropped and the index is built once, on the first
+// read after a change. Not thread-safe: used on the user-interface thread only.
 class CompletionElements
 {
 public:
@@ -28,7 +29,7 @@ public:
 
     void clear();
     // Appends a name; an empty name is ignored. The same name with the same code is kept once
-    // (the one added first, with its detail).
+    // (the one added first, with its detail, at its place).
     void add(const QString &name, int elementCode, const QString &detail = QString());
     // Appends many names of one kind, without detail.
     void addAll(const QStringList &names, int elementCode);
@@ -37,15 +38,19 @@ public:
 
     int count() const;
     bool isEmpty() const { return count() == 0; }
-    // The element at `i` of the sorted list.
+    // The element at `i` in the order of adding.
     const Element &at(int i) const;
-    // Every name, sorted without regard to case.
+    // Every name, in the order of adding.
     QStringList names() const;
 
-    // The half-open index range [first, last) of the elements whose names start with `prefix`,
-    // letter case ignored; the whole list for an empty prefix.
+    // The half-open range [first, last) of the name-sorted index (see sortedAt) holding the
+    // elements whose names start with `prefix`, letter case ignored; all of it for an empty
+    // prefix.
     std::pair<int, int> prefixRange(const QString &prefix) const;
-    // The elements starting with `prefix`, at most `limit` of them (all for a negative limit).
+    // The element at `i` of the index sorted by name without regard to case.
+    const Element &sortedAt(int i) const;
+    // The elements starting with `prefix`, in the order of adding, at most `limit` of them (all
+    // for a negative limit).
     QList<Element> filter(const QString &prefix, int limit = -1) const;
     // Whether `name` is in the list (letter case ignored).
     bool contains(const QString &name) const;
@@ -56,8 +61,10 @@ private:
         QString key; // case-folded name
         Element element;
     };
-    void ensureSorted() const;
+    void ensureIndexed() const;
 
     mutable std::vector<Entry> m_entries;
-    mutable bool m_sorted = true;
+    // Positions in m_entries, sorted by name.
+    mutable std::vector<int> m_index;
+    mutable bool m_indexed = true;
 };

@@ -63,6 +63,8 @@ public:
     // The column tools of result grids: fit the widths to the contents, choose the columns shown.
     virtual void ZipDataFields(QTableView &grid) { Q_UNUSED(grid); }
     virtual void GenerateFields(QTableView &grid) { Q_UNUSED(grid); }
+    // Describes the grid of a result window in the description window.
+    virtual void describeGrid(QTableView &grid) { Q_UNUSED(grid); }
     // The export wizard's command, shown on the editor's toolbar; none while the host has no
     // wizard.
     virtual QAction *exportAction() const { return nullptr; }

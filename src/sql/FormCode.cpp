@@ -451,9 +451,16 @@ bool TFormCode::editorKey(TSQLForm &editor, QKeyEvent *key)
             LoadTemplate(m_enteredCode);
         }
         return false;
+    case Qt::Key_Space:
+        if (m_model->entries.empty()) {
+            // Nothing to take: the blank ends the word and goes into the text.
+            closeCompletion();
+            return false;
+        }
+        AcceptCompletion();
+        return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
         AcceptCompletion();
         return true;
     case Qt::Key_Escape:
@@ -495,6 +502,7 @@ bool TFormCode::listKey(QKeyEvent *key)
         return true;
     case Qt::Key_Escape:
     case Qt::Key_Backspace:
+    case Qt::Key_Space:
         closeCompletion();
         if (m_editor)
             m_editor->GSQL()->setFocus();

@@ -283,7 +283,7 @@ void TSQLForm::buildCommands()
         menu.addAction(QStringLiteral("Delete"), m_editor, &QsciScintilla::removeSelectedText);
         menu.addAction(undo);
         menu.addAction(
-            QStringLiteral("Select all"), m_editor, [this] { m_editor->selectAll(true); });
+            QStringLiteral("Select All"), m_editor, [this] { m_editor->selectAll(true); });
         // Code completion, when the main window gave the editor its command.
         if (QAction *completion = command(QStringLiteral("ShowTemplate")))
             menu.addAction(completion);
@@ -297,6 +297,11 @@ void TSQLForm::buildCommands()
         }
         menu.addSeparator();
         menu.addAction(openSel);
+        // The editor's colours and fonts, when the main window gave the editor the command.
+        if (QAction *colors = command(QStringLiteral("ChangeColor"))) {
+            menu.addSeparator();
+            menu.addAction(colors);
+        }
         menu.exec(m_editor->mapToGlobal(at));
     });
     connect(m_grids, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
@@ -849,6 +854,9 @@ TExForm *TSQLForm::newResultWindow()
     };
     hooks.fieldForm = [this](QTableView &grid) {
         m_host.GenerateFields(grid);
+    };
+    hooks.getInfo = [this](QTableView &grid) {
+        m_host.describeGrid(grid);
     };
     if (m_host.exportAction())
         hooks.exportRows = [this](const QString &sql) {

@@ -7,6 +7,7 @@
 #include "tables/FormWidgets.h"
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -68,16 +69,19 @@ void TDescFormX::Update()
 
 void TDescFormX::Save()
 {
+    // "Text file" first: the one chosen when the dialog opens.
     const std::optional<QString> path = m_interaction.saveFileName(
         QStringLiteral("Save"),
         QString(),
-        QStringLiteral("Text file (*.txt)|*.txt|SQL Script (*.sql)|*.sql|List (*.lst)|*.lst|All "
-                       "supported (*.txt;*.lst;*.sql;*.ora)|*.txt;*.lst;*.sql;*.ora|All files "
-                       "(*.*)|*.*|Ora files (*.ora)|*.ora"));
-    if (!path)
+        QStringLiteral("Text file (*.txt);;SQL Script (*.sql);;List (*.lst);;All supported "
+                       "(*.txt *.lst *.sql *.ora);;All files (*);;Ora files (*.ora)"));
+    if (!path || path->isEmpty())
         return;
+    QString file = *path;
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".sql");
     try {
-        writeFileAtomically(*path, DetailData->toPlainText().toUtf8());
+        writeFileAtomically(file, DetailData->toPlainText().toUtf8());
     } catch (const AppError &e) {
         m_interaction.message(windowTitle(), e.message(), Interaction::Icon::Error);
     }

@@ -494,10 +494,10 @@ void TTabForm::LoadTemplateClick()
 
 void TTabForm::LoadTypes()
 {
-    const std::optional<QString> path = m_interaction.openFileName(
-        QStringLiteral("Load types"),
-        m_dataDir,
-        QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*"));
+    const std::optional<QString> path
+        = m_interaction.openFileName(QStringLiteral("Load types"),
+                                     m_dataDir,
+                                     QStringLiteral("Text files (*.txt);;All files (*)"));
     if (!path)
         return;
     try {
@@ -514,7 +514,7 @@ void TTabForm::BitBtn1Click()
 {
     const QString sql = TableDesign::createTableStatement(TBLName->text(), entries(), m_driver);
     if (!sql.isEmpty() && m_openSql)
-        m_openSql(sql);
+        m_openSql(m_prepare ? m_prepare(sql) : sql);
     accept();
 }
 

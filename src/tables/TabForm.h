@@ -31,6 +31,12 @@ public:
     // The database the statement is written for: its types are offered and its quoting is
     // used (nullptr: the default type list and double quotes).
     void setDatabase(const QString &driverName, const QSqlDriver *driver, int dbType);
+    // Expands the script macros ("%username%", "%date%", ...) of the statement before it is
+    // handed on; without one the statement goes as written.
+    void setPrepareScript(std::function<QString(const QString &)> prepare)
+    {
+        m_prepare = std::move(prepare);
+    }
 
     // Empties the list and lists the columns of `tablename` as `connection` reports them for
     // "select * from" the table (the table name field keeps its text). DatabaseError as the
@@ -92,6 +98,7 @@ private:
     Cfg &m_cfg;
     Interaction &m_interaction;
     OpenSqlHook m_openSql;
+    std::function<QString(const QString &)> m_prepare;
     QString m_dataDir;
     QString m_driverName;
     const QSqlDriver *m_driver = nullptr;

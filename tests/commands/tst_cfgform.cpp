@@ -12,11 +12,13 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -359,6 +361,89 @@ private slots:
         });
         w.form->action("ChangeColor")->trigger();
         QCOMPARE(page, 2);
+
+        // The SQL editor's context menu carries the command too.
+        TSQLForm *editor = w.form->NewSQL();
+        QStringList captions;
+        QAction *colors = nullptr;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *a : menu->actions()) {
+                    captions << a->text();
+                    if (a->objectName() == "ChangeColor")
+                        colors = a;
+                }
+                menu->close();
+                poll.stop();
+            }
+        });
+        poll.start();
+        emit editor->GSQL()->customContextMenuRequested(QPoint(5, 5));
+        QVERIFY2(colors, qPrintable(captions.join('|')));
+        QCOMPARE(colors->text(), QString("Change colors"));
+        page = -2;
+        w.env.interaction.queueDialog([&](QDialog &) {
+            page = w.options().currentPage();
+            return 0;
+        });
+        colors->trigger();
+        QCOMPARE(page, 2);
+    }
+
+    // With "SQLPath" never saved, the option shows SQL*Plus in the terminal and "Open SQL*Plus"
+    // starts that very line.
+    void sqlPlusDefault()
+    {
+        World w;
+        QCOMPARE(w.control<QLineEdit>("SQLPath")->text(),
+                 QString("x-terminal-emulator -e sqlplus"));
+        w.form->action("LoadSQLPlus")->trigger();
+        QCOMPARE(w.env.interaction.texts("message"), QStringList());
+        QCOMPARE(w.env.platform.started.size(), qsizetype(1));
+        QCOMPARE(w.env.platform.started[0].program, QString("x-terminal-emulator"));
+        QCOMPARE(w.env.platform.started[0].arguments, (QStringList{"-e", "sqlplus"}));
+    }
+
+    // "Load schema": a style the font record does not say keeps the element's current one; one
+    // it says replaces it.
+    void loadSchemaKeepsStylesTheRecordLeavesOut_data()
+    {
+        QTest::addColumn<bool>("recorded");
+        QTest::newRow("record silent") << false;
+        QTest::newRow("record says off") << true;
+    }
+    void loadSchemaKeepsStylesTheRecordLeavesOut()
+    {
+        QFETCH(bool, recorded);
+        World w;
+        const QString fonts = Schemas::fontKey("Half");
+        w.env.store->writeInteger(Schemas::colorsKey("Half"), "Comment", 0x010203);
+        w.env.store->writeString(fonts, "Comment_FONT_NAME", "Serif");
+        if (recorded) {
+            for (const char *flag : {"BOLD", "ITALIC", "UNDERLINE", "STRIKEOUT"})
+                w.env.store->writeBool(fonts, QString("Comment_FONT_AT_") + flag, false);
+        }
+        ElementStyle got;
+        w.openOptions([&](TCfgForm &o) {
+            o.show();
+            EditorSchema schema = o.demoSchema();
+            ElementStyle &comment = schema["Comment"];
+            comment.bold = comment.italic = comment.underline = comment.strikeout = true;
+            o.setDemoSchema(schema);
+            auto list = w.control<QComboBox>("ColorSchema");
+            list->setCurrentIndex(list->findText("Half"));
+            w.click("Button9");
+            got = o.demoSchema()["Comment"];
+            o.hide();
+        });
+        QCOMPARE(got.fontName, QString("Serif"));
+        QCOMPARE(got.color, 0x010203);
+        QCOMPARE(got.bold, !recorded);
+        QCOMPARE(got.italic, !recorded);
+        QCOMPARE(got.underline, !recorded);
+        QCOMPARE(got.strikeout, !recorded);
     }
 
     void welcomeScreenConfiguresTheProgram()

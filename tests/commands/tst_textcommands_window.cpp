@@ -79,6 +79,7 @@ private slots:
     void headerBlock();
     void nothingWithoutEditor();
     void menus();
+    void editMenu();
     void keys();
 };
 
@@ -539,6 +540,45 @@ void TestTextCommandsWindow::menus()
                      qPrintable(QString::fromLatin1(name) + " and " + other->objectName()));
         }
     }
+}
+
+// The platform's editing commands in the Edit menu, each showing its key; they act on the text
+// control with the focus, whose own keys keep working.
+void TestTextCommandsWindow::editMenu()
+{
+    World w;
+    auto *edit = w.form->menuBar()->findChild<QMenu *>("mnuEdit");
+    QVERIFY(edit);
+    QMap<QString, QKeySequence> keys;
+    for (QAction *a : edit->actions()) {
+        if (!a->isSeparator() && !a->menu())
+            keys.insert(a->text(), a->shortcut());
+    }
+    const QList<std::pair<QString, QKeySequence>> expected{{"Copy", QKeySequence("Ctrl+C")},
+                                                           {"Cut", QKeySequence("Ctrl+X")},
+                                                           {"Paste", QKeySequence("Ctrl+V")},
+                                                           {"Delete", QKeySequence(Qt::Key_Delete)},
+                                                           {"Undo", QKeySequence("Ctrl+Z")},
+                                                           {"Redo", QKeySequence("Ctrl+Shift+Z")},
+                                                           {"Select All", QKeySequence("Ctrl+A")}};
+    for (const auto &[caption, key] : expected) {
+        QVERIFY2(keys.contains(caption), qPrintable(caption));
+        QCOMPARE(keys.value(caption), key);
+    }
+
+    TSQLForm *e = w.editor("select 12");
+    w.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    e->GSQL()->setFocus();
+    QTRY_VERIFY(e->GSQL()->hasFocus());
+    World::select(e, "12");
+    w.form->findChild<QAction *>("EditDelete")->trigger();
+    QCOMPARE(e->GSQL()->text(), QString("select "));
+    // The editor's own keys: Ctrl+A selects, Del deletes.
+    QTest::keyClick(e->GSQL(), Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(e->GSQL()->selectedText(), QString("select "));
+    QTest::keyClick(e->GSQL(), Qt::Key_Delete);
+    QCOMPARE(e->GSQL()->text(), QString());
 }
 
 // Real key presses: the editor's keys reach the main window's commands; inside the connection

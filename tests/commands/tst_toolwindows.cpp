@@ -213,11 +213,8 @@ private slots:
         QCOMPARE(listed, captions);
         QVERIFY(findFiles);
         QCOMPARE(findFiles->text(1), QString("Alt+F7"));
-        QAction *find = w.form->action("FindFile");
-        QCOMPARE(findFiles->text(3),
-                 find->associatedObjects().size() > 1
-                     ? qobject_cast<QMenu *>(find->associatedObjects().at(1))->title().remove('&')
-                     : QString());
+        // Its group is the Edit menu's "Search " (with the blank).
+        QCOMPARE(findFiles->text(3), QString("Search "));
         QCOMPARE(findFiles->text(2), QString("Search script files in a folder"));
         // A filter marks the captions that hold it, letter case counting.
         shot.FindText->setText("Search files");

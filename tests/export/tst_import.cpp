@@ -291,6 +291,96 @@ private slots:
                  QString("'a\\\\''b'"));
     }
 
+    // Dates and times: the database's own DATE and TIMESTAMP literals where it reads them,
+    // ISO texts elsewhere; other values are not touched.
+    void dateLiterals_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("dbms");
+        QTest::addColumn<bool>("typed");
+        QTest::newRow("SQLite") << "QSQLITE"
+                                << "" << false;
+        QTest::newRow("PostgreSQL") << "QPSQL"
+                                    << "" << true;
+        QTest::newRow("MySQL") << "QMYSQL"
+                               << "" << true;
+        QTest::newRow("MariaDB") << "QMARIADB"
+                                 << "" << true;
+        QTest::newRow("Oracle") << "QOCI"
+                                << "" << true;
+        QTest::newRow("Firebird") << "QIBASE"
+                                  << "" << true;
+        QTest::newRow("ODBC, SQL Server") << "QODBC"
+                                          << "Microsoft SQL Server" << false;
+        QTest::newRow("ODBC, Oracle") << "QODBC"
+                                      << "Oracle" << true;
+        QTest::newRow("ODBC, PostgreSQL") << "QODBC"
+                                          << "PostgreSQL" << true;
+        QTest::newRow("ODBC, Firebird") << "QODBC"
+                                        << "Firebird" << true;
+        QTest::newRow("ODBC, unknown") << "QODBC"
+                                       << "" << false;
+    }
+    void dateLiterals()
+    {
+        QFETCH(QString, driver);
+        QFETCH(QString, dbms);
+        QFETCH(bool, typed);
+        const Export::SqlLiteralStyle style = Export::SqlLiteralStyle::forDriver(driver, dbms);
+        const auto literal = [&style](const QString &text) {
+            return Import::literal(Import::readValue(text, QLocale::c()), style);
+        };
+        QCOMPARE(literal("2024-02-29"), QString(typed ? "DATE '2024-02-29'" : "'2024-02-29'"));
+        QCOMPARE(literal("2024-01-01T10:20"),
+                 QString(typed ? "TIMESTAMP '2024-01-01 10:20:00'" : "'2024-01-01 10:20:00'"));
+        QCOMPARE(literal("2024-02-30"), QString("'2024-02-30'"));
+        QCOMPARE(literal("pen"), QString("'pen'"));
+        QCOMPARE(literal("3,5"), QString("3.5"));
+        QCOMPARE(literal(""), QString("null"));
+    }
+
+    // The databases read the dates of the script into date, date-time and text columns.
+    void scriptDatesOnDatabases_data() { Backends::addNativeRows(); }
+    void scriptDatesOnDatabases()
+    {
+        QFETCH(Kind, kind);
+        QTemporaryDir dir;
+        DBE_BACKEND(cs, kind, dir);
+        DbConnection db(cs);
+        db.open();
+        Backends::Cleanup cleanup(db);
+        const QString table = Backends::uniqueName("imp_dates");
+        db.execute("create table " + table + " (id integer, d date, s "
+                   + (kind == Kind::MariaDb ? "datetime" : "timestamp") + ", t varchar(30))");
+        cleanup.add("drop table " + table);
+        Options o;
+        o.file = dir.filePath("dates.csv");
+        QVERIFY(
+            writeBytes(o.file, "id,d,s,t\n1,2024-02-29,2024-01-01 10:20:00,2023-12-31\n2,,,x\n"));
+        o.table = table;
+        o.firstData = 1;
+        o.links = {makeLink("id", 0), makeLink("d", 1), makeLink("s", 2), makeLink("t", 3)};
+        o.driver = db.database().driver();
+        o.literals = Export::SqlLiteralStyle::forDriver(db.driverName());
+        QByteArray script;
+        QBuffer buffer(&script);
+        buffer.open(QIODevice::WriteOnly);
+        Import::writeScript(buffer, o);
+        QCOMPARE(QString::fromUtf8(script).contains("DATE '2024-02-29'"), kind != Kind::Sqlite);
+        for (const SqlStatement &statement :
+             splitStatements(QString::fromUtf8(script), u";", SqlRunner::dialectOf(db)))
+            db.execute(statement.text);
+        QCOMPARE(rowsOf(db,
+                        "select count(*) from " + table
+                            + " where d = '2024-02-29' and s = '2024-01-01 10:20:00'"
+                              " and t = '2023-12-31'"),
+                 QList<QStringList>{{"1"}});
+        QCOMPARE(
+            rowsOf(db,
+                   "select count(*) from " + table + " where d is null and s is null and t = 'x'"),
+            QList<QStringList>{{"1"}});
+    }
+
     void names()
     {
         QCOMPARE(Import::sqlName("T", nullptr), QString("T"));

@@ -629,6 +629,41 @@ private slots:
         QVERIFY(z.errors.isEmpty());
     }
 
+    // The script writes dates as the database of the wizard's connection reads them; the
+    // script is written without connecting.
+    void scriptDatesForTheConnection_data()
+    {
+        QTest::addColumn<QString>("connection");
+        QTest::addColumn<QString>("values");
+        const QString iso = "('2024-02-29','2024-01-01 10:20:00','x')";
+        const QString typed = "(DATE '2024-02-29',TIMESTAMP '2024-01-01 10:20:00','x')";
+        QTest::newRow("no profile") << QString() << iso;
+        QTest::newRow("SQLite") << "Provider=SQLite;Data Source=/nowhere/x.db;" << iso;
+        QTest::newRow("PostgreSQL")
+            << "Provider=PostgreSQL;Data Source=127.0.0.1;Port=1;Initial Catalog=x;" << typed;
+        QTest::newRow("MariaDB") << "Provider=MariaDB;Data Source=127.0.0.1;Port=1;" << typed;
+        QTest::newRow("Oracle") << "Provider=OraOLEDB.Oracle;Data Source=orcl;" << typed;
+        QTest::newRow("ODBC") << "Provider=MSDASQL;Data Source=some_dsn;" << iso;
+    }
+    void scriptDatesForTheConnection()
+    {
+        QFETCH(QString, connection);
+        QFETCH(QString, values);
+        TestEnv env;
+        const QString file = env.path("in.csv");
+        QVERIFY(writeFile(file, "D,S,T\r\n2024-02-29,2024-01-01 10:20,x\r\n"));
+        Wizard z(env, connection);
+        z.w.FirstROW()->setText("0");
+        z.w.Separator()->setText(",");
+        z.w.setLinks({{"D", "D", "0", true}, {"S", "S", "1", true}, {"T", "T", "2", true}});
+        z.toTablePage(TImpWzd::Csv, file);
+        z.w.TableName()->setText("T");
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(scriptLines(z.opened.value(0)),
+                 QStringList{"Insert into T(D,S,T) values " + values + ";"});
+        QVERIFY(z.errors.isEmpty());
+    }
+
     // What stops a script before it is made: a box, and the wizard closes.
     void scriptRefused_data()
     {

@@ -625,6 +625,23 @@ private slots:
                  qPrintable(seenScript));
         // Closed: nothing opened.
         QVERIFY(!qobject_cast<TSQLForm *>(form.PageBin->currentWidget()));
+
+        // An editor without text gives no query either: the tree's table. An editor with text
+        // keeps its query whichever page it is on (not only the first).
+        TSQLForm *empty = form.NewSQL();
+        QCOMPARE(form.PageBin->currentWidget(), empty);
+        QVERIFY(form.PageBin->currentIndex() > 0);
+        w.env.interaction.queueDialog(look);
+        launch->trigger();
+        QCOMPARE(seenSql, QString("select * from items"));
+        QCOMPARE(seenTable, QString("items"));
+        empty->selectProfile("Shop");
+        empty->GSQL()->setText("select name from items");
+        w.env.interaction.queueDialog(look);
+        launch->trigger();
+        QCOMPARE(seenSql, QString("select name from items"));
+        QVERIFY2(seenScript.endsWith(" CREATE TABLE items ( \r\n name Char(30) );\r\n"),
+                 qPrintable(seenScript));
     }
 };
 

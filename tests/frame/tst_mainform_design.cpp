@@ -3,13 +3,16 @@
 // kinds, Create table and Alter table, the description of a table window and the fill dialog
 // from the launcher.
 #include "MainWindowWorld.h"
+#include "sql/ExForm.h"
 #include "sql/SqlForm.h"
 #include "tables/DataForms.h"
 #include "tables/TabForm.h"
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
+#include "tree/InfoForm.h"
 #include "tree/ObjectTree.h"
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -114,13 +117,21 @@ private slots:
             designer.NameEdit->setText("body");
             designer.TypeEdit->setCurrentText("TEXT");
             designer.Button1Click();
+            designer.NameEdit->setText("who");
+            designer.CDevVal->setChecked(true);
+            designer.DEFVALUE->setText("'%username%'");
+            designer.Button1Click();
             designer.BitBtn1Click();
             return int(QDialog::Accepted);
         });
+        w.form->infoForm()->MainSec.UserName = "scott";
         w.form->action("NewTable")->trigger();
         QVERIFY2(w.currentText().startsWith(QLatin1String("CREATE TABLE notes")),
                  qPrintable(w.currentText()));
         QVERIFY2(w.currentText().contains(QLatin1String("body TEXT")), qPrintable(w.currentText()));
+        // The session's macros are expanded.
+        QVERIFY2(w.currentText().contains(QLatin1String("who TEXT DEFAULT 'scott'")),
+                 qPrintable(w.currentText()));
 
         TTblForm *table = w.form->CreateNewTableForm("items", "Shop");
         QVERIFY(table);
@@ -159,6 +170,35 @@ private slots:
         QVERIFY(desc->UpdateButton->isEnabled());
         // The window described is closed: Update clears the text and forgets it.
         delete table;
+        desc->Update();
+        QVERIFY(desc->DetailData->toPlainText().isEmpty());
+        QVERIFY(!desc->UpdateButton->isEnabled());
+    }
+
+    // "Get information" of a result window describes its grid the same way.
+    void descriptionOfAResultWindow()
+    {
+        World w;
+        TSQLForm *editor = w.form->NewSQL();
+        QVERIFY(editor->selectProfile("Shop"));
+        editor->GSQL()->setText("select id, name from items");
+        editor->SmartExecExecute();
+        QVERIFY(editor->waitForRun());
+        auto *result = qobject_cast<TExForm *>(editor->Grids()->currentWidget());
+        QVERIFY(result);
+        QAction *info = result->findChild<QAction *>("GetInfo");
+        QVERIFY(info);
+        QVERIFY(info->isEnabled());
+        info->trigger();
+        TDescFormX *desc = w.form->descriptionForm();
+        QCOMPARE(w.form->Pane->currentWidget(), desc);
+        const QString text = desc->DetailData->toPlainText();
+        QVERIFY2(text.contains(QLatin1String(" Records count : 2")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String(" Fields count : 2")), qPrintable(text));
+        QVERIFY2(text.contains(QLatin1String("All fields :  id, name")), qPrintable(text));
+        QVERIFY(desc->UpdateButton->isEnabled());
+        // The result window is closed: Update clears the text and forgets it.
+        delete result;
         desc->Update();
         QVERIFY(desc->DetailData->toPlainText().isEmpty());
         QVERIFY(!desc->UpdateButton->isEnabled());

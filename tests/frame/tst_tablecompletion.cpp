@@ -54,7 +54,8 @@ struct World : MainWindowWorld
 };
 
 const QStringList kColumnsOfT{"id:int", "name:string", "price:double"};
-const QStringList kColumnsOfU{"active:bool", "born:DateTime", "photo:byte[]", "t:int"};
+// In the table's order.
+const QStringList kColumnsOfU{"t:int", "born:DateTime", "photo:byte[]", "active:bool"};
 } // namespace
 
 class TestTableCompletion : public QObject

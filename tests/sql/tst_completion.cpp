@@ -6,9 +6,11 @@
 #include "sql/Templates.h"
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
+#include "tree/ObjectTreeView.h"
 
 #include <QFile>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
 
@@ -139,6 +141,79 @@ private slots:
         QCOMPARE(w.captions(), QStringList({"dept_id"}));
         QTest::keyClick(w.text(), Qt::Key_Space);
         QCOMPARE(w.text()->text(), QString("select dept_id"));
+    }
+
+    // Inside each group the source order: the fields in the table's order, the objects in the
+    // tree's order, not sorted by name.
+    void groupsKeepTheirSourceOrder()
+    {
+        World w(false);
+        w.form->CreateNewTableForm("emp", "Shop");
+        w.form->PageBin->setCurrentWidget(w.editor);
+        w.setText("select |");
+        w.ctrlSpace();
+        QStringList fields, objects;
+        for (const TFormCode::Entry &e : w.code().entries()) {
+            if (e.kind == TFormCode::Kind::Field)
+                fields << e.caption;
+            else if (e.kind == TFormCode::Kind::Element)
+                objects << e.caption + ":" + QString::number(e.elementCode);
+        }
+        QCOMPARE(fields, QStringList({"id", "name", "dept_id"}));
+        // Category by category, each in the order its query gave.
+        QStringList tree;
+        QTreeWidgetItem *shop
+            = ObjectTreeView::findProfileNode(w.form->connectionCenter()->ConnectLst, "Shop");
+        QVERIFY(shop);
+        for (int c = 0; c < shop->childCount(); ++c) {
+            for (int i = 0; i < shop->child(c)->childCount(); ++i) {
+                QTreeWidgetItem *node = shop->child(c)->child(i);
+                const QString entry
+                    = node->text(0) + ":" + QString::number(ObjectTreeView::imageIndex(node));
+                if (!tree.contains(entry))
+                    tree << entry;
+            }
+        }
+        QVERIFY(tree.contains("temp_items:65"));
+        QStringList byName = tree;
+        byName.sort(Qt::CaseInsensitive);
+        QVERIFY(byName != tree); // the fixture tells the two orders apart
+        QCOMPARE(objects, tree);
+    }
+
+    // A blank typed while the list is open closes it: in the editor when there is nothing to
+    // take (the blank is typed), in the list always.
+    void blankCloses_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("intoList");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("editor, nothing matches") << "zzq" << false << "select zzq ";
+        QTest::newRow("list") << "dep" << true << "select dep";
+    }
+    void blankCloses()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, intoList);
+        QFETCH(QString, text);
+        World w;
+        w.setText("select |");
+        w.ctrlSpace();
+        QTest::keyClicks(w.text(), typed);
+        QVERIFY(w.code().CodeOpen());
+        QWidget *target = w.text();
+        if (intoList) {
+            QTest::keyClick(w.text(), Qt::Key_Down);
+            QVERIFY(w.code().Opened());
+            target = w.code().list();
+        } else {
+            QVERIFY(w.code().entries().empty());
+        }
+        QTest::keyClick(target, Qt::Key_Space);
+        QVERIFY(!w.code().CodeOpen());
+        QVERIFY(!w.code().isVisible());
+        QCOMPARE(w.code().EnteredCode(), QString());
+        QCOMPARE(w.text()->text(), text);
     }
 
     void closingKeys()

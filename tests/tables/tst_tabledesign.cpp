@@ -8,12 +8,16 @@
 #include "tables/DataTools.h"
 #include "tables/TabForm.h"
 #include "tables/WzdKey.h"
+#include "tree/Macros.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -128,6 +132,110 @@ private slots:
         QFETCH(QString, table);
         QFETCH(QString, sql);
         QCOMPARE(TableDesign::createTableStatement(table, entries, nullptr), sql);
+    }
+
+    // "Generate SQL" expands the script macros of the session before the statement opens.
+    void statementExpandsMacros()
+    {
+        TestEnv env;
+        TTabForm form(*env.cfg, env.interaction, hook(), env.paths.dataDir);
+        MacroContext ctx;
+        ctx.session.UserName = QStringLiteral("scott");
+        ctx.author = QStringLiteral("Ann");
+        form.setPrepareScript([&ctx](const QString &sql) { return PrepareScript(sql, ctx); });
+        form.TBLName->setText(QStringLiteral("NOTES"));
+        addColumn(form, "WHO", "VARCHAR2", 30, 0, false, false, "'%username%'");
+        addColumn(form, "BY_", "VARCHAR2", 30, 0, false, false, "'%author%'");
+        form.BitBtn1Click();
+        QCOMPARE(m_opened,
+                 QStringList{"CREATE TABLE NOTES ( \r\nWHO VARCHAR2(30) DEFAULT 'scott',  \r\nBY_ "
+                             "VARCHAR2(30) DEFAULT 'Ann' );"});
+    }
+
+    // The file dialogs of "Load types" and of the description's "Save" get filters the file
+    // dialog reads: it offers each of them and lists the files of the one chosen.
+    void fileDialogFilters_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<int>("filters");
+        QTest::addColumn<int>("chosen"); // -1: the filter the dialog starts with
+        QTest::addColumn<QStringList>("listed");
+        const QStringList all{"list.lst", "notes.sql", "readme.md", "types.txt"};
+        QTest::newRow("Load types") << "types" << 2 << -1 << QStringList{"types.txt"};
+        QTest::newRow("Load types, all files") << "types" << 2 << 1 << all;
+        QTest::newRow("Save") << "save" << 6 << -1 << QStringList{"types.txt"};
+        QTest::newRow("Save, all supported")
+            << "save" << 6 << 3 << QStringList{"list.lst", "notes.sql", "types.txt"};
+        QTest::newRow("Save, SQL Script") << "save" << 6 << 1 << QStringList{"notes.sql"};
+    }
+    void fileDialogFilters()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(int, filters);
+        QFETCH(int, chosen);
+        QFETCH(QStringList, listed);
+        TestEnv env;
+        // Cancelled: only the filter is wanted.
+        if (dialog == QLatin1String("types")) {
+            TTabForm form(*env.cfg, env.interaction, hook(), env.paths.dataDir);
+            form.LoadTypes();
+        } else {
+            TDescFormX desc(env.interaction);
+            desc.Save();
+        }
+        QCOMPARE(env.interaction.prompts().size(), size_t(1));
+        const QString filter = env.interaction.prompts().back().text;
+        QTemporaryDir dir;
+        for (const char *name : {"types.txt", "notes.sql", "list.lst", "readme.md"}) {
+            QFile f(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QFileDialog files(nullptr, QStringLiteral("Files"), dir.path(), filter);
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        QCOMPARE(files.nameFilters().size(), filters);
+        if (chosen >= 0)
+            files.selectNameFilter(files.nameFilters().at(chosen));
+        files.show();
+        auto *view = files.findChild<QListView *>(QStringLiteral("listView"));
+        QVERIFY(view);
+        const auto shown = [view] {
+            QStringList names;
+            const QModelIndex root = view->rootIndex();
+            for (int r = 0; r < view->model()->rowCount(root); ++r)
+                names << view->model()->index(r, 0, root).data().toString();
+            names.sort();
+            return names;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), listed, 10000);
+    }
+
+    // "Save" of the description adds ".sql" to a name without an extension.
+    void descriptionSave_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "desc"
+                                      << "desc.sql";
+        QTest::newRow("own extension") << "desc.txt"
+                                       << "desc.txt";
+    }
+    void descriptionSave()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        TestEnv env;
+        TDescFormX desc(env.interaction);
+        desc.CreateInfo([]() -> std::optional<TDescFormX::Source> {
+            return TDescFormX::Source{{{"ID", "NUMBER", 0}}, 2};
+        });
+        env.interaction.queue(env.path(typed));
+        desc.Save();
+        QFile file(env.path(written));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(written));
+        QCOMPARE(QString::fromUtf8(file.readAll()), desc.DetailData->toPlainText());
+        QVERIFY(file.size() > 0);
+        if (typed != written)
+            QVERIFY(!QFile::exists(env.path(typed)));
     }
 
     // The editor's checks and commands: New, Set, selecting, moving, deleting, clearing, the

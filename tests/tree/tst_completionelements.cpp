@@ -5,15 +5,26 @@ class TestCompletionElements : public QObject
 {
     Q_OBJECT
 private slots:
-    void sortedWithoutRegardToCase()
+    void keepsTheOrderOfAdding()
     {
         CompletionElements list;
         list.add("zeta", 65);
         list.add("Alpha", 65);
         list.add("beta", 122);
         list.add("", 65);
-        QCOMPARE(list.names(), QStringList({"Alpha", "beta", "zeta"}));
-        QCOMPARE(list.at(1).elementCode, 122);
+        list.add("Alpha", 65);
+        QCOMPARE(list.names(), QStringList({"zeta", "Alpha", "beta"}));
+        QCOMPARE(list.at(2).elementCode, 122);
+        // The index beside it is sorted without regard to case.
+        QCOMPARE(list.sortedAt(0).name, QString("Alpha"));
+        QCOMPARE(list.sortedAt(2).name, QString("zeta"));
+        // A prefix search answers in the order of adding too.
+        list.add("Ab", 65);
+        QStringList got;
+        for (const auto &e : list.filter("a"))
+            got << e.name;
+        QCOMPARE(got, QStringList({"Alpha", "Ab"}));
+        QCOMPARE(list.filter("a", 1).first().name, QString("Alpha"));
     }
 
     void prefixFilter_data()
@@ -67,14 +78,14 @@ private slots:
         list.add("id", CompletionElements::FieldElementCode, "string"); // another name: kept
         list.add("Id", CompletionElements::FieldElementCode, "bool");   // same name: the first
         QCOMPARE(list.count(), 4);
-        QCOMPARE(list.names(), QStringList({"Id", "id", "orders", "price"}));
+        QCOMPARE(list.names(), QStringList({"price", "Id", "orders", "id"}));
         const QList<CompletionElements::Element> ids = list.filter("ID");
         QCOMPARE(ids.size(), 2);
         QCOMPARE(ids.at(0).detail, QString("int"));
         QCOMPARE(ids.at(1).detail, QString("string"));
         QCOMPARE(list.at(2).detail, QString());
-        QCOMPARE(list.at(3).detail, QString("double"));
-        QCOMPARE(list.at(3).elementCode, CompletionElements::FieldElementCode);
+        QCOMPARE(list.at(0).detail, QString("double"));
+        QCOMPARE(list.at(0).elementCode, CompletionElements::FieldElementCode);
     }
 
     void removeCode_data()
@@ -95,7 +106,7 @@ private slots:
         if (readFirst)
             QCOMPARE(list.count(), 8);
         list.removeCode(CompletionElements::FieldElementCode);
-        QCOMPARE(list.names(), QStringList({"amount", "customers", "id", "order_items", "orders"}));
+        QCOMPARE(list.names(), QStringList({"customers", "orders", "order_items", "id", "amount"}));
         for (int i = 0; i < list.count(); ++i)
             QVERIFY(list.at(i).elementCode != CompletionElements::FieldElementCode);
         QCOMPARE(list.filter("ORDER").size(), 2);
@@ -103,14 +114,14 @@ private slots:
         QVERIFY(!list.contains("customer"));
         QVERIFY(list.contains("customers"));
 
-        // Removing a code no element has changes nothing; new elements sort in as before.
+        // Removing a code no element has changes nothing; new elements come last.
         list.removeCode(CompletionElements::FieldElementCode);
         QCOMPARE(list.count(), 5);
         list.add("Order_date", CompletionElements::FieldElementCode, "DateTime");
         QStringList got;
         for (const auto &e : list.filter("order"))
             got << e.name + ":" + e.detail;
-        QCOMPARE(got, QStringList({"Order_date:DateTime", "order_items:", "orders:"}));
+        QCOMPARE(got, QStringList({"orders:", "order_items:", "Order_date:DateTime"}));
         list.removeCode(65);
         QCOMPARE(list.names(), QStringList({"amount", "Order_date"}));
         const auto [first, last] = list.prefixRange("o");
@@ -125,7 +136,7 @@ private slots:
         list.add("other", 65);
         const auto [first, last] = list.prefixRange("TABLE_001");
         QCOMPARE(last - first, 100);
-        QCOMPARE(list.at(first).name, QString("table_00100"));
+        QCOMPARE(list.sortedAt(first).name, QString("table_00100"));
         QCOMPARE(list.filter("table_").size(), 20000);
         QCOMPARE(list.filter("o").size(), 1);
     }

@@ -263,8 +263,8 @@ private slots:
         QVERIFY(w.status.last().startsWith("Load time "));
         QVERIFY(w.status.last().endsWith(' '));
         QVERIFY(!w.status.last().contains("Errors"));
-        // t1 and t2 are both tables and package bodies.
-        QCOMPARE(w.completion.names(), QStringList({"t1", "t1", "t2", "t2", "v1"}));
+        // t1 and t2 are both tables and package bodies; the names come in the tree's order.
+        QCOMPARE(w.completion.names(), QStringList({"t1", "t2", "v1", "t1", "t2"}));
         QCOMPARE(w.completion.filter("T").size(), 4);
         QCOMPARE(w.completion.filter("v").first().elementCode, 122);
         QCOMPARE(w.store->lastOpened(), QString("Shop"));
