@@ -91,8 +91,8 @@ const char *const kUsage
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] --table NAME [--format "
       "csv|xlsx]\n"
-      "                    [--separator C] [--header] [--columns A,B,C] [--script FILE]\n"
-      "                    [--stop-on-error] FILE\n"
+      "                    [--separator C] [--end-symbol TEXT] [--encoding NAME] [--header]\n"
+      "                    [--columns A,B,C] [--script FILE] [--stop-on-error] FILE\n"
       "       dbeditor-cli [--store FILE] [--data-dir DIR] test (--profile NAME | --connection "
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] [--junit FILE] TESTS.xml\n"
@@ -126,19 +126,24 @@ const char *const kHelp
       "(TAB-separated), csv, html, xlsx (a workbook; --template fills the first sheet of a copy\n"
       "of an existing one), xml, blob (the query's first column, one file per row named after\n"
       "--output: out.dat gives out.0.dat, out.1.dat, ...) or sql (a script of INSERT\n"
-      "statements into --table, by default the table the query reads). CSV values are\n"
-      "separated by --separator (\",\") and lines end with --end-symbol (\";\") unless\n"
-      "--no-end-symbol; --no-header leaves out the line of field names in text and CSV. A file\n"
+      "statements into --table, by default the table the query reads). CSV is RFC 4180:\n"
+      "values separated by --separator (\",\"), quoted when they hold it, a quote or a line\n"
+      "break; --end-symbol TEXT ends every line with TEXT (and quotes values holding it);\n"
+      "--no-header leaves out the line of field names in text and CSV. A file\n"
       "is replaced only when it is complete. Progress goes to standard error.\n"
       "\n"
       "import reads FILE, delimited text (csv, the default) or a workbook (xlsx, the first\n"
       "sheet; the default for .xlsx files), and inserts one row into --table per line, in one\n"
       "transaction with the values bound, not spliced into SQL. CSV values are separated by\n"
       "--separator (\",\"); a value in double quotes may hold separators, line breaks and \"\"\n"
-      "for a quote. With --header the first line names the columns; --columns names the\n"
+      "for a quote; --end-symbol TEXT is taken off the end of every line. The file is read as\n"
+      "UTF-8 when all of it is, else as Latin-1 (the locale's encoding where that is not\n"
+      "UTF-8); --encoding NAME reads it in that encoding. With --header the first line names the "
+      "columns; --columns names the\n"
       "table's columns for the file's columns in order; with neither, the file's columns go to\n"
       "the table's columns in order. Empty values are NULL. A line that cannot be inserted is\n"
       "reported with its number and left out; with --stop-on-error it rolls everything back.\n"
+      "A workbook's rows go to the sheet's last row; rows with no value are skipped and counted.\n"
       "--script writes a script of INSERT statements to FILE instead of inserting.\n"
       "\n"
       "test runs the unit tests of TESTS.xml (a file saved by the Unit test window) in order and\n"
@@ -300,6 +305,7 @@ struct ExecRequest
 
 struct ExportRequest
 {
+    ExportRequest() { options.endSymbol = false; } // standard CSV unless --end-symbol
     Export::Options options;
     QString output; // empty: standard output
     QString query;  // given with --query
@@ -807,7 +813,8 @@ int exportCommand(Arguments &args, const Paths &paths)
 int importCommand(Arguments &args, const Paths &paths)
 {
     ExecRequest request;
-    QString table, format, separator = QStringLiteral(","), columns, script, file;
+    QString table, format, separator = QStringLiteral(","), columns, script, file, encoding,
+                           endSymbol;
     bool header = false, stopOnError = false, hasColumns = false;
     while (!args.atEnd()) {
         const QString a = args.take();
@@ -832,6 +839,12 @@ int importCommand(Arguments &args, const Paths &paths)
             separator = args.value(a);
             if (separator.isEmpty())
                 throw UsageError{QStringLiteral("--separator needs a character")};
+        } else if (a == QLatin1String("--encoding")) {
+            encoding = args.value(a);
+            if (!QStringDecoder(encoding.toLatin1().constData()).isValid())
+                throw UsageError{QStringLiteral("unknown encoding \"%1\"").arg(encoding)};
+        } else if (a == QLatin1String("--end-symbol")) {
+            endSymbol = args.value(a);
         } else if (a == QLatin1String("--header")) {
             header = true;
         } else if (a == QLatin1String("--columns")) {
@@ -874,6 +887,8 @@ int importCommand(Arguments &args, const Paths &paths)
     options.source = workbook ? Import::Options::Source::Workbook : Import::Options::Source::Csv;
     options.file = QFileInfo(file).absoluteFilePath();
     options.separator = separator;
+    options.encoding = encoding;
+    options.endSymbol = endSymbol;
     options.table = table;
     options.driver = connection.database().driver();
     options.literals = Export::SqlLiteralStyle::forDriver(connection.driverName());
@@ -885,19 +900,15 @@ int importCommand(Arguments &args, const Paths &paths)
     QStringList names;
     try {
         if (header && workbook) {
-            CAutoExcel excel;
-            excel.openWorkbook(options.file);
-            for (int c = 1; c <= Xlsx::MaxColumn; ++c) {
-                const QString name = excel.cellText(1, c);
-                if (name.isEmpty())
-                    break;
-                names << name;
-            }
+            names = Import::workbookRow(options.file, 1);
         } else if (header) {
             QFile in(options.file);
             if (!in.open(QIODevice::ReadOnly))
                 throw FileError::openFailed(options.file, in.errorString());
             DelimitedReader reader(in, separator);
+            reader.setSourceName(options.file);
+            reader.setEncoding(encoding);
+            reader.setEndSymbol(endSymbol);
             reader.next(names);
         }
     } catch (const AppError &e) {
@@ -942,6 +953,8 @@ int importCommand(Arguments &args, const Paths &paths)
                                             ? Import::insertDirectly(connection, options, control)
                                             : Import::writeScriptFile(script, options, control);
         err() << '\n';
+        if (!summary.encoding.isEmpty())
+            message(QStringLiteral("Read as %1").arg(summary.encoding));
         for (const QString &e : summary.errors)
             message(e);
         if (summary.refused > summary.errors.size())
@@ -958,7 +971,9 @@ int importCommand(Arguments &args, const Paths &paths)
                         .arg(summary.inserted)
                         .arg(table)
                         .arg(summary.refused));
-        return summary.refused > 0 ? ExitFailed : ExitOk;
+        if (summary.emptyRows > 0)
+            message(Import::notes(summary).constLast());
+        return summary.refused > 0 || summary.rolledBack ? ExitFailed : ExitOk;
     } catch (const AppError &e) {
         err() << '\n';
         message(e.message());

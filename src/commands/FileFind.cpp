@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +32,9 @@ TFileFindForm::TFileFindForm(UserStore &store, Interaction &interaction, QWidget
     FileFilter->setEditable(true);
     FileFilter->addItems({QStringLiteral(".sql"), QStringLiteral(".txt"), QStringLiteral(".snp")});
     FileFilter->setCurrentIndex(0);
+    MaxSize = new QLineEdit(QString::number(FileSearch::DefaultMaxFileBytes >> 20), this);
+    MaxSize->setObjectName(QStringLiteral("MaxSize"));
+    MaxSize->setValidator(new QIntValidator(1, 1 << 20, MaxSize));
     FDir = new QLineEdit(QDir::homePath() + QLatin1Char('/'), this);
     FDir->setObjectName(QStringLiteral("FDir"));
     auto *browse = new QPushButton(QStringLiteral("..."), this);
@@ -56,6 +60,7 @@ TFileFindForm::TFileFindForm(UserStore &store, Interaction &interaction, QWidget
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Phrase in file : "), Find);
     form->addRow(QStringLiteral("File type : "), FileFilter);
+    form->addRow(QStringLiteral("Skip files over (MB) : "), MaxSize);
     auto *dirRow = new QHBoxLayout;
     dirRow->addWidget(FDir, 1);
     dirRow->addWidget(browse);
@@ -138,7 +143,12 @@ void TFileFindForm::FindKeyClick()
         Files->clear();
     FindKey->setEnabled(false);
     StopBt->setEnabled(true);
-    m_search->start({FDir->text(), FileFilter->currentText(), Find->text()});
+    bool ok = false;
+    const qint64 megabytes = MaxSize->text().trimmed().toLongLong(&ok);
+    m_search->start({FDir->text(),
+                     FileFilter->currentText(),
+                     Find->text(),
+                     ok && megabytes > 0 ? megabytes << 20 : FileSearch::DefaultMaxFileBytes});
 }
 
 void TFileFindForm::StopBtClick()
@@ -156,7 +166,9 @@ void TFileFindForm::ended(bool stopped, int skipped)
         QString text = QStringLiteral(" Search complete. Found ") + QString::number(Files->count())
                        + QStringLiteral(" file(s)");
         if (skipped > 0)
-            text += QStringLiteral(", %1 not readable").arg(skipped);
+            text += QStringLiteral(", %1 not read (unreadable, or over %2 MB)")
+                        .arg(skipped)
+                        .arg(MaxSize->text().trimmed());
         m_status->setText(text);
         QApplication::beep();
     }

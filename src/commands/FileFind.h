@@ -37,6 +37,8 @@ public:
 
     QLineEdit *Find = nullptr;
     QComboBox *FileFilter = nullptr;
+    // Files larger than this many megabytes are not searched for the phrase (counted instead).
+    QLineEdit *MaxSize = nullptr;
     QLineEdit *FDir = nullptr;
     QCheckBox *ClearResult = nullptr;
     QPushButton *FindKey = nullptr;

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QThread>
+#include <optional>
 
 FileSearch::FileSearch(QObject *parent)
     : QObject(parent)
@@ -54,33 +55,73 @@ bool FileSearch::matchesExtension(const QString &fileName, const QString &extens
     return dot >= 0 && QStringView(fileName).mid(dot) == extension;
 }
 
+namespace {
+QRegularExpression wordPattern(const QString &phrase)
+{
+    return QRegularExpression(QStringLiteral("(?<![\\w])") + QRegularExpression::escape(phrase)
+                                  + QStringLiteral("(?![\\w])"),
+                              QRegularExpression::CaseInsensitiveOption
+                                  | QRegularExpression::UseUnicodePropertiesOption);
+}
+} // namespace
+
 bool FileSearch::containsWord(const QString &text, const QString &phrase)
 {
     if (phrase.isEmpty())
         return true;
-    const QRegularExpression word(QStringLiteral("(?<![\\w])") + QRegularExpression::escape(phrase)
-                                      + QStringLiteral("(?![\\w])"),
-                                  QRegularExpression::CaseInsensitiveOption
-                                      | QRegularExpression::UseUnicodePropertiesOption);
-    return word.match(text).hasMatch();
+    return wordPattern(phrase).match(text).hasMatch();
 }
 
-bool FileSearch::readText(const QString &path, QString &text)
+bool FileSearch::fileContainsWord(const QString &path,
+                                  const QString &phrase,
+                                  bool &readable,
+                                  qint64 blockBytes)
 {
+    readable = false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFile::NoError)
-        return false;
-    if (auto encoding = QStringConverter::encodingForData(bytes)) {
-        QStringDecoder decode(*encoding);
-        text = decode(bytes);
-    } else {
-        QStringDecoder decode(QStringConverter::System);
-        text = decode(bytes);
+    const QRegularExpression word = wordPattern(phrase);
+    std::optional<QStringDecoder> decode;
+    // The end of the text before the block: long enough to hold the phrase and the character
+    // before it, so a phrase cut by a block's end is found in the next.
+    QString window;
+    const qsizetype keep = phrase.size() + 1;
+    bool carried = false;
+    for (;;) {
+        const QByteArray bytes = file.read(blockBytes);
+        if (bytes.isEmpty() && file.error() != QFile::NoError)
+            return false;
+        const bool last = bytes.size() < blockBytes || file.atEnd();
+        if (!decode) {
+            if (const auto encoding = QStringConverter::encodingForData(bytes))
+                decode.emplace(*encoding);
+            else
+                decode.emplace(QStringConverter::System);
+        }
+        window += (*decode)(bytes);
+        if (!window.isEmpty() && window.front() == QChar(QChar::ByteOrderMark))
+            window.remove(0, 1);
+        // A match that ends at the window's end waits for the next block, whose first
+        // character says whether the word ends there.
+        // A match at the start of a window whose front was cut off was judged in the window
+        // before, with the character in front of it.
+        QRegularExpressionMatchIterator it = word.globalMatch(window, carried ? 1 : 0);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            if (last || m.capturedEnd() < window.size()) {
+                readable = true;
+                return true;
+            }
+        }
+        if (last) {
+            readable = true;
+            return false;
+        }
+        carried = window.size() > keep;
+        if (carried)
+            window = window.right(keep);
     }
-    return true;
 }
 
 void FileSearch::run(const Request &request)
@@ -125,12 +166,15 @@ void FileSearch::run(const Request &request)
                 continue;
             const QString path = folder + info.fileName();
             if (!request.phrase.isEmpty()) {
-                QString text;
-                if (!readText(path, text)) {
+                if (request.maxFileBytes > 0 && info.size() > request.maxFileBytes) {
                     ++skipped;
                     continue;
                 }
-                if (!containsWord(text, request.phrase))
+                bool readable = false;
+                const bool holds = fileContainsWord(path, request.phrase, readable);
+                if (!readable)
+                    ++skipped;
+                if (!holds)
                     continue;
             }
             batch << path;

@@ -77,7 +77,11 @@ QVariant CAutoExcel::cell(int row, int column)
 
 QString CAutoExcel::cellText(int row, int column)
 {
-    const QVariant v = cell(row, column);
+    return textOf(cell(row, column));
+}
+
+QString CAutoExcel::textOf(const QVariant &v)
+{
     switch (v.typeId()) {
     case QMetaType::Double:
         return ResultStore::realText(v.toDouble());

@@ -53,6 +53,8 @@ public:
     QVariant cell(int row, int column);
     // Its text: numbers in their shortest form, Booleans as TRUE/FALSE.
     QString cellText(int row, int column);
+    // A cell's value as cellText() gives it.
+    static QString textOf(const QVariant &value);
     // Queues a cell of the current sheet.
     void setCell(int row, int column, const Xlsx::CellValue &value);
 

@@ -113,7 +113,7 @@ writeCsv(Sink &out, RowSource &rows, const Options &o, const ExportControl &cont
         for (int c = 0; c < columns; ++c) {
             if (c)
                 out << o.separator;
-            out << csvField(valueOf(c), o.separator);
+            out << csvField(valueOf(c), o.separator, o.endSymbol ? o.lastSymbol : QString());
         }
         if (o.endSymbol)
             out << o.lastSymbol;
@@ -486,17 +486,19 @@ QString stringLiteral(QString text, const SqlLiteralStyle &style)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
-QString csvField(const QString &value, const QString &separator)
+QString csvField(const QString &value, const QString &separator, const QString &endSymbol)
 {
     // One pass over the value: most values need no quotes.
     const QChar first = separator.isEmpty() ? QChar() : separator.at(0);
+    const QChar end = endSymbol.isEmpty() ? QChar() : endSymbol.at(0);
     bool quote = false;
     for (const QChar ch : value) {
         if (ch == u'"' || ch == u'\r' || ch == u'\n') {
             quote = true;
             break;
         }
-        if (!first.isNull() && ch == first && value.contains(separator)) {
+        if ((!first.isNull() && ch == first && value.contains(separator))
+            || (!end.isNull() && ch == end && value.contains(endSymbol))) {
             quote = true;
             break;
         }

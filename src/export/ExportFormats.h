@@ -128,8 +128,9 @@ struct FormatDefaults
 FormatDefaults formatDefaults(Format format);
 
 // One CSV value: as it is, or between double quotes with inner quotes doubled when it holds the
-// separator, a double quote, a carriage return or a line feed.
-QString csvField(const QString &value, const QString &separator);
+// separator, the end symbol (when lines get one), a double quote, a carriage return or a line
+// feed.
+QString csvField(const QString &value, const QString &separator, const QString &endSymbol = {});
 // Text for HTML content and attribute values: &, <, > and " as entities, control characters
 // (other than tab, line feed, form feed and carriage return) as U+FFFD.
 QString htmlEscaped(const QString &text);

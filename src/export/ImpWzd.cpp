@@ -811,6 +811,7 @@ void TImpWzd::headerFromText(const QString &file)
     if (!in.open(QIODevice::ReadOnly))
         throw FileError::openFailed(file, in.errorString());
     DelimitedReader reader(in, m_separator->text());
+    reader.setSourceName(file);
     QStringList values;
     QStringList header;
     qsizetype columns = 0;
@@ -824,6 +825,8 @@ void TImpWzd::headerFromText(const QString &file)
         const QString name = header.value(c);
         addLink({name, name, QString::number(c), false});
     }
+    m_progressText->setText(QStringLiteral("The file is read as %1.").arg(reader.encodingName()));
+    m_progressText->show();
 }
 
 void TImpWzd::headerFromWorkbook(const QString &file)
@@ -832,15 +835,12 @@ void TImpWzd::headerFromWorkbook(const QString &file)
     int row = m_firstRow->text().trimmed().toInt(&ok);
     if (!ok || row < 1)
         row = 1;
-    CAutoExcel excel;
-    excel.openWorkbook(file);
-    for (int column = 1; column <= Xlsx::MaxColumn; ++column) {
-        const QString text = excel.cellText(row, column);
-        if (text.isEmpty())
-            break;
-        addLink({text, text, QString::number(column), false});
+    // Every named cell of the row; the data rows find their columns by these names.
+    const QStringList names = Import::workbookRow(file, row);
+    for (qsizetype column = 0; column < names.size(); ++column) {
+        if (!names[column].isEmpty())
+            addLink({names[column], names[column], QString::number(column + 1), false});
     }
-    excel.Quit();
 }
 
 // --- page 5: the folders ----------------------------------------------------------------------
@@ -1035,6 +1035,8 @@ void TImpWzd::scriptDone(const QString &script,
     }
     if (m_openScript)
         m_openScript(script);
+    if (const QStringList notes = Import::notes(summary); !notes.isEmpty())
+        m_interaction.information(notes.join(QLatin1Char('\n')), windowTitle());
     m_interaction.information(
         workbook ? QStringLiteral("Sql script is generated. Count :%1").arg(summary.scriptLines)
                  : QStringLiteral("Generate sql script :%1").arg(summary.scriptLines),
@@ -1128,6 +1130,8 @@ void TImpWzd::directDone(const Import::Summary &summary,
     text = QStringLiteral("%1 rows inserted, %2 rows refused.")
                .arg(summary.inserted)
                .arg(summary.refused);
+    for (const QString &note : Import::notes(summary))
+        text += QLatin1Char('\n') + note;
     if (summary.refused > 0) {
         text += QLatin1Char('\n') + lines(summary.errors);
         if (summary.refused > summary.errors.size())

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QSqlDriver>
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -36,6 +38,49 @@ public:
     virtual bool next(QStringList &values, qint64 &line, QString &problem) = 0;
     // "line" or "row", for messages.
     virtual QString where(qint64 line) const = 0;
+    // The encoding the file is read in; empty for a workbook.
+    virtual QString encoding() const { return {}; }
+
+    // Remembers the file's size and time as they were before it was opened, to tell at the end
+    // whether it changed meanwhile.
+    void watch(const QFileInfo &before)
+    {
+        m_file = before.filePath();
+        m_size = before.size();
+        m_modified = before.lastModified();
+    }
+    // Throws FileError when the file watched changed while it was read.
+    void checkUnchanged() const
+    {
+        if (m_file.isEmpty())
+            return;
+        QFileInfo info(m_file);
+        info.refresh();
+        if (!info.exists() || info.size() != m_size || info.lastModified() != m_modified)
+            throw FileError(QStringLiteral("The file \"%1\" changed while it was read; its rows "
+                                           "are not imported.")
+                                .arg(m_file));
+    }
+    // Rows skipped for holding no value at all, with the first of their numbers.
+    void noteEmpty(qint64 row)
+    {
+        ++m_empty;
+        if (m_emptyRows.size() < Summary::MaxErrors)
+            m_emptyRows << row;
+    }
+    void addEmptyTo(Summary &summary) const
+    {
+        summary.emptyRows = m_empty;
+        summary.emptyRowNumbers = m_emptyRows;
+        summary.encoding = encoding();
+    }
+
+private:
+    QString m_file;
+    qint64 m_size = 0;
+    QDateTime m_modified;
+    qint64 m_empty = 0;
+    QList<qint64> m_emptyRows;
 };
 
 QList<Link> checkedLinks(const Options &o)
@@ -68,6 +113,9 @@ public:
             m_columns.push_back(n);
         }
         m_reader = std::make_unique<DelimitedReader>(m_file, o.separator, o.quoting);
+        m_reader->setSourceName(o.file);
+        m_reader->setEncoding(o.encoding);
+        m_reader->setEndSymbol(o.endSymbol);
         m_firstData = o.firstData;
     }
 
@@ -107,6 +155,7 @@ public:
         }
     }
     QString where(qint64 line) const override { return QStringLiteral("line %1").arg(line); }
+    QString encoding() const override { return m_reader->encodingName(); }
 
 private:
     QFile m_file;
@@ -118,49 +167,133 @@ private:
     QStringList m_record;
 };
 
+// The columns of the links: with a header row, the cell of that row whose text equals the link's
+// source name (exactly, else without regard to case); without one, or when no cell does, the
+// link's number (1 when it is none).
+std::vector<int> linkColumns(const QList<Link> &links, const QStringList &header)
+{
+    std::vector<int> columns;
+    for (const Link &l : links) {
+        qsizetype at = l.source.isEmpty() ? -1 : header.indexOf(l.source);
+        for (qsizetype i = 0; at < 0 && !l.source.isEmpty() && i < header.size(); ++i) {
+            if (header[i].compare(l.source, Qt::CaseInsensitive) == 0)
+                at = i;
+        }
+        if (at >= 0) {
+            columns.push_back(int(at) + 1);
+            continue;
+        }
+        bool ok = false;
+        const int n = l.number.trimmed().toInt(&ok);
+        columns.push_back(ok && n >= 1 && n <= Xlsx::MaxColumn ? n : 1);
+    }
+    return columns;
+}
+
+// The texts of a row's cells by column (1-based, so index 0 is column 1), up to its last cell.
+QStringList rowTexts(const std::vector<std::pair<int, Xlsx::CellRead>> &cells)
+{
+    QStringList texts;
+    for (const auto &[column, value] : cells) {
+        while (texts.size() < column - 1)
+            texts << QString();
+        texts << CAutoExcel::textOf(value);
+    }
+    return texts;
+}
+
+// The rows of the first sheet from the first data row to the sheet's last row, read as the sheet
+// streams. A row with no value in any cell is skipped and counted.
 class WorkbookRows : public RowReader
 {
 public:
     WorkbookRows(const Options &o, const QList<Link> &links)
+        : m_rows(open(o))
     {
-        if (!QFileInfo(o.file).isFile())
-            throw FileError(QStringLiteral("Fields is empty or file not exist !"));
-        m_excel.openWorkbook(o.file);
-        for (const Link &l : links) {
-            bool ok = false;
-            int n = l.number.trimmed().toInt(&ok);
-            if (!ok || n < 1)
-                n = 1;
-            m_columns.push_back(m_excel.FindText(QStringLiteral("A1:Z200"), l.source, n));
+        m_first = int(std::clamp<qint64>(o.firstData, 1, Xlsx::MaxRow));
+        m_previous = m_first - 1;
+        QStringList header;
+        if (m_first > 1) {
+            while (m_rows.next(m_row, m_cells)) {
+                if (m_row < m_first - 1)
+                    continue;
+                if (m_row == m_first - 1)
+                    header = rowTexts(m_cells);
+                else
+                    m_held = true; // a data row: the header row is empty
+                break;
+            }
         }
-        m_row = std::max<qint64>(1, o.firstData);
+        m_columns = linkColumns(links, header);
     }
 
     bool next(QStringList &values, qint64 &line, QString &problem) override
     {
-        if (m_row > Xlsx::MaxRow || m_excel.cellText(int(m_row), 1).isEmpty())
-            return false;
-        line = m_row;
-        problem.clear();
-        values.clear();
-        for (const int c : m_columns)
-            values << m_excel.cellText(int(m_row), c);
-        ++m_row;
-        return true;
+        for (;;) {
+            if (m_held)
+                m_held = false;
+            else if (!m_rows.next(m_row, m_cells))
+                return false;
+            if (m_row < m_first)
+                continue;
+            bool any = false;
+            for (const auto &cell : m_cells) {
+                if (!CAutoExcel::textOf(cell.second).isEmpty()) {
+                    any = true;
+                    break;
+                }
+            }
+            if (!any)
+                continue;
+            // Every row between the last data row and this one is empty.
+            for (qint64 r = m_previous + 1; r < m_row; ++r)
+                noteEmpty(r);
+            m_previous = m_row;
+            line = m_row;
+            problem.clear();
+            values.clear();
+            for (const int c : m_columns) {
+                const auto at = std::lower_bound(
+                    m_cells.cbegin(), m_cells.cend(), c, [](const auto &cell, int col) {
+                        return cell.first < col;
+                    });
+                values << (at != m_cells.cend() && at->first == c ? CAutoExcel::textOf(at->second)
+                                                                  : QString());
+            }
+            return true;
+        }
     }
     QString where(qint64 line) const override { return QStringLiteral("row %1").arg(line); }
 
 private:
-    CAutoExcel m_excel;
+    XlsxWorkbook::SheetRows open(const Options &o)
+    {
+        if (!QFileInfo(o.file).isFile())
+            throw FileError(QStringLiteral("Fields is empty or file not exist !"));
+        m_book.open(o.file);
+        return m_book.rows(0);
+    }
+
+    XlsxWorkbook m_book;
+    XlsxWorkbook::SheetRows m_rows;
     std::vector<int> m_columns;
-    qint64 m_row = 1;
+    std::vector<std::pair<int, Xlsx::CellRead>> m_cells;
+    int m_first = 1;
+    int m_row = 0;
+    qint64 m_previous = 0;
+    bool m_held = false;
 };
 
 std::unique_ptr<RowReader> openRows(const Options &o, const QList<Link> &links)
 {
+    const QFileInfo before(o.file);
+    std::unique_ptr<RowReader> rows;
     if (o.source == Options::Source::Workbook)
-        return std::make_unique<WorkbookRows>(o, links);
-    return std::make_unique<CsvRows>(o, links);
+        rows = std::make_unique<WorkbookRows>(o, links);
+    else
+        rows = std::make_unique<CsvRows>(o, links);
+    rows->watch(before);
+    return rows;
 }
 
 void noteRefused(Summary &summary, const QString &where, const QString &why)
@@ -194,6 +327,40 @@ QString shortestText(double d)
 }
 
 } // namespace
+
+QStringList notes(const Summary &summary)
+{
+    QStringList notes;
+    if (!summary.encoding.isEmpty() && !summary.encoding.startsWith(QLatin1String("UTF-8")))
+        notes << QStringLiteral("The file was read as %1.").arg(summary.encoding);
+    if (summary.emptyRows > 0) {
+        QStringList rows;
+        for (const qint64 r : summary.emptyRowNumbers)
+            rows << QString::number(r);
+        if (summary.emptyRows > summary.emptyRowNumbers.size())
+            rows << QStringLiteral("...");
+        notes << QStringLiteral("%1 empty rows skipped (rows %2).")
+                     .arg(summary.emptyRows)
+                     .arg(rows.join(QStringLiteral(", ")));
+    }
+    return notes;
+}
+
+QStringList workbookRow(const QString &file, int row)
+{
+    XlsxWorkbook book;
+    book.open(file);
+    XlsxWorkbook::SheetRows rows = book.rows(0);
+    int at = 0;
+    std::vector<std::pair<int, Xlsx::CellRead>> cells;
+    while (rows.next(at, cells)) {
+        if (at == row)
+            return rowTexts(cells);
+        if (at > row)
+            break;
+    }
+    return {};
+}
 
 // --- links --------------------------------------------------------------------------------------
 
@@ -474,6 +641,8 @@ Summary writeScript(QIODevice &out, const Options &o, const ExportControl &contr
     }
     if (!buffer.isEmpty() && out.write(buffer) != buffer.size())
         throw FileError(QStringLiteral("Cannot write the script: %1").arg(out.errorString()));
+    rows->checkUnchanged();
+    rows->addEmptyTo(summary);
     control.finish(summary.inserted);
     return summary;
 }
@@ -664,6 +833,8 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
             }
         }
         inserter.reset();
+        rows->checkUnchanged();
+        rows->addEmptyTo(summary);
         if (!db.commit())
             throw DatabaseError(
                 QStringLiteral("The rows could not be committed: %1").arg(db.lastError().text()));

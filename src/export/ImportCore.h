@@ -62,13 +62,19 @@ struct Options
     // CSV: the separator; `quoting` reads values that start with a double quote as quoted.
     QString separator = QStringLiteral(",");
     bool quoting = true;
+    // CSV: the file's encoding (empty: found from the file, as DelimitedReader does) and the
+    // symbol that ends every line (empty: none).
+    QString encoding;
+    QString endSymbol;
     // The first data line: CSV, the 0-based line (a quoted value may span lines of the file);
-    // workbook, the 1-based row. A workbook's rows end at the first empty cell in column A.
+    // workbook, the 1-based row. The line or row before it, when there is one, is the header.
+    // A workbook's rows go on to the sheet's last row.
     qint64 firstData = 1;
     QString table;
     bool clearBefore = false;
     // Only checked links take part, in this order. CSV: the number is the 0-based column;
-    // workbook: the column of the cell in A1:Z200 that holds the source name, else the number.
+    // workbook: the column whose header cell holds the source name (exactly, else without
+    // regard to case), else the number.
     QList<Link> links;
     const QSqlDriver *driver = nullptr;
     Export::SqlLiteralStyle literals;
@@ -83,10 +89,19 @@ struct Summary
     qint64 refused = 0;
     qint64 scriptLines = 0;
     bool rolledBack = false;
+    // Workbook rows with no value in any cell, skipped; the first of their numbers.
+    qint64 emptyRows = 0;
+    QList<qint64> emptyRowNumbers;
+    // The encoding a delimited file was read in.
+    QString encoding;
     // The first refused lines: "line N: why".
     QStringList errors;
     static constexpr int MaxErrors = 20;
 };
+
+// What a summary tells beyond its counts, one sentence each: the rows skipped for being empty
+// (with the first of their numbers) and, when the file was not read as UTF-8, its encoding.
+QStringList notes(const Summary &summary);
 
 // Writes the INSERT script: CSV, "delete from T;" when clearing and "Insert into T(a,b) values
 // (...);" per line; workbook, "DELETE FROM T ;" or an empty line, then "INSERT INTO T (a,b)
@@ -104,5 +119,9 @@ writeScriptFile(const QString &path, const Options &options, const ExportControl
 // transaction cannot begin or end.
 Summary
 insertDirectly(DbConnection &connection, const Options &options, const ExportControl &control = {});
+
+// The texts of row `row` (1-based) of a workbook's first sheet, column 1 first, up to its last
+// cell that holds a value; the sheet is read only up to that row. Throws FileError.
+QStringList workbookRow(const QString &file, int row);
 
 } // namespace Import

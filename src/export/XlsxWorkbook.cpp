@@ -1,4 +1,5 @@
 #include "export/XlsxWorkbook.h"
+#include "export/XlsxPackage.h"
 #include "support/Errors.h"
 #include <QDir>
 #include <QFile>
@@ -231,80 +232,14 @@ struct Rel
     QString target;
 };
 
-// RAII over a libzip archive.
-class Zip
-{
-public:
-    Zip(const QString &path, int flags)
-        : m_path(path)
-    {
-        int error = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), flags, &error);
-        if (!m_zip) {
-            zip_error_t ze;
-            zip_error_init_with_code(&ze, error);
-            const QString why = QString::fromLocal8Bit(zip_error_strerror(&ze));
-            zip_error_fini(&ze);
-            if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS)
-                throw FileError(QStringLiteral("The file \"%1\" is not an Excel workbook (.xlsx); "
-                                               "a password-protected workbook cannot be read.")
-                                    .arg(path));
-            throw FileError::openFailed(path, why);
-        }
-    }
-    ~Zip()
-    {
-        if (m_zip)
-            zip_discard(m_zip);
-    }
-    zip_t *get() const { return m_zip; }
-    bool has(const QString &name) const
-    {
-        return zip_name_locate(m_zip, name.toUtf8().constData(), 0) >= 0;
-    }
-    QByteArray read(const QString &name) const
-    {
-        zip_stat_t st;
-        zip_stat_init(&st);
-        const QByteArray n = name.toUtf8();
-        if (zip_stat(m_zip, n.constData(), 0, &st) != 0)
-            throw FileError(
-                QStringLiteral("The workbook \"%1\" lacks its part \"%2\".").arg(m_path, name));
-        zip_file_t *f = zip_fopen(m_zip, n.constData(), 0);
-        if (!f)
-            throw FileError(
-                QStringLiteral("The part \"%2\" of the workbook \"%1\" cannot be read: %3")
-                    .arg(m_path, name, QString::fromLocal8Bit(zip_strerror(m_zip))));
-        QByteArray data;
-        char buffer[65536];
-        zip_int64_t got;
-        while ((got = zip_fread(f, buffer, sizeof buffer)) > 0)
-            data.append(buffer, qsizetype(got));
-        const bool failed = got < 0;
-        zip_fclose(f);
-        if (failed)
-            throw FileError(QStringLiteral("The part \"%2\" of the workbook \"%1\" is damaged.")
-                                .arg(m_path, name));
-        return data;
-    }
-    // Closes the archive, writing its changes; throws on failure.
-    void commit()
-    {
-        if (zip_close(m_zip) != 0) {
-            const QString why = QString::fromLocal8Bit(zip_strerror(m_zip));
-            throw FileError(QStringLiteral("Cannot write the workbook \"%1\". %2").arg(m_path, why),
-                            QStringLiteral("EFCreateError"));
-        }
-        m_zip = nullptr;
-    }
-
-private:
-    QString m_path;
-    zip_t *m_zip = nullptr;
-};
+using Zip = Xlsx::Package;
 
 FileError damaged(const QString &path, const QString &part, const QXmlStreamReader &r)
 {
+    // A part refused while it streamed (too large, cut short) says so rather than what the XML
+    // reader saw of it.
+    if (const auto *device = r.device())
+        Xlsx::Package::check(*device);
     return FileError(QStringLiteral("The workbook \"%1\" is damaged: %2 (part \"%3\", line %4).")
                          .arg(path, r.errorString(), part)
                          .arg(r.lineNumber()));
@@ -576,8 +511,8 @@ void XlsxWorkbook::open(const QString &path)
         throw FileError(QStringLiteral("The workbook \"%1\" has no sheets.").arg(path));
 
     if (!n.sharedStringsPart.isEmpty() && zip.has(n.sharedStringsPart)) {
-        const QByteArray xml = zip.read(n.sharedStringsPart);
-        QXmlStreamReader s(xml);
+        const std::unique_ptr<QIODevice> part = zip.open(n.sharedStringsPart);
+        QXmlStreamReader s(part.get());
         prepare(s);
         QString current;
         int depth = 0; // inside <si>
@@ -649,6 +584,190 @@ int XlsxWorkbook::sheetIndex(const QString &name) const
     return -1;
 }
 
+struct XlsxWorkbook::SheetRows::Cursor
+{
+    const Data *book = nullptr;
+    QString part;
+    std::unique_ptr<Zip> zip;
+    std::unique_ptr<QIODevice> device;
+    std::unique_ptr<QXmlStreamReader> r;
+    int row = 0;
+    int lastRow = 0;
+    bool done = false;
+
+    // A cursor before the first row of `part`; one that has read everything when `part` is
+    // empty (a sheet that holds no cells).
+    static std::unique_ptr<Cursor> open(const Data *book, const QString &part)
+    {
+        auto c = std::make_unique<Cursor>();
+        c->book = book;
+        c->part = part;
+        if (part.isEmpty()) {
+            c->done = true;
+            return c;
+        }
+        c->zip = std::make_unique<Zip>(book->path, ZIP_RDONLY);
+        c->device = c->zip->open(part);
+        c->r = std::make_unique<QXmlStreamReader>(c->device.get());
+        prepare(*c->r);
+        return c;
+    }
+
+    [[noreturn]] void beyond(const QString &what) const
+    {
+        Xlsx::Package::check(*device);
+        throw FileError(QStringLiteral("The workbook \"%1\" cannot be read: %2 lies beyond the "
+                                       "last row or column a worksheet holds (part \"%3\", line "
+                                       "%4).")
+                            .arg(book->path, what, part)
+                            .arg(r->lineNumber()));
+    }
+
+    QVariant valueOf(const QString &type, int style, const QString &v, const QString &inlineText)
+    {
+        if (type == QLatin1String("s")) {
+            const int index = v.toInt();
+            if (index >= 0 && index < book->sharedStrings.size())
+                return book->sharedStrings[index];
+            return {};
+        }
+        if (type == QLatin1String("inlineStr"))
+            return decodeString(inlineText);
+        if (type == QLatin1String("b"))
+            return v.trimmed() == QLatin1String("1");
+        if (type == QLatin1String("str") || type == QLatin1String("e")
+            || type == QLatin1String("d"))
+            return v;
+        bool ok = false;
+        const double number = v.toDouble(&ok);
+        const auto &formats = book->formats;
+        if (ok && style > 0 && size_t(style) < formats.size()
+            && formats[size_t(style)] != Shown::Number)
+            return serialValue(number, formats[size_t(style)], book->date1904);
+        return ok ? QVariant(number) : QVariant(v);
+    }
+
+    // Reads the cells of the row element the reader stands on.
+    void readRow(std::vector<std::pair<int, Xlsx::CellRead>> &cells)
+    {
+        int column = 0;
+        while (!r->atEnd()) {
+            r->readNext();
+            if (r->isEndElement())
+                return; // </row>
+            if (!r->isStartElement())
+                continue;
+            if (localName(r->qualifiedName()) != QLatin1String("c")) {
+                skipSubtree(*r, QLatin1String(""));
+                continue;
+            }
+            const QString ref = attribute(*r, QLatin1String("r"));
+            int cr = 0, cc = 0;
+            if (ref.isEmpty())
+                ++column;
+            else if (Xlsx::parseCellName(ref, &cr, &cc))
+                column = cc;
+            else
+                beyond(QStringLiteral("the cell \"%1\"").arg(ref));
+            if (column > Xlsx::MaxColumn)
+                beyond(QStringLiteral("column %1 of row %2").arg(column).arg(row));
+            const QString type = attribute(*r, QLatin1String("t"));
+            const int style = attribute(*r, QLatin1String("s")).toInt();
+            QString v;
+            QString inlineText;
+            bool hasValue = false;
+            int depth = 1;
+            while (depth > 0 && !r->atEnd()) {
+                r->readNext();
+                if (r->isStartElement()) {
+                    const QString child = localName(r->qualifiedName());
+                    if (child == QLatin1String("v")) {
+                        v = r->readElementText();
+                        hasValue = true;
+                    } else if (child == QLatin1String("t")) {
+                        inlineText += r->readElementText();
+                        hasValue = true;
+                    } else if (child == QLatin1String("rPh"))
+                        skipSubtree(*r, QLatin1String(""));
+                    else
+                        ++depth;
+                } else if (r->isEndElement())
+                    --depth;
+            }
+            if (!hasValue)
+                continue;
+            QVariant value = valueOf(type, style, v, inlineText);
+            if (!value.isValid())
+                continue;
+            if (!cells.empty() && cells.back().first >= column) {
+                // Cells out of order: keep the columns ascending, the later one winning.
+                auto at = std::lower_bound(cells.begin(),
+                                           cells.end(),
+                                           column,
+                                           [](const auto &c, int col) { return c.first < col; });
+                if (at != cells.end() && at->first == column)
+                    at->second = std::move(value);
+                else
+                    cells.insert(at, {column, std::move(value)});
+            } else
+                cells.emplace_back(column, std::move(value));
+        }
+    }
+};
+
+XlsxWorkbook::SheetRows::SheetRows(std::unique_ptr<Cursor> cursor)
+    : c(std::move(cursor))
+{}
+XlsxWorkbook::SheetRows::~SheetRows() = default;
+XlsxWorkbook::SheetRows::SheetRows(SheetRows &&) noexcept = default;
+XlsxWorkbook::SheetRows &XlsxWorkbook::SheetRows::operator=(SheetRows &&) noexcept = default;
+
+int XlsxWorkbook::SheetRows::declaredLastRow() const
+{
+    return c->lastRow;
+}
+
+bool XlsxWorkbook::SheetRows::next(int &row, std::vector<std::pair<int, Xlsx::CellRead>> &cells)
+{
+    cells.clear();
+    if (c->done)
+        return false;
+    QXmlStreamReader &r = *c->r;
+    while (!r.atEnd() && !r.hasError()) {
+        r.readNext();
+        if (!r.isStartElement())
+            continue;
+        const QString name = localName(r.qualifiedName());
+        if (name == QLatin1String("dimension")) {
+            int top = 0, left = 0, bottom = 0, right = 0;
+            if (Xlsx::parseRange(attribute(r, QLatin1String("ref")), &top, &left, &bottom, &right))
+                c->lastRow = bottom;
+        } else if (name == QLatin1String("row")) {
+            const QString at = attribute(r, QLatin1String("r"));
+            const qint64 number = at.isEmpty() ? c->row + 1 : at.toLongLong();
+            if (number > Xlsx::MaxRow || number < 1)
+                c->beyond(QStringLiteral("row %1").arg(at));
+            c->row = int(number);
+            c->readRow(cells);
+            if (r.hasError())
+                break;
+            row = c->row;
+            return true;
+        }
+    }
+    c->done = true;
+    if (r.hasError())
+        throw damaged(c->book->path, c->part, r);
+    return false;
+}
+
+XlsxWorkbook::SheetRows XlsxWorkbook::rows(int sheet) const
+{
+    if (sheet < 0 || size_t(sheet) >= d->sheets.size())
+        throw AppError(QStringLiteral("The workbook has no sheet %1.").arg(sheet + 1));
+    return SheetRows(SheetRows::Cursor::open(d.get(), d->sheets[size_t(sheet)].part));
+}
+
 void XlsxWorkbook::Data::load(Sheet &sheet)
 {
     if (sheet.loaded)
@@ -656,78 +775,13 @@ void XlsxWorkbook::Data::load(Sheet &sheet)
     sheet.loaded = true;
     if (sheet.part.isEmpty())
         return;
-    Zip zip(path, ZIP_RDONLY);
-    const QByteArray xml = zip.read(sheet.part);
-    QXmlStreamReader r(xml);
-    prepare(r);
+    SheetRows rows(SheetRows::Cursor::open(this, sheet.part));
     int row = 0;
-    int column = 0;
-    while (!r.atEnd()) {
-        r.readNext();
-        if (!r.isStartElement())
-            continue;
-        const QString name = localName(r.qualifiedName());
-        if (name == QLatin1String("row")) {
-            const int at = attribute(r, QLatin1String("r")).toInt();
-            row = at > 0 ? at : row + 1;
-            column = 0;
-        } else if (name == QLatin1String("c")) {
-            int cr = 0, cc = 0;
-            if (Xlsx::parseCellName(attribute(r, QLatin1String("r")), &cr, &cc)) {
-                row = cr;
-                column = cc;
-            } else
-                ++column;
-            const QString type = attribute(r, QLatin1String("t"));
-            const int style = attribute(r, QLatin1String("s")).toInt();
-            QString v;
-            QString inlineText;
-            bool hasValue = false;
-            int depth = 1;
-            while (depth > 0 && !r.atEnd()) {
-                r.readNext();
-                if (r.isStartElement()) {
-                    const QString child = localName(r.qualifiedName());
-                    if (child == QLatin1String("v")) {
-                        v = r.readElementText();
-                        hasValue = true;
-                    } else if (child == QLatin1String("t")) {
-                        inlineText += r.readElementText();
-                        hasValue = true;
-                    } else if (child == QLatin1String("rPh"))
-                        skipSubtree(r, QLatin1String(""));
-                    else
-                        ++depth;
-                } else if (r.isEndElement())
-                    --depth;
-            }
-            if (!hasValue)
-                continue;
-            QVariant value;
-            if (type == QLatin1String("s")) {
-                const int index = v.toInt();
-                if (index >= 0 && index < sharedStrings.size())
-                    value = sharedStrings[index];
-            } else if (type == QLatin1String("inlineStr"))
-                value = decodeString(inlineText);
-            else if (type == QLatin1String("b"))
-                value = v.trimmed() == QLatin1String("1");
-            else if (type == QLatin1String("str") || type == QLatin1String("e")
-                     || type == QLatin1String("d"))
-                value = v;
-            else {
-                bool ok = false;
-                const double number = v.toDouble(&ok);
-                value = ok ? QVariant(number) : QVariant(v);
-                if (ok && style > 0 && size_t(style) < formats.size()
-                    && formats[size_t(style)] != Shown::Number)
-                    value = serialValue(number, formats[size_t(style)], date1904);
-            }
-            sheet.cells[{row, column}] = value;
-        }
+    std::vector<std::pair<int, Xlsx::CellRead>> cells;
+    while (rows.next(row, cells)) {
+        for (auto &[column, value] : cells)
+            sheet.cells[{row, column}] = std::move(value);
     }
-    if (r.hasError())
-        throw damaged(path, sheet.part, r);
 }
 
 Xlsx::CellRead XlsxWorkbook::cell(int sheet, int row, int column)
@@ -1146,12 +1200,12 @@ void XlsxWorkbook::saveAs(const QString &target)
                 return true;
             };
         }
-        const QByteArray xml = original.read(sheet.part);
+        const std::unique_ptr<QIODevice> xml = original.open(sheet.part);
         auto scratch = std::make_unique<QTemporaryFile>(QDir::tempPath()
                                                         + QStringLiteral("/dbe-sheet-XXXXXX.xml"));
         if (!scratch->open())
             throw FileError::createFailed(scratch->fileTemplate(), scratch->errorString());
-        QXmlStreamReader r(xml);
+        QXmlStreamReader r(xml.get());
         prepare(r);
         QXmlStreamWriter w(scratch.get());
         SheetPatcher(r, w, source, dateStyleBase, outcome).run();

@@ -50,6 +50,34 @@ public:
     // The 0-based index of the sheet of that name (compared without case), -1 when none.
     int sheetIndex(const QString &name) const;
 
+    // The rows of one sheet read in order while its part streams, so a sheet of any length takes
+    // no more memory than one row. The workbook must outlive it.
+    class SheetRows
+    {
+    public:
+        ~SheetRows();
+        SheetRows(SheetRows &&) noexcept;
+        SheetRows &operator=(SheetRows &&) noexcept;
+        // The next row the sheet stores (its 1-based number and its cells, columns ascending,
+        // empty cells left out); false after the last. Throws FileError naming the file, the
+        // part and the line for a damaged or oversized part, or a cell beyond a worksheet's
+        // last row or column.
+        bool next(int &row, std::vector<std::pair<int, Xlsx::CellRead>> &cells);
+        // The last row of the used range the sheet declares (its dimension); 0 when it declares
+        // none. Known once the first row has been read.
+        int declaredLastRow() const;
+
+        // The reading state, known only to the workbook.
+        struct Cursor;
+        explicit SheetRows(std::unique_ptr<Cursor> cursor);
+
+    private:
+        std::unique_ptr<Cursor> c;
+    };
+    // The rows of sheet `sheet` (0-based); an empty reader for a sheet that holds no cells.
+    // Throws AppError for a sheet that does not exist.
+    SheetRows rows(int sheet) const;
+
     // The value of a cell of sheet `sheet` (0-based) as stored; pending writes are not seen.
     // Invalid for an empty cell or a sheet that does not exist.
     Xlsx::CellRead cell(int sheet, int row, int column);

@@ -74,8 +74,10 @@ void TMainForm::updateWizardCommands()
 {
     const bool pages = PageBin->count() > 0;
     for (const WizardEntry &entry : kEntries) {
+        // The test tree reads the main connection alone: it needs no page.
+        const bool needsPage = entry.tag != 5;
         if (QAction *a = action(QString::fromLatin1(entry.name)))
-            a->setEnabled(pages && targetAvailable(entry.tag));
+            a->setEnabled((pages || !needsPage) && targetAvailable(entry.tag));
     }
 }
 

@@ -733,7 +733,7 @@ void TstCli::exportWritesFiles()
     QCOMPARE(
         QString::fromUtf8(file.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts),
         QStringList(
-            {"id,label,amount;", "1,\"a, b\",12.5;", "2,,0.000001;", "3,\"say \"\"hi\"\"\",-3;"}));
+            {"id,label,amount", "1,\"a, b\",12.5", "2,,0.000001", "3,\"say \"\"hi\"\"\",-3"}));
 
     // Options of the CSV format, and the query from standard input.
     r = cli({"export",

@@ -108,7 +108,9 @@ private slots:
         QCOMPARE(form.files().size(), 101);
         QVERIFY(form.files().contains(root() + "a.sql"));
         QVERIFY(form.files().contains(root() + "d0/e0/f0.sql"));
-        QCOMPARE(form.status(), QString(" Search complete. Found 101 file(s), 1 not readable"));
+        QCOMPARE(form.status(),
+                 QString(" Search complete. Found 101 file(s), 1 not read (unreadable, or over "
+                         "256 MB)"));
         QVERIFY(form.FindKey->isEnabled());
         QVERIFY(!form.StopBt->isEnabled());
         // By name: every script at any depth.
@@ -279,6 +281,12 @@ private slots:
                                    << "order by" << true;
         QTest::newRow("regex signs are text") << "a.b* c"
                                               << "a.b*" << true;
+        QTest::newRow("word after a longer one") << "selected; select"
+                                                 << "select" << true;
+        QTest::newRow("only inside words") << "xselect selectx xselectx"
+                                           << "select" << false;
+        QTest::newRow("beyond ASCII")
+            << QString::fromUtf8("größe; SELECT Größe") << "größe" << true;
     }
     void wholeWords()
     {
@@ -286,6 +294,40 @@ private slots:
         QFETCH(QString, phrase);
         QFETCH(bool, found);
         QCOMPARE(FileSearch::containsWord(text, phrase), found);
+        // Read from a file in blocks of every small size, the phrase cut anywhere: the same.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("t.sql");
+        writeFile(path, text.toUtf8());
+        for (qint64 block = 1; block <= text.toUtf8().size() + 1; ++block) {
+            bool readable = false;
+            QVERIFY2(FileSearch::fileContainsWord(path, phrase, readable, block) == found,
+                     qPrintable(QString("block of %1 bytes").arg(block)));
+            QVERIFY(readable);
+        }
+    }
+
+    // A file over the size the user set is not read for the phrase; it is counted.
+    void largeFilesAreSkipped()
+    {
+        QTemporaryDir dir;
+        QByteArray big(3 << 20, ' ');
+        big += "select 1;\n";
+        QFile file(dir.filePath("big.sql"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(big), big.size());
+        file.close();
+        writeFile(dir.filePath("small.sql"), "select 2;\n");
+        TestEnv env;
+        TFileFindForm form(*env.store, env.interaction);
+        form.MaxSize->setText("2");
+        search(form, dir.path() + '/', ".sql", "select");
+        QCOMPARE(form.files(), QStringList{dir.filePath("small.sql")});
+        QCOMPARE(form.status(),
+                 QString(" Search complete. Found 1 file(s), 1 not read (unreadable, or over 2 "
+                         "MB)"));
+        form.MaxSize->setText("4");
+        search(form, dir.path() + '/', ".sql", "select");
+        QCOMPARE(form.files().size(), 2);
     }
 };
 

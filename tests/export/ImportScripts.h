@@ -25,7 +25,7 @@ print(json.dumps(rows))
 )py";
 
 // argv: file. A workbook written by openpyxl: a header row, numbers, texts, a date, an empty
-// cell, then an empty first cell that ends the rows.
+// cell, then a row whose first cell is empty (a NULL, not the end of the rows).
 const char *workbookWriter = R"py(
 import datetime, json, sys, openpyxl
 wb = openpyxl.Workbook()
@@ -34,7 +34,7 @@ ws.append(["id", "name", "amount", "day"])
 ws.append([1, "pen", 2.5, datetime.date(2024, 2, 29)])
 ws.append([2, "it's", None, datetime.date(1999, 12, 31)])
 ws.append([3, "Grüße", -7, None])
-ws.append([None, "not read", 1, None])
+ws.append([None, "no id", 1, None])
 wb.save(sys.argv[1])
 print(json.dumps({"ok": True}))
 )py";

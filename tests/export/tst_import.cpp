@@ -6,6 +6,7 @@
 #include "ImportScripts.h"
 #include "PythonReader.h"
 #include "export/CsvFile.h"
+#include "export/ExportFormats.h"
 #include "export/ImportCore.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
@@ -572,6 +573,168 @@ private slots:
         QVERIFY(db.database().rollback());
     }
 
+    // The encoding is decided from the whole file: one Latin-1 byte far into it makes all of it
+    // Latin-1, every value exact. Named as UTF-8, the same file is refused at that line with
+    // nothing inserted; named as Latin-1, it is read so.
+    void encodingFromTheWholeFile()
+    {
+        QTemporaryDir dir;
+        QByteArray bytes = "id,name\r\n";
+        int rows = 0;
+        while (bytes.size() < 150 * 1024) {
+            ++rows;
+            bytes += QByteArray::number(rows) + ",plain " + QByteArray::number(rows) + "\r\n";
+        }
+        const int accentLine = rows + 2;
+        ++rows;
+        bytes += QByteArray::number(rows) + ",caf\xE9 cr\xE8me \xFC\r\n";
+        const QString path = dir.filePath("latin1.csv");
+        QVERIFY(writeBytes(path, bytes));
+        DbConnection db("Provider=SQLite;Data Source=" + dir.filePath("e.db") + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table t (id integer, name text)");
+        Options o;
+        o.file = path;
+        o.firstData = 1;
+        o.table = "t";
+        o.links = {makeLink("id", 0), makeLink("name", 1)};
+        const Import::Summary s = Import::insertDirectly(db, o);
+        QCOMPARE(s.inserted, rows);
+        QVERIFY2(s.encoding.startsWith("ISO-8859-1")
+                     && s.encoding.contains(QString("line %1").arg(accentLine)),
+                 qPrintable(s.encoding));
+        QVERIFY(Import::notes(s).join(' ').contains("ISO-8859-1"));
+        QCOMPARE(rowsOf(db, QString("select name from t where id = %1").arg(rows)),
+                 (QList<QStringList>{{QString::fromUtf8("café crème ü")}}));
+        QCOMPARE(rowsOf(db, QString::fromUtf8("select count(*) from t where name like '%\uFFFD%'")),
+                 (QList<QStringList>{{"0"}}));
+
+        o.clearBefore = true;
+        o.encoding = "UTF-8";
+        try {
+            Import::insertDirectly(db, o);
+            QFAIL("a file that is not UTF-8 was read as UTF-8");
+        } catch (const FileError &e) {
+            QVERIFY2(e.message().contains(path)
+                         && e.message().contains(QString("line %1").arg(accentLine)),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(rowsOf(db, "select count(*) from t"),
+                 (QList<QStringList>{{QString::number(rows)}}));
+
+        o.encoding = "ISO-8859-1";
+        QCOMPARE(Import::insertDirectly(db, o).encoding, QString("ISO-8859-1"));
+        QCOMPARE(rowsOf(db, QString("select name from t where id = %1").arg(rows)),
+                 (QList<QStringList>{{QString::fromUtf8("café crème ü")}}));
+    }
+
+    // A line longer than a record may be is refused with its line; a file that changes while
+    // it is read is refused at the end. Either way nothing goes in.
+    void brokenFilesInsertNothing()
+    {
+        QTemporaryDir dir;
+        DbConnection db("Provider=SQLite;Data Source=" + dir.filePath("b.db") + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table t (id integer, name text)");
+        Options o;
+        o.file = dir.filePath("long.csv");
+        o.firstData = 1;
+        o.table = "t";
+        o.links = {makeLink("id", 0), makeLink("name", 1)};
+        QVERIFY(writeBytes(o.file,
+                           "id,name\r\n1,x\r\n2,"
+                               + QByteArray(DelimitedReader::MaxRecordChars + 1000, 'y')
+                               + "\r\n3,z\r\n"));
+        try {
+            Import::insertDirectly(db, o);
+            QFAIL("an endless line was read");
+        } catch (const FileError &e) {
+            QVERIFY2(e.message().contains(o.file) && e.message().contains("line 3"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(rowsOf(db, "select count(*) from t"), (QList<QStringList>{{"0"}}));
+
+        o.file = dir.filePath("changing.csv");
+        QByteArray bytes = "id,name\r\n";
+        for (int i = 0; i < 5000; ++i)
+            bytes += QByteArray::number(i) + ",n\r\n";
+        QVERIFY(writeBytes(o.file, bytes));
+        ExportControl control;
+        control.progress = [&](qint64 done) {
+            if (done != 2000)
+                return;
+            QFile f(o.file);
+            if (f.open(QIODevice::Append))
+                f.write("9999,late\r\n");
+        };
+        try {
+            Import::insertDirectly(db, o, control);
+            QFAIL("a file that changed while it was read was imported");
+        } catch (const FileError &e) {
+            QVERIFY2(e.message().contains(o.file) && e.message().contains("changed"),
+                     qPrintable(e.message()));
+        }
+        QCOMPARE(rowsOf(db, "select count(*) from t"), (QList<QStringList>{{"0"}}));
+    }
+
+    // What the CSV export writes, with or without an end symbol, imports back value for value:
+    // separators, quotes, line breaks and the end symbol itself inside values.
+    void exportImportsBack_data()
+    {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("endSymbol");
+        QTest::newRow("RFC 4180") << ","
+                                  << "";
+        QTest::newRow("end symbol ;") << ","
+                                      << ";";
+        QTest::newRow("end symbol $$, separator ;") << ";"
+                                                    << "$$";
+    }
+    void exportImportsBack()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QString, endSymbol);
+        QTemporaryDir dir;
+        DbConnection db("Provider=SQLite;Data Source=" + dir.filePath("r.db") + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table src (id integer, a text, b text)");
+        db.execute("create table dst (id integer, a text, b text)");
+        db.execute("insert into src values (1, 'a;b', ';'), (2, 'x;', ';;'), (3, '\"q\"', "
+                   "'line' || char(10) || 'break'), (4, 'comma, here', ' blanks '), "
+                   "(5, NULL, 'cr' || char(13) || char(10) || 'lf'), (6, '$$', 'end$$'), "
+                   "(7, 'tab' || char(9), '\"')");
+        Export::Options e;
+        e.format = Export::Format::Csv;
+        e.target = dir.filePath("out.csv");
+        e.separator = separator;
+        e.endSymbol = !endSymbol.isEmpty();
+        e.lastSymbol = endSymbol;
+        QCOMPARE(Export::exportQuery(db, "select * from src order by id", e).rows, 7);
+        QFile written(e.target);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        if (endSymbol.isEmpty())
+            QVERIFY(bytes.startsWith("id,a,b\r\n1,a;b,;\r\n"));
+        else
+            QVERIFY2(bytes.contains(
+                         ("id" + separator + "a" + separator + "b" + endSymbol + "\r\n").toUtf8()),
+                     bytes.left(80).constData());
+        Options o;
+        o.file = e.target;
+        o.separator = separator;
+        o.endSymbol = endSymbol;
+        o.firstData = 1;
+        o.table = "dst";
+        o.links = {makeLink("id", 0), makeLink("a", 1), makeLink("b", 2)};
+        const Import::Summary s = Import::insertDirectly(db, o);
+        QCOMPARE(s.refused, 0);
+        QCOMPARE(rowsOf(db, "select * from dst order by id"),
+                 rowsOf(db, "select * from src order by id"));
+    }
+
     // A workbook openpyxl wrote, cell by cell, directly and as a script.
     void workbook()
     {
@@ -593,9 +756,10 @@ private slots:
                    Link{"amount", "amount", "1", true},
                    Link{"day", "no such", "4", true}};
         const Import::Summary s = Import::insertDirectly(db, o);
-        QCOMPARE(s.inserted, 3);
+        QCOMPARE(s.inserted, 4);
         QCOMPARE(rowsOf(db, "select id, name, amount, day from w order by id"),
-                 (QList<QStringList>{{"1", "pen", "2.5", "2024-02-29"},
+                 (QList<QStringList>{{"<null>", "no id", "1", "<null>"},
+                                     {"1", "pen", "2.5", "2024-02-29"},
                                      {"2", "it's", "<null>", "1999-12-31"},
                                      {"3", "Grüße", "-7", "<null>"}}));
         QByteArray script;
@@ -603,7 +767,7 @@ private slots:
         buffer.open(QIODevice::WriteOnly);
         o.clearBefore = true;
         const Import::Summary written = Import::writeScript(buffer, o);
-        QCOMPARE(written.scriptLines, 4);
+        QCOMPARE(written.scriptLines, 5);
         const QStringList lines = QString::fromUtf8(script).split("\r\n");
         QCOMPARE(lines[0], QString("DELETE FROM w ;"));
         QCOMPARE(lines[2],

@@ -548,11 +548,13 @@ private slots:
                               {"name", "name", "2"},
                               {"amount", "amount", "3"},
                               {"day", "day", "4"}}));
-        // Row 3: the cells up to the first empty one.
+        // Row 3: every cell that holds a value, an empty one between them skipped.
         z.w.Button10Click();
         z.w.FirstROW()->setText("3");
         z.w.Button12Click();
-        QCOMPARE(z.w.links(), (QList<Link>{{"2", "2", "1"}, {"it's", "it's", "2"}}));
+        QCOMPARE(z.w.links(),
+                 (QList<Link>{
+                     {"2", "2", "1"}, {"it's", "it's", "2"}, {"1999-12-31", "1999-12-31", "4"}}));
         QVERIFY(z.errors.isEmpty());
     }
 
@@ -777,10 +779,12 @@ private slots:
             "",
             "INSERT INTO T (id,name,amount,label) VALUES (1,'pen',2.5,'pen');",
             "INSERT INTO T (id,name,amount,label) VALUES (2,'it''s',null,'it''s');",
-            "INSERT INTO T (id,name,amount,label) VALUES (3,'Grüße',-7,'Grüße');"};
+            "INSERT INTO T (id,name,amount,label) VALUES (3,'Grüße',-7,'Grüße');",
+            // An empty first cell is a NULL, not the end of the rows.
+            "INSERT INTO T (id,name,amount,label) VALUES (null,'no id',1,'no id');"};
         QCOMPARE(scriptLines(z.opened.value(0)), expected);
         QCOMPARE(lastMessage(env).title, QString("Complete."));
-        QCOMPARE(lastMessage(env).text, QString("Sql script is generated. Count :4"));
+        QCOMPARE(lastMessage(env).text, QString("Sql script is generated. Count :5"));
 
         // Cleared first.
         env.interaction.clearPrompts();
@@ -791,7 +795,7 @@ private slots:
         again.w.ClearBeforeInsert()->setChecked(true);
         QVERIFY(again.nextAndWait());
         QCOMPARE(scriptLines(again.opened.value(0)).first(), QString("DELETE FROM T ;"));
-        QCOMPARE(lastMessage(env).text, QString("Sql script is generated. Count :4"));
+        QCOMPARE(lastMessage(env).text, QString("Sql script is generated. Count :5"));
     }
 
     // Insert directly: the rows go into the table in one transaction; a refused row is skipped

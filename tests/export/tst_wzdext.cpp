@@ -445,9 +445,10 @@ private slots:
         MainWindowWorld w(
             {"create table items (id integer, name text)", "insert into items values (1, 'pen')"});
         TMainForm &form = *w.form;
-        for (const char *name :
-             {"Extract", "ImpWiz2", "WzdStr", "ShowDBTree", "SQLTester", "RandomData"})
+        for (const char *name : {"Extract", "ImpWiz2", "WzdStr", "SQLTester", "RandomData"})
             QVERIFY2(form.action(name) && !form.action(name)->isEnabled(), name);
+        // The test tree needs no page, only the main connection.
+        QVERIFY(form.action("ShowDBTree")->isEnabled());
         QCOMPARE(form.action("Extract")->shortcut(), QKeySequence("Ctrl+F3"));
         QCOMPARE(form.action("ImpWiz2")->shortcut(), QKeySequence("Ctrl+F4"));
         QCOMPARE(form.action("WzdStr")->shortcut(), QKeySequence("Ctrl+F2"));
