@@ -182,7 +182,7 @@ void ExecWorker::cancel()
     }
 }
 
-bool ExecWorker::transactionOpen(DbConnection &connection)
+std::optional<bool> ExecWorker::knownTransactionState(DbConnection &connection)
 {
     if (!connection.isOpen())
         return false;
@@ -192,6 +192,13 @@ bool ExecWorker::transactionOpen(DbConnection &connection)
         const PGTransactionStatusType status = PQtransactionStatus(pg);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
+    return std::nullopt;
+}
+
+bool ExecWorker::transactionOpen(DbConnection &connection)
+{
+    if (const std::optional<bool> known = knownTransactionState(connection))
+        return *known;
     if (connection.driverName() == QLatin1String("QMYSQL")) {
         try {
             DbQuery state(connection, QStringLiteral("select @@in_transaction"));
