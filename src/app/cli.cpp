@@ -40,6 +40,7 @@
 #include "sql/SqlRunner.h"
 #include "sql/SqlScanner.h"
 #include "sql/StatementKind.h"
+#include "sql/TransactionControl.h"
 #include "sql/UnitTests.h"
 #include "support/AtomicFile.h"
 #include "support/Cfg.h"
@@ -693,6 +694,13 @@ int execCommand(Arguments &args, const Paths &paths)
     hooks.showRows = [&](const QString &, ResultStore rows) {
         pending = std::move(rows);
     };
+    // A session the server ended is not replaced: the statements left fail.
+    hooks.sessionLost = [&] {
+        return ExecWorker::connectionLost(connection);
+    };
+    hooks.transactionOpen = [&] {
+        return ExecWorker::knownTransactionState(connection);
+    };
     std::atomic<bool> stop{false};
     hooks.record
         = [&](const QString &sql, const QDateTime &start, qint64 rows, const QString &error) {
@@ -715,6 +723,18 @@ int execCommand(Arguments &args, const Paths &paths)
     const SqlDialect dialect = SqlRunner::dialectOf(connection);
     const auto plan = request.each ? runner.planExecEach(text, options, dialect)
                                    : runner.planExecute(text, options, dialect);
+    if (plan && request.transaction) {
+        // The script and --transaction cannot both decide where the transaction ends.
+        for (const SqlStatement &s : plan->statements) {
+            if (TransactionControl::controls(shapeOf(s.text, dialect)))
+                throw setupError(
+                    QStringLiteral("--transaction cannot run a script that holds its own "
+                                   "BEGIN, COMMIT, ROLLBACK, SAVEPOINT or END (line %1: %2); "
+                                   "nothing was run")
+                        .arg(s.line)
+                        .arg(s.text.section(QLatin1Char('\n'), 0, 0)));
+        }
+    }
     if (plan) {
         if (request.transaction && !connection.database().transaction())
             throw setupError(QStringLiteral("Cannot begin a transaction: %1")
@@ -723,8 +743,12 @@ int execCommand(Arguments &args, const Paths &paths)
         if (request.transaction) {
             QSqlDatabase db = connection.database();
             if (runner.errorCount() > 0) {
-                db.rollback();
-                message(QStringLiteral("A statement failed: the transaction was rolled back"));
+                if (db.rollback())
+                    message(QStringLiteral("A statement failed: the transaction was rolled back"));
+                else
+                    message(QStringLiteral("A statement failed and the transaction could not be "
+                                           "rolled back: %1")
+                                .arg(sqlErrorText(db.lastError())));
             } else if (!db.commit()) {
                 message(QStringLiteral("The transaction could not be committed: %1")
                             .arg(sqlErrorText(db.lastError())));

@@ -5,6 +5,7 @@
 #include "support/Errors.h"
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlIndex>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -18,6 +19,41 @@ QString noKeyMessage(qint64 rows)
     return QStringLiteral("This table has no key and %1 rows match; nothing was changed").arg(rows);
 }
 
+QString goneMessage()
+{
+    return QStringLiteral("The row is no longer in the table as it was read; nothing was changed. "
+                          "Refresh to read the table again");
+}
+
+// Whether a value read from this column of a `driver` result, bound again as a parameter,
+// compares equal to the stored value. Values that lose something on the way (floating-point
+// numbers printed and parsed, fractional seconds, types without an equality operator) do not.
+bool comparesExactly(const QString &driver, const QSqlField &field)
+{
+    if (driver == QLatin1String("QSQLITE"))
+        return true; // the values read are the values stored
+    if (driver == QLatin1String("QPSQL")) {
+        // By type oid: bool, bytea, char, name, int8, int2, int4, text, oid, bpchar, varchar,
+        // date, numeric, uuid.
+        static const QList<int> exact
+            = {16, 17, 18, 19, 20, 21, 23, 25, 26, 1042, 1043, 1082, 1700, 2950};
+        return exact.contains(field.typeID());
+    }
+    switch (field.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+    case QMetaType::QDate:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The table model of a row set, for a table reference quoted by the caller. The driver looks
 // the table's columns and key up by that reference, which some drivers cannot do for every
 // quoted name (quote characters or dots inside it); the rows are then selected from the
@@ -29,9 +65,10 @@ QString noKeyMessage(qint64 rows)
 //
 // An update or a delete changes exactly the row shown, or nothing: the row is named by its
 // primary key; without one by the database's own row identity (SQLite's rowid, PostgreSQL's
-// ctid), read as a hidden last column; without that by all its columns, in a transaction that
-// first counts the rows matching and goes on only when there is exactly one. Values are bound,
-// never written into the statement.
+// ctid), read as a hidden last column, together with the values read (a deleted row's identity
+// is given to new rows); without that by all its columns, in a transaction that first counts
+// the rows matching and goes on only when there is exactly one. Values are bound, never
+// written into the statement.
 class TableModel : public QSqlTableModel
 {
 public:
@@ -140,6 +177,19 @@ private:
         return SqlNames::quotePart(name, database().driver());
     }
 
+    // Adds to a row identity's condition the values read of every column that compares
+    // exactly (`columns` describes the select's columns, the identity last).
+    template<typename Match>
+    void matchValuesRead(const QSqlRecord &read, const QSqlRecord &columns, Match &match) const
+    {
+        const QString driver = database().driverName();
+        for (int i = 0; i < identityColumn() && i < columns.count(); ++i) {
+            const QString name = columns.fieldName(i);
+            if (read.indexOf(name) >= 0 && comparesExactly(driver, columns.field(i)))
+                match(name, read.value(name));
+        }
+    }
+
     // Runs `head` with a WHERE clause naming the model's row `row` as it was read.
     bool writeRow(const QString &head, QVariantList binds, int row)
     {
@@ -163,6 +213,7 @@ private:
             if (atQuery.isValid() && rows.seek(atQuery.row())) {
                 where << m_identity + QStringLiteral(" = ?");
                 whereBinds << rows.value(identity);
+                matchValuesRead(read, rows.record(), match);
             }
         } else {
             for (int i = 0; i < read.count(); ++i)
@@ -209,11 +260,7 @@ private:
         if (check && affected > 1)
             return fail(QSqlError(noKeyMessage(affected), QString(), QSqlError::StatementError));
         if (identity >= 0 && affected == 0)
-            return fail(QSqlError(QStringLiteral("The row is no longer in the table as it was "
-                                                 "read; nothing was changed. Refresh to read "
-                                                 "the table again"),
-                                  QString(),
-                                  QSqlError::StatementError));
+            return fail(QSqlError(goneMessage(), QString(), QSqlError::StatementError));
         if (ownTransaction && !db.commit())
             return fail(db.lastError());
         return true;

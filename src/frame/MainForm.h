@@ -125,6 +125,24 @@ public:
     TInfoForm *infoForm() const { return m_info; }
     TConnForm *connForm() const { return m_connForm; }
     DbConnection *centerConnection() const;
+    // The object a tree command was started from: the current node of the object tree when it
+    // is an object of `category` ("Tables", "Views"...), with its profile; else the object last
+    // selected of that category, on the connection center's profile.
+    struct TreeTarget
+    {
+        QString profile;
+        QString name;
+    };
+    TreeTarget treeTarget(const QString &category) const;
+    // Shows a create-object dialog; its statement opens on the profile of the node whose menu
+    // it was chosen from.
+    void execObjectDialog(QDialog &dialog);
+    // The profile of the object tree's current node; empty without one.
+    QString treeProfile() const;
+    // An open connection on `profile`: the connection center's when it is open on that
+    // profile, else one of the main window's own, opened at its first use. nullptr when it
+    // cannot be opened (the failure is shown) or for an empty name without an open center.
+    DbConnection *profileConnection(const QString &profile);
     bool openTable(const QString &table, const QString &profile) override;
     void ZipDataFields(QTableView &grid) override;
     void GenerateFields(QTableView &grid) override;
@@ -155,9 +173,9 @@ public:
     // Opens `tablename` in a new table window on the profile `provider`; the window is docked
     // also when opening fails (the failure propagates).
     TTblForm *CreateNewTableForm(const QString &tablename, const QString &provider);
-    // Counts the rows of `tablename` on the main connection, shows "Record count N" and answers
-    // whether the count passes the row limit.
-    bool MaxLimitRec(const QString &tablename);
+    // Counts the rows of `tablename` on `connection` (the main connection when null), shows
+    // "Record count N" and answers whether the count passes the row limit.
+    bool MaxLimitRec(const QString &tablename, DbConnection *connection = nullptr);
     // A query on the main connection, open; errors propagate.
     std::unique_ptr<DbQuery> OpenQuery(const QString &sql);
     void toggleFullScreen() override;
@@ -283,13 +301,17 @@ public:
     TWzdKey *constraintWizard();
     TDescFormX *descriptionForm();
     TGenDataForm *fillDialog();
-    // Shows the designer, first with the columns of `alterTable` when it is not empty.
-    void showTableDesigner(const QString &alterTable);
+    // Shows the designer, first with the columns of `alterTable` when it is not empty, read on
+    // `connection` (the tree node's profile when null); its statements open in an editor
+    // bound to `profile` (the tree node's when empty).
+    void showTableDesigner(const QString &alterTable,
+                           DbConnection *connection = nullptr,
+                           const QString &profile = QString());
     // Describes the grid of `table` in the description window.
     void describeTable(TTblForm &table);
-    // The definition of `table` as the tree's database reports it; the statement template when
-    // it reports none (errors shown).
-    QString tableDefinition(const QString &table);
+    // The definition of `table` as the database of `profile` reports it; the statement
+    // template when it reports none (errors shown).
+    QString tableDefinition(const QString &table, const QString &profile);
     // Offers in the Create object menu only the kinds the tree's database has.
     void updateCreateCommands();
 
@@ -476,6 +498,13 @@ private:
     SearchBox *m_searchBox = nullptr;
     std::unique_ptr<RecentFiles> m_recent;
     QHash<int, QMenu *> m_objectMenus;
+    // Connections of the profiles whose tree nodes commands act on (see profileConnection).
+    QHash<QString, std::shared_ptr<DbConnection>> m_profileConnections;
+    // The profile the create dialogs and the designer open their statements on: the node's
+    // when they were opened from a node's menu, else empty (the editor in front decides).
+    QString m_dialogProfile;
+    // The profile of the node whose pop-up menu is open; empty while none is.
+    QString m_menuProfile;
     bool m_terminating = false;
     // Ends before the window's own destruction: focus moves while the widgets go.
     QMetaObject::Connection m_focusWatch;

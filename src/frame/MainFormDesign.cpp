@@ -4,6 +4,7 @@
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/ResultModel.h"
+#include "sql/SqlForm.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
@@ -24,6 +25,7 @@
 #include <QSqlDriver>
 #include <QTabWidget>
 #include <QTableView>
+#include <Qsci/qsciscintilla.h>
 
 void TMainForm::buildDesignCommands()
 {
@@ -66,9 +68,9 @@ void TMainForm::buildDesignCommands()
                               QStringLiteral("DDL"),
                               QStringLiteral("The table's definition as the database reports it"));
     connect(ddl, &QAction::triggered, this, [this] {
-        const QString table = GetName(QStringLiteral("Tables"));
-        if (!table.isEmpty())
-            GenerateSQL(tableDefinition(table));
+        const TreeTarget target = treeTarget(QStringLiteral("Tables"));
+        if (!target.name.isEmpty())
+            SQLUpdate(tableDefinition(target.name, target.profile), target.profile);
     });
     if (QMenu *tables = objectMenu(ElementKind::Table))
         tables->insertAction(tables->actions().value(1), ddl);
@@ -76,9 +78,9 @@ void TMainForm::buildDesignCommands()
         connect(create, &QMenu::aboutToShow, this, &TMainForm::updateCreateCommands);
 }
 
-QString TMainForm::tableDefinition(const QString &table)
+QString TMainForm::tableDefinition(const QString &table, const QString &profile)
 {
-    DbConnection *connection = centerConnection();
+    DbConnection *connection = profileConnection(profile);
     if (connection && connection->isOpen()) {
         try {
             const QString text = TableDefinition::ddl(*connection, table);
@@ -144,7 +146,7 @@ TTabForm *TMainForm::tableDesigner()
         m_tabForm = new TTabForm(
             cfg(),
             interaction(),
-            [this](const QString &sql) { GenerateSQL(sql); },
+            [this](const QString &sql) { SQLUpdate(sql, m_dialogProfile); },
             GetDataDir(),
             this);
         m_tabForm->setPrepareScript([this](const QString &sql) {
@@ -155,10 +157,16 @@ TTabForm *TMainForm::tableDesigner()
     return m_tabForm;
 }
 
-void TMainForm::showTableDesigner(const QString &alterTable)
+void TMainForm::showTableDesigner(const QString &alterTable,
+                                  DbConnection *connection,
+                                  const QString &profile)
 {
     TTabForm *designer = tableDesigner();
-    DbConnection *connection = centerConnection();
+    const QString own = profile.isEmpty() ? treeProfile() : profile;
+    if (!connection && !own.isEmpty())
+        connection = profileConnection(own);
+    if (!connection)
+        connection = centerConnection();
     const bool open = connection && connection->isOpen();
     designer->setDatabase(open ? connection->driverName() : QString(),
                           open ? connection->database().driver() : nullptr,
@@ -176,7 +184,9 @@ void TMainForm::showTableDesigner(const QString &alterTable)
             return;
         }
     }
+    m_dialogProfile = own;
     interaction().execDialog(*designer);
+    m_dialogProfile.clear();
 }
 
 TWzdKey *TMainForm::constraintWizard()
@@ -250,6 +260,11 @@ TGenDataForm *TMainForm::fillDialog()
     if (!m_genDataForm) {
         m_genDataForm = new TGenDataForm(
             interaction(), [this](const QString &sql) { SQLUpdate(sql, QString()); }, this);
+        // The rest of a generated script goes to the editor its beginning opened.
+        m_genDataForm->setAppendSql([this](const QString &text) {
+            if (TSQLForm *editor = currentEditor())
+                editor->GSQL()->append(text);
+        });
         m_genDataForm->hide();
     }
     return m_genDataForm;

@@ -137,13 +137,13 @@ void TMainForm::buildObjectCommands()
 
     // Create object.
     on(make("NewUser", "Create user", keys(ctrlAlt | Qt::Key_5)),
-       [this] { interaction().execDialog(*m_uForm); });
+       [this] { execObjectDialog(*m_uForm); });
     on(make("CreateTS", "Create tablespace", keys(alt | Qt::Key_5)),
-       [this] { interaction().execDialog(*m_spaceForm); });
+       [this] { execObjectDialog(*m_spaceForm); });
     on(make("NewSQ", "Create sequence", keys(alt | Qt::Key_2)),
-       [this] { interaction().execDialog(*m_sqForm); });
+       [this] { execObjectDialog(*m_sqForm); });
     on(make("CreateTr", "Create trigger", keys(alt | Qt::Key_6)),
-       [this] { interaction().execDialog(*m_trigForm); });
+       [this] { execObjectDialog(*m_trigForm); });
     const struct
     {
         const char *name;
@@ -162,64 +162,73 @@ void TMainForm::buildObjectCommands()
         on(make(p.name, p.caption, keys(p.shortcut)), [this, kind] { CreatePackExecute(kind); });
     }
     on(make("CreType", "Create type", keys(alt | Qt::Key_7)),
-       [this] { interaction().execDialog(*m_typeForm); });
+       [this] { execObjectDialog(*m_typeForm); });
     on(make("CreSchema", "Create schema", keys(alt | Qt::Key_9)),
-       [this] { interaction().execDialog(*m_schemaForm); });
+       [this] { execObjectDialog(*m_schemaForm); });
     on(make("CreateIndex", "Create index", keys(ctrlAlt | Qt::Key_1)),
-       [this] { interaction().execDialog(*m_indexForm); });
+       [this] { execObjectDialog(*m_indexForm); });
     on(make("CreateSyn", "Create synonym", keys(ctrlAlt | Qt::Key_2)),
-       [this] { interaction().execDialog(*m_synForm); });
+       [this] { execObjectDialog(*m_synForm); });
     on(make("RoleCreate", "Create role", keys(alt | Qt::Key_0)),
-       [this] { interaction().execDialog(*m_roleForm); });
+       [this] { execObjectDialog(*m_roleForm); });
     on(make("GrantRole", "Grant"), [this] {
         m_grantForm->mode = 1;
-        interaction().execDialog(*m_grantForm);
+        execObjectDialog(*m_grantForm);
     });
     on(make("RevokeRole", "Revoke"), [this] {
         m_grantForm->mode = 2;
-        interaction().execDialog(*m_grantForm);
+        execObjectDialog(*m_grantForm);
     });
     on(make("ChangePassword", "Change password"), [this] {
-        const QString name = GetName(QStringLiteral("Users"));
+        const QString name = treeTarget(QStringLiteral("Users")).name;
         m_pwdForm->setWindowTitle(TPwdForm::captionFor(name));
         m_pwdForm->setUserName(name);
-        interaction().execDialog(*m_pwdForm);
+        execObjectDialog(*m_pwdForm);
     });
 
-    // Statements for the selected objects; names quoted for the connected database.
-    const auto driver = [this]() -> const QSqlDriver * {
-        DbConnection *connection = centerConnection();
+    // Statements for the object of the node the command was started from, with names quoted
+    // for its database, in an editor bound to its profile.
+    const auto driver = [this](const QString &profile) -> const QSqlDriver * {
+        DbConnection *connection = profileConnection(profile);
         return connection && connection->isOpen() ? connection->database().driver() : nullptr;
     };
     for (const ObjectCommands::DropSpec &d : ObjectCommands::drops()) {
         on(make(d.action, d.caption), [this, d, driver] {
-            GenerateSQL(ObjectCommands::dropStatement(QString::fromLatin1(d.kindWord),
-                                                      GetName(QString::fromLatin1(d.category)),
-                                                      QString::fromLatin1(d.clause),
-                                                      driver()));
+            const TreeTarget target = treeTarget(QString::fromLatin1(d.category));
+            SQLUpdate(ObjectCommands::dropStatement(QString::fromLatin1(d.kindWord),
+                                                    target.name,
+                                                    QString::fromLatin1(d.clause),
+                                                    driver(target.profile)),
+                      target.profile);
         });
     }
     for (const ObjectCommands::AlterSpec &s : ObjectCommands::alters()) {
         on(make(s.action, s.caption), [this, s, driver] {
-            GenerateSQL(ObjectCommands::alterStatement(
-                s, GetName(QString::fromLatin1(s.category)), driver()));
+            const TreeTarget target = treeTarget(QString::fromLatin1(s.category));
+            SQLUpdate(ObjectCommands::alterStatement(s, target.name, driver(target.profile)),
+                      target.profile);
         });
     }
     on(make("DropTable", "Drop table"), [this, driver] {
-        GenerateSQL(ObjectCommands::dropTableStatement(GetTableName(), driver()));
+        const TreeTarget target = treeTarget(QStringLiteral("Tables"));
+        SQLUpdate(ObjectCommands::dropTableStatement(target.name, driver(target.profile)),
+                  target.profile);
     });
     on(make("DropType", "Drop type"), [this, driver] {
+        const QString profile = treeProfile();
         const auto name = interaction().inputText(
             QStringLiteral("Drop type"), QStringLiteral("Enter type name"), QString());
         if (name)
-            GenerateSQL(ObjectCommands::dropTypeStatement(*name, driver()));
+            SQLUpdate(ObjectCommands::dropTypeStatement(*name, driver(profile)), profile);
     });
     on(make("DropSchema", "Drop schema"), [this, driver] {
+        const QString profile = treeProfile();
         const auto name = interaction().inputText(
             QStringLiteral("Drop schema"), QStringLiteral("Enter schema name"), QString());
         if (name)
-            GenerateSQL(
-                ObjectCommands::dropStatement(QStringLiteral("SCHEMA"), *name, {}, driver()));
+            SQLUpdate(
+                ObjectCommands::dropStatement(QStringLiteral("SCHEMA"), *name, {}, driver(profile)),
+                profile);
     });
     on(make("Compile", "Compile"), [this] { Compile(); });
     on(make("ViewSource", "View source"), [this] { ViewSource(QStringLiteral("Views")); });
@@ -382,10 +391,17 @@ void TMainForm::buildObjectMenus()
         action(QStringLiteral("DBHelp"))->setEnabled(QFileInfo::exists(helpFile()));
     });
 
+    // While a node's menu is open its commands act on that node's profile; the menu hides
+    // before the chosen command runs, so the profile is forgotten only afterwards.
     auto menuFor = [this](ElementKind kind, const char *name) {
         auto *menu = new QMenu(this);
         menu->setObjectName(QString::fromLatin1(name));
         m_objectMenus.insert(int(kind), menu);
+        connect(menu, &QMenu::aboutToShow, this, [this] { m_menuProfile = treeProfile(); });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            QMetaObject::invokeMethod(
+                this, [this] { m_menuProfile.clear(); }, Qt::QueuedConnection);
+        });
         return menu;
     };
     QMenu *users = menuFor(ElementKind::User, "UserMenu");
@@ -452,7 +468,7 @@ QStringList TMainForm::treeObjectNames(const QStringList &categories) const
 void TMainForm::createObjectDialogs()
 {
     const OpenSqlHook open = [this](const QString &sql) {
-        GenerateSQL(sql);
+        SQLUpdate(sql, m_dialogProfile);
     };
     m_uForm = new TUForm(interaction(), open, this);
     m_pwdForm = new TPwdForm(interaction(), open, this);
@@ -494,10 +510,17 @@ void TMainForm::createObjectDialogs()
         dialog->hide();
 }
 
+void TMainForm::execObjectDialog(QDialog &dialog)
+{
+    m_dialogProfile = m_menuProfile;
+    interaction().execDialog(dialog);
+    m_dialogProfile.clear();
+}
+
 void TMainForm::CreatePackExecute(int kind)
 {
     m_procForm->ProcType->setCurrentIndex(kind);
-    interaction().execDialog(*m_procForm);
+    execObjectDialog(*m_procForm);
 }
 
 void TMainForm::Compile()
@@ -514,10 +537,11 @@ void TMainForm::Compile()
                 category = rule;
         }
     }
-    DbConnection *connection = centerConnection();
+    const TreeTarget target = treeTarget(category);
+    DbConnection *connection = profileConnection(target.profile);
     const QSqlDriver *driver
         = connection && connection->isOpen() ? connection->database().driver() : nullptr;
-    GenerateSQL(ObjectCommands::compileStatement(category, GetName(category), driver));
+    SQLUpdate(ObjectCommands::compileStatement(category, target.name, driver), target.profile);
 }
 
 void TMainForm::ViewSource(const QString &category)
@@ -528,6 +552,7 @@ void TMainForm::ViewSource(const QString &category)
     if (!node)
         return;
     const QString name = node->text(0);
+    const QString profile = treeProfile();
     try {
         SchemaRow columns;
         if (m_treeConf) {
@@ -541,7 +566,7 @@ void TMainForm::ViewSource(const QString &category)
         const QString sql = cfg().GetString(QStringLiteral("SQL") + categoryKey, QString())
                             + QStringLiteral(" AND ") + columns.name
                             + QStringLiteral("=:dbe_object_name");
-        DbConnection *connection = centerConnection();
+        DbConnection *connection = profileConnection(profile);
         if (!connection || !connection->isOpen())
             return;
         DbQuery query(*connection, sql);
@@ -551,7 +576,7 @@ void TMainForm::ViewSource(const QString &category)
             return;
         const QString source = query.fieldByName(columns.source).text();
         if (!source.isEmpty())
-            GenerateSQL(source);
+            SQLUpdate(source, profile);
     } catch (const AppError &) {
         // Nothing to show: the source is not there, or the query does not fit this database.
     }

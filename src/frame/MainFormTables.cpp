@@ -33,9 +33,10 @@ void TMainForm::GenerateFields(QTableView &grid)
     ::GenerateFields(grid, interaction(), this);
 }
 
-bool TMainForm::MaxLimitRec(const QString &tablename)
+bool TMainForm::MaxLimitRec(const QString &tablename, DbConnection *connection)
 {
-    DbConnection *connection = centerConnection();
+    if (!connection)
+        connection = centerConnection();
     if (!connection)
         throw DatabaseError(QStringLiteral("No connection is open"));
     const qint64 count = TableScripts::tableRowCount(*connection, tablename);
@@ -55,6 +56,8 @@ std::unique_ptr<DbQuery> TMainForm::OpenQuery(const QString &sql)
 
 TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString &provider)
 {
+    // The hooks that act on the window's own table reach it through this, set once it is made.
+    auto self = std::make_shared<QPointer<TTblForm>>();
     TTblForm::Hooks hooks;
     hooks.SQLUpdate = [this](const QString &sql, const QString &profile) {
         SQLUpdate(sql, profile);
@@ -68,8 +71,8 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     hooks.SetStatus = [this](const QString &text) {
         SetStatus(text);
     };
-    hooks.MaxLimitRec = [this](const QString &table) {
-        return MaxLimitRec(table);
+    hooks.MaxLimitRec = [this, self](const QString &table) {
+        return *self && MaxLimitRec(table, &(*self)->Selected());
     };
     hooks.setSortAsc = [this](bool asc) {
         SortAsc = asc;
@@ -88,8 +91,9 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     hooks.fieldForm = [this](QTableView &grid) {
         GenerateFields(grid);
     };
-    hooks.alterTable = [this](const QString &table) {
-        showTableDesigner(table);
+    hooks.alterTable = [this, self](const QString &table) {
+        if (*self)
+            showTableDesigner(table, &(*self)->Selected(), (*self)->GetDBName());
     };
     hooks.getInfo = [this](QTableView &grid) {
         // The grid's own window.
@@ -113,6 +117,7 @@ TTblForm *TMainForm::CreateNewTableForm(const QString &tablename, const QString 
     };
     auto *form
         = new TTblForm(profiles(), cfg(), interaction(), platform(), std::move(hooks), PageBin);
+    *self = form;
     form->setProperty("dbeOnDemand", true);
     form->selectProfile(provider);
     form->UpdateConnection();
@@ -143,9 +148,9 @@ void TMainForm::buildTableCommands()
     show->setObjectName(QStringLiteral("ShowTable"));
     addAction(show);
     connect(show, &QAction::triggered, this, [this] {
-        const QString table = GetTableName();
-        if (!table.isEmpty())
-            CreateNewTableForm(table, connectedProfile());
+        const TreeTarget target = treeTarget(QStringLiteral("Tables"));
+        if (!target.name.isEmpty())
+            CreateNewTableForm(target.name, target.profile);
     });
     if (QMenu *tools = menuBar()->findChild<QMenu *>(QStringLiteral("mnuTools")))
         tools->addAction(show);

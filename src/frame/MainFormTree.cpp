@@ -110,7 +110,7 @@ void TMainForm::createConnectionCenter()
     host.statementFor = [this](int code, const QString &text) {
         if (ObjectTree::kindOfElement(code) == ElementKind::Table
             && cfg().GetBool(QStringLiteral("TableDDLOnDoubleClick"), true))
-            return tableDefinition(text);
+            return tableDefinition(text, treeProfile());
         return Ddl::statementFor(code, text);
     };
     host.objectMenu = [this](ElementKind kind) {

@@ -182,7 +182,7 @@ void ExecWorker::cancel()
     }
 }
 
-bool ExecWorker::transactionOpen(DbConnection &connection)
+std::optional<bool> ExecWorker::knownTransactionState(DbConnection &connection)
 {
     if (!connection.isOpen())
         return false;
@@ -192,6 +192,13 @@ bool ExecWorker::transactionOpen(DbConnection &connection)
         const PGTransactionStatusType status = PQtransactionStatus(pg);
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
     }
+    return std::nullopt;
+}
+
+bool ExecWorker::transactionOpen(DbConnection &connection)
+{
+    if (const std::optional<bool> known = knownTransactionState(connection))
+        return *known;
     if (connection.driverName() == QLatin1String("QMYSQL")) {
         try {
             DbQuery state(connection, QStringLiteral("select @@in_transaction"));
@@ -206,10 +213,21 @@ bool ExecWorker::transactionOpen(DbConnection &connection)
 
 bool ExecWorker::connectionLost(DbConnection &connection)
 {
+    // The PostgreSQL driver reads a connection the server ended as closed; its handle stays
+    // until the connection is closed.
+    const QSqlDatabase db = connection.database();
+    if (db.isValid() && db.driverName() == QLatin1String("QPSQL")) {
+        const QVariant handle = db.driver()->handle();
+        for (const char *name : {"PGconn*", "pg_conn*"}) {
+            if (handle.isValid() && qstrcmp(handle.typeName(), name) == 0) {
+                PGconn *pg = *static_cast<PGconn *const *>(handle.data());
+                return pg && PQstatus(pg) == CONNECTION_BAD;
+            }
+        }
+        return false;
+    }
     if (!connection.isOpen())
         return false;
-    if (PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"}))
-        return PQstatus(pg) == CONNECTION_BAD;
     if (connection.driverName() == QLatin1String("QMYSQL")) {
         try {
             DbQuery alive(connection, QStringLiteral("select 1"));

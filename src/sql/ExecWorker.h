@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // A database connection on a thread of its own. A QtSql connection belongs to the thread that
 // opened it, so the connection is made, used and closed only on the worker's thread: jobs are
@@ -52,6 +53,9 @@ public:
     // Whether `connection` is inside a transaction now (begun by the program or by a statement
     // such as BEGIN). Call on the worker's thread.
     static bool transactionOpen(DbConnection &connection);
+    // The same where the driver tells it without a statement (SQLite, PostgreSQL); nullopt
+    // elsewhere. Call on the worker's thread.
+    static std::optional<bool> knownTransactionState(DbConnection &connection);
     // Whether the server is gone from `connection` (a dropped network connection, a server
     // restart); SQLite never loses its file this way. Call on the worker's thread.
     static bool connectionLost(DbConnection &connection);

@@ -427,6 +427,13 @@ SqlRunner::Hooks TSQLForm::runHooks()
     h.finished = [this](const std::vector<SqlRunner::Outcome> &outcomes) {
         post([this, outcomes] { showOutcomes(outcomes); });
     };
+    // Both run on the worker's thread, inside a run.
+    h.sessionLost = [this] {
+        return ExecWorker::connectionLost(m_worker->connection());
+    };
+    h.transactionOpen = [this] {
+        return ExecWorker::knownTransactionState(m_worker->connection());
+    };
     return h;
 }
 
@@ -495,14 +502,25 @@ void TSQLForm::startRun(const SqlRunner::Plan &plan)
     m_worker->runAsync([this, plan, manual](DbConnection &connection) {
         if (manual && connection.isOpen() && !ExecWorker::transactionOpen(connection))
             connection.database().transaction();
+        if (m_runner.transactionLost())
+            post([this] {
+                m_host.SetStatus(QStringLiteral("A new session was opened; the transaction of "
+                                                "the lost one was rolled back by the server"));
+            });
         const int errorsBefore = m_runner.errorCount();
         m_runner.run(plan, &m_stop);
-        // A server that went away is connected to again at the next Execute.
-        if (m_runner.errorCount() > errorsBefore && ExecWorker::connectionLost(connection))
+        // A session the server ended is not replaced within the run: the next Execute opens
+        // a new one.
+        const bool lost
+            = m_runner.errorCount() > errorsBefore && ExecWorker::connectionLost(connection);
+        if (lost)
             connection.close();
         const bool open = ExecWorker::transactionOpen(connection);
-        post([this, open] {
+        const bool transactionLost = lost && m_runner.transactionLost();
+        post([this, open, lost, transactionLost] {
             setTransactionOpen(open);
+            if (lost)
+                m_host.SetStatus(SqlRunner::lostMessage(transactionLost));
             runEnded();
         });
     });
@@ -547,9 +565,13 @@ void TSQLForm::endTransaction(bool commit)
         return;
     bool open = false;
     try {
-        m_worker->runSync([commit, &open](DbConnection &connection) {
-            if (!connection.isOpen())
+        m_worker->runSync([this, commit, &open](DbConnection &connection) {
+            if (!connection.isOpen()) {
+                // The server ended the session: its transaction is gone, nothing to commit.
+                if (commit && m_runner.transactionLost())
+                    throw DatabaseError(SqlRunner::lostMessage(true));
                 return;
+            }
             QSqlDatabase db = connection.database();
             const bool done = commit ? db.commit() : db.rollback();
             open = ExecWorker::transactionOpen(connection);

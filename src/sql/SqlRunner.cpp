@@ -3,6 +3,7 @@
 #include "connections/DbQuery.h"
 #include "sql/Params.h"
 #include "sql/ResultLoader.h"
+#include "sql/TransactionControl.h"
 #include "support/Errors.h"
 
 #include <QElapsedTimer>
@@ -162,19 +163,63 @@ bool SqlRunner::confirmScript(const Plan &plan, const SqlDialect &dialect)
                   true);
 }
 
+QString SqlRunner::lostMessage(bool transaction)
+{
+    return transaction ? QStringLiteral("The connection was lost; the open transaction was "
+                                        "rolled back by the server")
+                       : QStringLiteral("The connection was lost");
+}
+
+SqlRunner::Outcome SqlRunner::unsent(const QString &cmd, const QString &error)
+{
+    Outcome outcome;
+    outcome.sql = cmd;
+    GetStatementKind(cmd, shapeOf(cmd, dialectOf(m_connection)), outcome.kind);
+    outcome.error = error;
+    ++m_runs;
+    ++m_errors;
+    if (m_hooks.record)
+        m_hooks.record(cmd, m_clock(), -1, error);
+    return outcome;
+}
+
 void SqlRunner::run(const Plan &plan, const std::atomic<bool> *stop)
 {
     std::vector<Outcome> outcomes;
     outcomes.reserve(plan.statements.size());
+    // A session lost in this run: nothing more is sent on it, and none is opened instead.
+    std::optional<QString> lost;
+    // A transaction lost by the run before: its COMMIT would succeed on the new session.
+    bool earlierLost = m_transactionLost;
     for (const SqlStatement &s : plan.statements) {
         if (stop && stop->load())
             break;
-        Outcome o = RunSQL(s.text, plan.options, plan.parameters.get());
+        Outcome o;
+        const SqlShape shape = shapeOf(s.text, dialectOf(m_connection));
+        if (lost) {
+            o = unsent(s.text, *lost);
+        } else if (earlierLost && TransactionControl::commits(shape)) {
+            o = unsent(s.text, lostMessage(true));
+        } else {
+            if (TransactionControl::begins(shape))
+                earlierLost = false;
+            const std::optional<bool> inTransaction
+                = m_hooks.transactionOpen ? m_hooks.transactionOpen() : std::nullopt;
+            o = RunSQL(s.text, plan.options, plan.parameters.get());
+            if (!o.error.isEmpty() && m_hooks.sessionLost && m_hooks.sessionLost()) {
+                const bool transaction = inTransaction.value_or(true);
+                lost = lostMessage(transaction);
+                o.error += QLatin1Char('\n') + *lost;
+                m_transactionLost = transaction;
+            }
+        }
         o.start = plan.offset + s.start;
         o.end = plan.offset + s.end;
         o.line = plan.firstLine + s.line - 1;
         outcomes.push_back(std::move(o));
     }
+    if (!lost)
+        m_transactionLost = false;
     if (m_hooks.finished)
         m_hooks.finished(outcomes);
 }

@@ -66,6 +66,12 @@ public:
         // After a run of Execute or Execute each that sent at least one statement: what
         // happened to each, in order.
         std::function<void(const std::vector<Outcome> &outcomes)> finished;
+        // Asked after a statement failed: whether the server ended the session. The run then
+        // sends nothing more; the statements left fail with lostMessage().
+        std::function<bool()> sessionLost;
+        // Asked before each statement: whether a transaction is open, where that is known
+        // without sending a statement (nullopt when it is not).
+        std::function<std::optional<bool>()> transactionOpen;
     };
 
     struct Options
@@ -127,6 +133,13 @@ public:
     int runCount() const { return m_runs; }
     int refusedCount() const { return m_refused; }
 
+    // A run lost its session while a transaction was open (or may have been). The next run
+    // sends no COMMIT or END before it begins a transaction of its own: they fail with
+    // lostMessage(true), since the work they would commit is gone.
+    bool transactionLost() const { return m_transactionLost; }
+    // "The connection was lost", and that the open transaction was rolled back by the server.
+    static QString lostMessage(bool transaction);
+
     // The dialect of the connection's database, for the scanner.
     static SqlDialect dialectOf(const DbConnection &connection);
     static QString effectiveDelimiter(const Options &options);
@@ -138,10 +151,13 @@ private:
     bool confirmDangerous(const SqlShape &shape, const Options &options);
     bool ask(const QString &text, bool defaultNo);
     void refuse(const QString &errorText);
+    // A statement that is not sent, recorded as failed with `error`.
+    Outcome unsent(const QString &cmd, const QString &error);
     DbConnection &m_connection;
     Hooks m_hooks;
     std::function<QDateTime()> m_clock;
     int m_errors = 0;
     int m_runs = 0;
     int m_refused = 0;
+    bool m_transactionLost = false;
 };

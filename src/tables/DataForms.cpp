@@ -235,38 +235,84 @@ void TGenDataForm::GenerateClick()
     const qint64 rows = RowsCount->value();
     const QString table = TabName->text();
     const QString driverName = m_driverName;
+    // Refused before anything is made when the script could not be held.
+    QStringList sample;
+    {
+        QRandomGenerator random(1);
+        for (int i = 0; i < 16; ++i)
+            sample << DataTools::insertStatement(table, columns, driverName, nullptr, random);
+    }
+    const qint64 estimate = DataTools::scriptSizeEstimate(sample, rows);
+    if (estimate > DataTools::kScriptLimitBytes) {
+        const QString text = QStringLiteral("The script of %1 rows would take about %2 MB, more "
+                                            "than an editor can hold (%3 MB). Generate fewer "
+                                            "rows, or use \"Fill directly\".")
+                                 .arg(rows)
+                                 .arg(estimate / (1024 * 1024))
+                                 .arg(DataTools::kScriptLimitBytes / (1024 * 1024));
+        Status->setText(text);
+        m_interaction.message(windowTitle(), text, Interaction::Icon::Error);
+        return;
+    }
     m_stop = false;
     GenProgress->setRange(0, int(rows));
     setBusy(true);
     m_worker->runAsync([this, columns, rows, table, driverName](DbConnection &connection) {
-        auto script = std::make_shared<QString>();
+        // The script is kept in UTF-8 pieces, handed to the editor only when it is complete.
+        constexpr qsizetype kPiece = 1 << 20;
+        auto pieces = std::make_shared<QList<QByteArray>>();
         const QSqlDriver *driver = connection.isOpen() ? connection.database().driver() : nullptr;
         QRandomGenerator random(quint32(QDateTime::currentMSecsSinceEpoch()));
         bool stopped = false;
+        QString piece;
         for (qint64 row = 1; row <= rows; ++row) {
             if (m_stop.load()) {
                 stopped = true;
                 break;
             }
-            *script += DataTools::insertStatement(table, columns, driverName, driver, random);
+            piece += DataTools::insertStatement(table, columns, driverName, driver, random);
+            if (piece.size() >= kPiece) {
+                pieces->append(piece.toUtf8());
+                piece.clear();
+            }
             if (row % 1000 == 0)
                 QMetaObject::invokeMethod(
                     this, [this, row] { GenProgress->setValue(int(row)); }, Qt::QueuedConnection);
         }
+        if (!stopped && !piece.isEmpty())
+            pieces->append(piece.toUtf8());
+        if (stopped)
+            pieces->clear();
         QMetaObject::invokeMethod(
             this,
-            [this, script, stopped] {
+            [this, pieces, stopped] {
                 setBusy(false);
                 GenProgress->setValue(0);
                 if (stopped) {
                     Status->setText(QStringLiteral("Stopped."));
                     return;
                 }
-                if (m_openSql)
-                    m_openSql(*script);
+                deliverScript(*pieces);
             },
             Qt::QueuedConnection);
     });
+}
+
+void TGenDataForm::deliverScript(QList<QByteArray> &pieces)
+{
+    if (!m_openSql)
+        return;
+    if (!m_appendSql) {
+        QString script;
+        for (const QByteArray &piece : std::as_const(pieces))
+            script += QString::fromUtf8(piece);
+        pieces.clear();
+        m_openSql(script);
+        return;
+    }
+    m_openSql(pieces.isEmpty() ? QString() : QString::fromUtf8(pieces.takeFirst()));
+    while (!pieces.isEmpty())
+        m_appendSql(QString::fromUtf8(pieces.takeFirst()));
 }
 
 void TGenDataForm::FillClick()

@@ -55,6 +55,12 @@ public:
 
     // The dialog's connection (closed first).
     void setConnectionString(const QString &connectionString);
+    // Appends text to the editor the open hook opened last. With it a generated script goes
+    // to the editor in pieces (the first through the open hook); without it in one text.
+    void setAppendSql(std::function<void(const QString &text)> appendSql)
+    {
+        m_appendSql = std::move(appendSql);
+    }
 
     void OpenTabelClick(); // "Open"
     void GenerateClick();  // "Generate": the script
@@ -80,9 +86,12 @@ private:
     QList<DataTools::FillColumn> checkedColumns() const;
     void setBusy(bool busy);
     void fillDone(const DataTools::FillSummary &summary, const QString &error);
+    // Hands a complete generated script to the editor, piece by piece, freeing each.
+    void deliverScript(QList<QByteArray> &pieces);
 
     Interaction &m_interaction;
     OpenSqlHook m_openSql;
+    std::function<void(const QString &text)> m_appendSql;
     ExecWorker *m_worker;
     QList<DataTools::FillColumn> m_columns;
     QString m_driverName;

@@ -77,16 +77,33 @@ QString description(const QList<GridField> &fields, int recordCount)
     return text;
 }
 
-QList<FillColumn> tableColumns(DbConnection &connection, const QString &table)
+QList<DbColumn> columnsOf(DbConnection &connection, const QString &table)
 {
     if (!connection.isOpen())
         connection.open();
     DbQuery query(connection,
                   QStringLiteral("select * from ")
-                      + SqlNames::scriptName(table, connection.database().driver()));
+                      + SqlNames::scriptName(table, connection.database().driver())
+                      + QStringLiteral(" where 1 = 0"));
     query.open();
+    return query.columns();
+}
+
+qint64 scriptSizeEstimate(const QStringList &sample, qint64 rows)
+{
+    if (sample.isEmpty() || rows <= 0)
+        return 0;
+    qint64 bytes = 0;
+    for (const QString &statement : sample)
+        bytes += statement.toUtf8().size();
+    // The longest values are not always in the sample: a quarter more.
+    return (bytes * rows / sample.size()) * 5 / 4;
+}
+
+QList<FillColumn> tableColumns(DbConnection &connection, const QString &table)
+{
     QList<FillColumn> columns;
-    for (const DbColumn &c : query.columns())
+    for (const DbColumn &c : columnsOf(connection, table))
         columns.append({c.name, c.kind, c.size, c.precision});
     return columns;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "connections/FieldKind.h"
+#include "connections/FieldKinds.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,10 @@ struct FillColumn
     int precision = 0; // all digits of an exact number when known
 };
 
-// The columns of "select * from `table`" on `connection`. DatabaseError as the database
-// reports it.
+// The columns of `table` (as typed: "name" or "schema.name") on `connection`, as a select of
+// the table describes them, read with a query that returns no rows: no row of the table is
+// read. Opens the connection when it is closed. DatabaseError as the database reports it.
+QList<DbColumn> columnsOf(DbConnection &connection, const QString &table);
 QList<FillColumn> tableColumns(DbConnection &connection, const QString &table);
 
 // A random value of `column` as an SQL literal for the database behind `driverName` ("QPSQL",
@@ -54,6 +57,13 @@ QString insertStatement(const QString &table,
                         const QString &driverName,
                         const QSqlDriver *driver,
                         QRandomGenerator &random);
+
+// The most script text Generate writes, in bytes: an editor holds the whole script, and a
+// larger one would not fit in its memory.
+constexpr qint64 kScriptLimitBytes = qint64(256) * 1024 * 1024;
+
+// The size in bytes of a script of `rows` statements, judged from `sample` statements of it.
+qint64 scriptSizeEstimate(const QStringList &sample, qint64 rows);
 
 // What a direct fill did.
 struct FillSummary

@@ -5,6 +5,7 @@
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include "tables/DataTools.h"
 #include "tables/FormWidgets.h"
 #include <QAction>
 #include <QComboBox>
@@ -520,12 +521,8 @@ void TTabForm::BitBtn1Click()
 
 void TTabForm::CreateTableFromTableName(const QString &tablename, DbConnection &connection)
 {
-    const QSqlDriver *driver = connection.isOpen() ? connection.database().driver() : nullptr;
-    DbQuery query(connection,
-                  QStringLiteral("select * from ") + SqlNames::scriptName(tablename, driver));
-    query.open();
     QList<ColumnEntry> loaded;
-    for (const DbColumn &c : query.columns())
+    for (const DbColumn &c : DataTools::columnsOf(connection, tablename))
         loaded.append(TableDesign::columnFor(connection.driverName(),
                                              c.name,
                                              c.typeName,

@@ -228,8 +228,11 @@ void TTblForm::SelectFromTable(int tag)
 {
     syncFromGrid();
     const QString text = generateScript(tag);
+    // The statement runs where the window's table is.
+    const QString profile = GetDBName();
     if (m_hooks.SQLUpdate)
-        m_hooks.SQLUpdate(text, m_hooks.currentProfile ? m_hooks.currentProfile() : GetDBName());
+        m_hooks.SQLUpdate(
+            text, profile.isEmpty() && m_hooks.currentProfile ? m_hooks.currentProfile() : profile);
 }
 
 void TTblForm::sortBy(Qt::SortOrder order)

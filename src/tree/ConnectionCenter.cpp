@@ -110,6 +110,7 @@ TFormCCenter::TFormCCenter(ProfileStore &store,
         };
         hooks.connectWith = [this](const QString &cs, const QString &profileName) {
             OpenConnectionByString(cs);
+            m_openProfile = profileName;
             if (m_store.profileExists(profileName)) {
                 const SecStruct record = m_store.rememberLast(profileName);
                 if (m_host.sessionSink)
@@ -164,6 +165,7 @@ void TFormCCenter::OpenConnection(const QString &connectionName)
     QString failure;
     try {
         const ConnectionProfile p = m_store.readProfile(connectionName);
+        m_openProfile.clear();
         Selected.close();
         Selected.setConnectionString(p.custom
                                          ? p.connectionString
@@ -173,6 +175,7 @@ void TFormCCenter::OpenConnection(const QString &connectionName)
                                                                  p.authentication,
                                                                  ExtractProviderId(p.provider)));
         Selected.open();
+        m_openProfile = connectionName;
         m_treeConf.selectSchemaFile(p.schema);
         m_treeConf.LoadSchema(p.schema);
     } catch (const AppError &e) {
@@ -200,6 +203,7 @@ void TFormCCenter::afterOpen(const QString &name)
 
 void TFormCCenter::OpenConnectionByString(const QString &str)
 {
+    m_openProfile.clear();
     Selected.close();
     Selected.setConnectionString(str);
     Selected.open();

@@ -86,6 +86,9 @@ public:
     void connectOnStartup();
     void ShowErrorMessage();
     void GetCurrentProviderName(QString &result) const;
+    // The profile `Selected` is open on; empty when it is closed or was opened by a connection
+    // string of no profile.
+    QString openProfile() const { return Selected.isOpen() ? m_openProfile : QString(); }
 
     // The object tree.
     void AutoOpen();
@@ -154,6 +157,7 @@ signals:
 
 private:
     bool m_restoringTree = false;
+    QString m_openProfile;
     void buildCommands();
     QAction *makeCommand(const QString &name,
                          const QString &caption,

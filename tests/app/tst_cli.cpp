@@ -96,6 +96,9 @@ private slots:
     void numbersPrintAsTheGridShowsThem();
     void passwordOutsideTheArguments();
     void wholeScriptInOneTransaction();
+    void transactionOfTheScriptRefused_data();
+    void transactionOfTheScriptRefused();
+    void failedRollbackIsNamed();
     void simultaneousFirstStarts();
     void exportWritesFiles();
     void exportRefuses_data();
@@ -676,6 +679,73 @@ void TstCli::wholeScriptInOneTransaction()
              "insert into t values (5, 'five', null);");
     QCOMPARE(r.code, 0);
     QCOMPARE(count(), 5);
+}
+
+// --transaction and a script that steers its own transaction cannot both decide: such a script
+// is refused before anything runs. A BEGIN that opens a block of statements is no transaction.
+void TstCli::transactionOfTheScriptRefused_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("refused");
+    const QString insert = "insert into t values (4, 'four', null);\n";
+    QTest::newRow("commit") << insert + "commit;" << true;
+    QTest::newRow("begin") << "begin;\n" + insert << true;
+    QTest::newRow("begin transaction") << "BEGIN TRANSACTION;\n" + insert << true;
+    QTest::newRow("begin immediate") << "begin immediate;\n" + insert << true;
+    QTest::newRow("rollback") << insert + "rollback;" << true;
+    QTest::newRow("savepoint") << "savepoint a;\n" + insert + "release a;" << true;
+    QTest::newRow("end") << insert + "end;" << true;
+    QTest::newRow("end transaction") << insert + "end transaction;" << true;
+    QTest::newRow("commented commit") << "/* set up */ commit;\n" + insert << true;
+    QTest::newRow("trigger body") << "create trigger tr after insert on t begin "
+                                     "update t set note = 'x' where id = new.id; end;\n"
+                                         + insert
+                                  << false;
+    QTest::newRow("words in a literal") << "insert into t values (4, 'commit', 'begin');" << false;
+}
+
+void TstCli::transactionOfTheScriptRefused()
+{
+    QFETCH(QString, script);
+    QFETCH(bool, refused);
+    const Run r = exec({"--transaction", "--yes"}, script);
+    if (refused) {
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.contains("--transaction cannot run a script that holds its own"),
+                 qPrintable(r.err));
+        QVERIFY(entriesOf(r.out).isEmpty());
+        QCOMPARE(count(), 3);
+    } else {
+        QCOMPARE(r.code, 0);
+        QCOMPARE(count(), 4);
+    }
+}
+
+// "rolled back" is said only when the rollback succeeded; a rollback that failed (the server
+// ended the session) is named as such.
+void TstCli::failedRollbackIsNamed()
+{
+    DBE_REQUIRE_SERVER(pg, Postgres);
+    const QString cs = QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;"
+                               "User ID=%4;Password=%5;")
+                           .arg(pg->host)
+                           .arg(pg->port)
+                           .arg(pg->database, pg->user, pg->password);
+    const QString sql = writeFile("ended.sql",
+                                  "create temp table dbe_gone (i int);\n"
+                                  "select pg_terminate_backend(pg_backend_pid());\n"
+                                  "insert into dbe_gone values (1);\n");
+    Run r = cli({"exec", "--connection", cs, "--transaction", sql});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("A statement failed and the transaction could not be rolled back: "),
+             qPrintable(r.err));
+    QVERIFY2(!r.err.contains("the transaction was rolled back"), qPrintable(r.err));
+
+    writeFile("failing.sql", "create temp table dbe_kept (i int);\nselect * from dbe_nowhere;\n");
+    r = cli({"exec", "--connection", cs, "--transaction", m_dir->filePath("failing.sql")});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("A statement failed: the transaction was rolled back"),
+             qPrintable(r.err));
 }
 
 // Several first starts at the same moment on a new store all keep what they save.

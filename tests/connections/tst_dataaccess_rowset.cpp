@@ -262,6 +262,119 @@ private slots:
         }
     }
 
+    // A table without a key names its rows by the database's row identity, which a deleted
+    // row hands on to the next row inserted (SQLite at the end of the table, PostgreSQL after
+    // VACUUM). Another session deletes "carol" and inserts "mallory" in her place: the window's
+    // delete or edit of carol changes nothing and says so; a row still as it was read (NULLs
+    // included) is changed as before.
+    void reusedRowIdentity_data()
+    {
+        QTest::addColumn<Kind>("backend");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QStringList>("after");
+        const QStringList replaced{"alice:1:", "bob:2:", "mallory::"};
+        for (Kind k : {Kind::Sqlite, Kind::Postgres}) {
+            const QString name = QString::fromLatin1(Backends::rowName(k));
+            QTest::newRow(qPrintable(name + "-delete-replaced")) << k << "delete"
+                                                                 << "carol" << replaced;
+            QTest::newRow(qPrintable(name + "-edit-replaced")) << k << "edit"
+                                                               << "carol" << replaced;
+            QTest::newRow(qPrintable(name + "-edit-as-read"))
+                << k << "edit"
+                << "bob" << QStringList{"alice:1:", "bob:99:", "mallory::"};
+            QTest::newRow(qPrintable(name + "-delete-as-read"))
+                << k << "delete"
+                << "alice" << QStringList{"bob:2:", "mallory::"};
+        }
+    }
+    void reusedRowIdentity()
+    {
+        QFETCH(Kind, backend);
+        QFETCH(QString, action);
+        QFETCH(QString, row);
+        QFETCH(QStringList, after);
+        QTemporaryDir dir;
+        DBE_BACKEND(cs, backend, dir);
+        DbConnection connection(cs);
+        connection.open();
+        Backends::Cleanup cleanup(connection);
+        const QString table = Backends::uniqueName("reuse");
+        connection.execute(
+            QStringLiteral("create table %1 (name varchar(20), amount integer, note varchar(20))")
+                .arg(table));
+        cleanup.add(QStringLiteral("drop table ") + table);
+        connection.execute(
+            QStringLiteral("insert into %1 values ('alice', 1, NULL), ('bob', 2, NULL), "
+                           "('carol', NULL, NULL)")
+                .arg(table));
+        const bool postgres = backend == Kind::Postgres;
+        const QString identity = postgres ? QStringLiteral("ctid::text") : QStringLiteral("rowid");
+        const auto identityOf = [&](DbConnection &c, const QString &name) {
+            DbQuery q(
+                c,
+                QStringLiteral("select %1 from %2 where name = '%3'").arg(identity, table, name));
+            q.open();
+            return q.eof() ? QString() : q.field(0).text();
+        };
+        const auto contents = [&] {
+            DbQuery q(connection,
+                      QStringLiteral("select name, amount, note from %1 order by name").arg(table));
+            q.open();
+            QStringList rows;
+            for (; !q.eof(); q.next())
+                rows << q.field(0).text() + ':' + q.field(1).text() + ':' + q.field(2).text();
+            return rows;
+        };
+
+        DbRowSet rows(connection, table);
+        rows.open();
+        QCOMPARE(rows.recordCount(), 3);
+        QVERIFY(rows.identityColumn() >= 0);
+
+        // The other session.
+        const QString carol = identityOf(connection, QStringLiteral("carol"));
+        {
+            DbConnection other(cs);
+            other.open();
+            other.execute(QStringLiteral("delete from %1 where name = 'carol'").arg(table));
+            if (postgres)
+                other.execute(QStringLiteral("vacuum ") + table);
+            other.execute(
+                QStringLiteral("insert into %1 values ('mallory', NULL, NULL)").arg(table));
+            QCOMPARE(identityOf(other, QStringLiteral("mallory")), carol);
+        }
+
+        // As read before the other session's change (sorting would read the table again).
+        int at = -1;
+        for (int r = 0; r < rows.recordCount(); ++r) {
+            rows.setCurrentRow(r);
+            if (rows.fieldByName(QStringLiteral("name")).text() == row)
+                at = r;
+        }
+        QVERIFY(at >= 0);
+        rows.setCurrentRow(at);
+        if (action == QLatin1String("delete"))
+            rows.deleteRecord();
+        else
+            rows.setValue(QStringLiteral("amount"), 99);
+        QString message;
+        try {
+            rows.post();
+        } catch (const DatabaseError &e) {
+            message = e.message();
+        }
+        if (row == QLatin1String("carol")) {
+            QCOMPARE(message,
+                     QStringLiteral("The row is no longer in the table as it was read; nothing "
+                                    "was changed. Refresh to read the table again"));
+            QVERIFY(rows.isModified());
+        } else {
+            QCOMPARE(message, QString());
+        }
+        QCOMPARE(contents(), after);
+    }
+
     void unknownTable_data() { Backends::addRows(); }
     void unknownTable()
     {

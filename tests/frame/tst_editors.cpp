@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -58,6 +59,14 @@ struct World : MainWindowWorld
         return q.value(0).toInt();
     }
 };
+QString pgConnectionString(const TestServers::ServerLogin &pg)
+{
+    return QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;User ID=%4;"
+                   "Password=%5;")
+        .arg(pg.host)
+        .arg(pg.port)
+        .arg(pg.database, pg.user, pg.password);
+}
 } // namespace
 
 class TestEditors : public QObject
@@ -338,11 +347,7 @@ private slots:
     void lostConnectionReconnects()
     {
         DBE_REQUIRE_SERVER(pg, Postgres);
-        const QString cs = QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;"
-                                   "User ID=%4;Password=%5;")
-                               .arg(pg->host)
-                               .arg(pg->port)
-                               .arg(pg->database, pg->user, pg->password);
+        const QString cs = pgConnectionString(*pg);
         MainWindowWorld m({}, [&cs](TestEnv &env) {
             MainWindowWorld::addProfile(env, "Pg", cs, "PostgreSQL.scm");
         });
@@ -368,6 +373,73 @@ private slots:
         QVERIFY(e->waitForRun());
         QCOMPARE(history.count(), 3);
         QCOMPARE(history.entry(2).result, QString("1 rows"));
+    }
+
+    // The server ends the session inside a transaction: the statements left in the run fail
+    // without being sent, COMMIT is never sent on a new session and recorded as done, and the
+    // next Execute opens a new session saying the earlier transaction is lost.
+    void lostTransactionIsNeverCommitted()
+    {
+        DBE_REQUIRE_SERVER(pg, Postgres);
+        const QString cs = pgConnectionString(*pg);
+        MainWindowWorld m({}, [&cs](TestEnv &env) {
+            MainWindowWorld::addProfile(env, "Pg", cs, "PostgreSQL.scm");
+        });
+        DbConnection admin(cs);
+        admin.open();
+        const QString table = QString("dbe_lost_%1").arg(QCoreApplication::applicationPid());
+        admin.execute("create table " + table + " (i integer)");
+        const auto dropTable = qScopeGuard([&] { admin.execute("drop table " + table); });
+        const auto rows = [&] {
+            DbQuery q(admin, "select count(*) from " + table);
+            q.open();
+            return q.value(0).toInt();
+        };
+        HistoryModel &history = *m.form->historyForm()->model();
+        const auto last = [&history] {
+            return history.entry(history.count() - 1);
+        };
+        const QString lost = "The connection was lost; the open transaction was rolled back by "
+                             "the server";
+
+        TSQLForm *e = m.form->NewSQL();
+        QVERIFY(e->selectProfile("Pg"));
+        e->GSQL()->setText("begin; insert into " + table + " values (1); select pg_backend_pid()");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QVERIFY(e->transactionOpen());
+        auto *result = qobject_cast<TExForm *>(e->Grids()->currentWidget());
+        QVERIFY(result);
+        admin.execute("select pg_terminate_backend("
+                      + result->model()->index(0, 0).data().toString() + ")");
+
+        e->GSQL()->setText("insert into " + table + " values (2); commit");
+        const int before = history.count();
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(history.count(), before + 2);
+        QCOMPARE(history.entry(before).type, QString("ERROR"));
+        QCOMPARE(last().sql, QString("commit"));
+        QCOMPARE(last().type, QString("ERROR"));
+        QCOMPARE(last().result, lost);
+        QVERIFY(!e->transactionOpen());
+        QCOMPARE(m.form->status(), lost);
+
+        // The next Execute opens a new session; its COMMIT would commit nothing.
+        e->GSQL()->setText("commit");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(last().sql, QString("commit"));
+        QCOMPARE(last().type, QString("ERROR"));
+        QCOMPARE(last().result, lost);
+        QCOMPARE(rows(), 0);
+
+        // Work on the new session goes on as usual.
+        e->GSQL()->setText("begin; insert into " + table + " values (3); commit");
+        e->SmartExecExecute();
+        QVERIFY(e->waitForRun());
+        QCOMPARE(last().type, QString(""));
+        QCOMPARE(rows(), 1);
     }
 
     // New editors start on the profile in use: the current editor's, or the connection

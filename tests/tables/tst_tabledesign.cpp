@@ -687,6 +687,95 @@ private slots:
         QCOMPARE(count(connection, QStringLiteral("select count(*) from %1").arg(table)), 0);
     }
 
+    // The designer and the fill dialog's Open learn a table's columns without reading its rows:
+    // a view whose every row fails to be read still shows its columns.
+    void columnsWithoutRows_data() { Backends::addNativeRows(); }
+    void columnsWithoutRows()
+    {
+        QFETCH(Kind, kind);
+        DBE_BACKEND(cs, kind, m_dir);
+        DbConnection connection(cs);
+        connection.open();
+        Backends::Cleanup cleanup(connection);
+        const QString view = Backends::uniqueName("unreadable");
+        // Reading a row fails: an integer overflow (SQLite), a scalar subquery of two rows.
+        const QString failing = kind == Kind::Sqlite
+                                    ? QStringLiteral("abs(-9223372036854775807 - 1 + n)")
+                                    : QStringLiteral("(select 1 union select 2) + n");
+        const QString source = kind == Kind::Sqlite ? QStringLiteral("(select 0 as n)")
+                                                    : QStringLiteral("(select 0 as n) s");
+        connection.execute(
+            QStringLiteral("create view %1 as select %2 as big, cast('x' as char(10)) as word "
+                           "from %3")
+                .arg(view, failing, source));
+        cleanup.add(QStringLiteral("drop view ") + view);
+        const auto readRows = [&] {
+            DbQuery all(connection, QStringLiteral("select * from ") + view);
+            all.open();
+            all.next();
+        };
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, readRows());
+
+        TestEnv env;
+        TTabForm designer(*env.cfg, env.interaction, hook(), env.paths.dataDir);
+        designer.CreateTableFromTableName(view, connection);
+        QStringList designed;
+        for (const ColumnEntry &e : designer.entries())
+            designed << e.name.toLower();
+        QCOMPARE(designed, QStringList({"big", "word"}));
+
+        TGenDataForm fill(env.interaction, hook());
+        fill.setConnectionString(cs);
+        fill.TabName->setText(view);
+        fill.OpenTabelClick();
+        QCOMPARE(messages(env.interaction), QStringList());
+        QCOMPARE(fill.FieldLst->count(), 2);
+        QCOMPARE(fill.FieldLst->item(1)->text().toLower(), QStringLiteral("word"));
+    }
+
+    // Generate hands the editor its script in pieces once it is complete, and refuses a row
+    // count whose script could not be held, before making any of it.
+    void generateInPiecesWithinALimit()
+    {
+        DBE_BACKEND(cs, Kind::Sqlite, m_dir);
+        DbConnection connection(cs);
+        connection.open();
+        Backends::Cleanup cleanup(connection);
+        const QString table = Backends::uniqueName("pieces");
+        connection.execute(QStringLiteral("create table %1 (n integer, s varchar(8))").arg(table));
+        cleanup.add(QStringLiteral("drop table ") + table);
+        TestEnv env;
+        TGenDataForm form(env.interaction, hook());
+        QStringList appended;
+        form.setAppendSql([&appended](const QString &text) { appended << text; });
+        form.setConnectionString(cs);
+        form.TabName->setText(table);
+        form.OpenTabelClick();
+        form.FieldLst->item(0)->setCheckState(Qt::Checked);
+        form.FieldLst->item(1)->setCheckState(Qt::Checked);
+
+        form.RowsCount->setValue(form.RowsCount->maximum());
+        form.GenerateClick();
+        QVERIFY(!form.isBusy());
+        QCOMPARE(messages(env.interaction).size(), 1);
+        QVERIFY2(messages(env.interaction)
+                     .first()
+                     .contains(QLatin1String("more than an editor "
+                                             "can hold")),
+                 qPrintable(messages(env.interaction).first()));
+        QVERIFY(m_opened.isEmpty());
+
+        const int rows = 40000;
+        form.RowsCount->setValue(rows);
+        form.GenerateClick();
+        QTRY_COMPARE_WITH_TIMEOUT(m_opened.size(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form.isBusy(), 60000);
+        QVERIFY(!appended.isEmpty());
+        const QString script = m_opened.first() + appended.join(QString());
+        QCOMPARE(script.count(QStringLiteral("\r\n")), rows);
+        QVERIFY(script.endsWith(QStringLiteral(");\r\n")));
+    }
+
     // Stop during a long fill rolls every row back.
     void fillStopped()
     {

@@ -730,7 +730,8 @@ private slots:
         form->command(names.at(tag))->trigger();
         QCOMPARE(w.sqlUpdates.size(), 1);
         QCOMPARE(w.sqlUpdates.at(0).first, text);
-        QCOMPARE(w.sqlUpdates.at(0).second, QStringLiteral("Center"));
+        // The statement opens on the window's own profile, not the connection center's.
+        QCOMPARE(w.sqlUpdates.at(0).second, QStringLiteral("Shop"));
     }
 
     // The generated "update" and "delete", run as they stand, change exactly the grid's current
