@@ -153,6 +153,7 @@ private:
     // The schema the wizard selected itself; another selection is the user's and stays.
     QString m_autoSchema;
     bool m_loginTyped = false;
+    QPushButton *m_selectFile;
     QPushButton *m_test;
     QPushButton *m_back;
     QPushButton *m_next;

@@ -282,6 +282,8 @@ public:
     TGenDataForm *fillDialog();
     // Shows the designer, first with the columns of `alterTable` when it is not empty.
     void showTableDesigner(const QString &alterTable);
+    // Asks the new name of the table selected in the tree and writes its rename statement.
+    void renameTreeTable();
     // Describes the grid of `table` in the description window.
     void describeTable(TTblForm &table);
     // The definition of `table` as the tree's database reports it; the statement template when

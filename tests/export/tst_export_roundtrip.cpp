@@ -595,16 +595,19 @@ private slots:
                 digits.remove(QRegularExpression("^0+|0+$"));
                 const bool longExact
                     = digits.size() > 15
-                      && (columns[c].type == Type::Integer
-                          || (columns[c].type == Type::Decimal && source.postgres));
+                      && (columns[c].type == Type::Integer || columns[c].type == Type::Decimal);
                 bool same = false;
                 if (isNull(v)) {
                     wantKind = "n";
                     same = kind == wantKind;
                 } else {
                     if (longExact) {
+                        // SQLite holds its decimals as reals: their digits, not the source's.
                         wantKind = "s";
-                        same = kind == wantKind && got == want;
+                        same = kind == wantKind
+                               && (source.postgres || columns[c].type == Type::Integer
+                                       ? got == want
+                                       : got.toDouble() == want.toDouble());
                     } else
                         switch (columns[c].type) {
                         case Type::Integer:
