@@ -286,7 +286,13 @@ void TWzdCon::showEvent(QShowEvent *event)
 
 void TWzdCon::start()
 {
-    // Every run makes a new profile: nothing of the last one (its login, its data source, its
+    reloadSchemas();
+    goTo(0);
+}
+
+void TWzdCon::forgetProfile()
+{
+    // The next run makes a new profile: nothing of this one (its login, its data source, its
     // connection string) is offered again.
     m_loginTyped = false;
     m_user->clear();
@@ -294,8 +300,6 @@ void TWzdCon::start()
     m_databaseAuth->setChecked(true);
     m_database->setText(QStringLiteral("dbname"));
     m_cs->clear();
-    reloadSchemas();
-    goTo(0);
 }
 
 void TWzdCon::goTo(int page)
@@ -490,6 +494,7 @@ void TWzdCon::finish()
     } catch (const AppError &) {
         // The wizard closes whether or not the profile could be stored.
     }
+    forgetProfile();
     accept();
     if (saved)
         emit profileSaved(p.name);

@@ -72,6 +72,8 @@ public:
 
     // What showing does: page 0, "< Back" hidden, schema list reloaded.
     void start();
+    // Clears what the profile just made was given, so that the next run starts clean.
+    void forgetProfile();
     void next();
     void back();
     void updateList();

@@ -315,8 +315,8 @@ private slots:
                  p.connectionString);
     }
 
-    // The next run makes another profile: the last one's login and data source are not offered
-    // again, and the file picker is there for a file-based provider only.
+    // The next run after a finished one makes another profile: the last one's login and data source
+    // are not offered again, and the file picker is there for a file-based provider only.
     void nextRunStartsClean()
     {
         World w({QStringLiteral("A.scm"), QStringLiteral("SQLite.scm")});

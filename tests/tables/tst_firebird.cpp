@@ -3,6 +3,7 @@
 // command-line tool and the table window, and the shipped schema file lists its objects.
 #include "TestEnv.h"
 #include "connections/Database.h"
+#include "connections/DbQuery.h"
 #include "connections/ProfileStore.h"
 #include "connections/RowSet.h"
 #include "sql/BlobForm.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
