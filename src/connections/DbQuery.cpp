@@ -346,7 +346,11 @@ QVariant DbQuery::value(int i) const
     checkRow();
     if (i < 0 || i >= m_columns.size())
         throw DatabaseError(QStringLiteral("Field index %1 out of range").arg(i));
-    return FieldKinds::normalize(m_columns.at(i).kind, m_query->value(i));
+    const DbColumn &column = m_columns.at(i);
+    if (column.kind == FieldKind::BCD && column.size > 0 && connection()
+        && connection()->driverName() == QLatin1String("QIBASE"))
+        return FieldKinds::scaledExact(m_query->value(i), column.size);
+    return FieldKinds::normalize(column.kind, m_query->value(i));
 }
 
 DbField DbQuery::field(int i) const

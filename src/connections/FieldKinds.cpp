@@ -5,6 +5,7 @@
 #include <QSqlField>
 #include <QTime>
 #include <QUuid>
+#include <cmath>
 
 #include <sql.h>
 #include <sqlext.h>
@@ -82,8 +83,7 @@ FieldKind kindOfMySql(const QSqlField &field)
     case 0:   // DECIMAL
     case 246: // NEWDECIMAL
         return FieldKind::BCD;
-    case 1: // TINY: BOOLEAN is TINYINT(1)
-        return field.length() == 1 ? FieldKind::Boolean : FieldKind::SmallInt;
+    case 1:  // TINY: BOOLEAN is TINYINT(1), which holds -128..127 all the same; shown as numbers
     case 2:  // SHORT
     case 13: // YEAR
         return FieldKind::SmallInt;
@@ -314,6 +314,15 @@ FieldKinds::describe(const QString &driver, const QSqlField &field, const QStrin
         c.kind = kindOfPostgres(field.typeID());
     } else if (driver == QLatin1String("QMYSQL")) {
         c.kind = kindOfMySql(field);
+    } else if (driver == QLatin1String("QIBASE")) {
+        // NUMERIC and DECIMAL are scaled integers there; the driver hands them over as doubles
+        // with the scale as the field's precision.
+        c.kind = FieldKinds::kindOfMetaType(field.metaType());
+        if (c.kind == FieldKind::Float && qtPrecision > 0) {
+            c.kind = FieldKind::BCD;
+            c.size = qtPrecision;
+            return c;
+        }
     } else if (driver == QLatin1String("QODBC")) {
         c.kind = kindOfOdbc(field.typeID());
         // Some drivers (SQLite's) report every declared type as a character or binary code;
@@ -354,6 +363,24 @@ FieldKinds::describe(const QString &driver, const QSqlField &field, const QStrin
     if (c.autoValue && (c.kind == FieldKind::Integer || c.kind == FieldKind::LargeInt))
         c.kind = FieldKind::AutoInc;
     return c;
+}
+
+QVariant FieldKinds::scaledExact(const QVariant &value, int scale)
+{
+    if (value.isNull() || scale <= 0 || scale > 18)
+        return value;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return value;
+    const double units = number * std::pow(10.0, scale);
+    // Beyond 2^53 a double holds no longer every integer: the value stays as the driver gave it.
+    if (std::fabs(units) >= 9007199254740992.0)
+        return value;
+    const qint64 whole = std::llround(units);
+    QString digits = QString::number(whole < 0 ? -whole : whole).rightJustified(scale + 1, u'0');
+    digits.insert(digits.size() - scale, u'.');
+    return whole < 0 ? QLatin1Char('-') + digits : digits;
 }
 
 QVariant FieldKinds::normalize(FieldKind kind, const QVariant &value)

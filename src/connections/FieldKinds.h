@@ -39,6 +39,12 @@ FieldKind kindOfTypeName(const QString &typeName, int *size = nullptr, int *prec
 // text. A value that does not convert is returned unchanged; a null stays null.
 QVariant normalize(FieldKind kind, const QVariant &value);
 
+// The exact decimal text of a scaled integer (Firebird's NUMERIC(p,s)) that a driver handed over
+// through a double: the nearest number of `scale` decimals, "12.3456" for 12.345600000000001.
+// Exact while the unscaled integer fits a double's 53 bits (15 digits and more); a larger value,
+// a null and anything that is no number are returned unchanged.
+QVariant scaledExact(const QVariant &value, int scale);
+
 // Small integer, integer, word, float, currency, BCD, auto-increment, large integer.
 bool isNumeric(FieldKind kind);
 // The large-object kinds: binary and character large objects (BLOB, memo, graphic, ...).

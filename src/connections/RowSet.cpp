@@ -67,8 +67,10 @@ bool comparesExactly(const QString &driver, const QSqlField &field)
 // primary key; without one by the database's own row identity (SQLite's rowid, PostgreSQL's
 // ctid), read as a hidden last column, together with the values read (a deleted row's identity
 // is given to new rows); without that by all its columns, in a transaction that first counts
-// the rows matching and goes on only when there is exactly one. Values are bound, never
-// written into the statement.
+// the rows matching and goes on only when there is exactly one. MySQL and MariaDB have no row
+// identity but limit a change to one row: there rows that match in every column (twins, which
+// nothing tells apart) are changed one at a time with LIMIT 1. Values are bound, never written
+// into the statement.
 class TableModel : public QSqlTableModel
 {
 public:
@@ -229,6 +231,7 @@ private:
         binds << whereBinds;
 
         QSqlDatabase db = database();
+        const bool limitOne = check && db.driverName() == QLatin1String("QMYSQL");
         const bool ownTransaction
             = check && db.driver()->hasFeature(QSqlDriver::Transactions) && db.transaction();
         const auto fail = [&](const QSqlError &error) {
@@ -246,11 +249,12 @@ private:
             if (!count.exec() || !count.next())
                 return fail(count.lastError());
             const qint64 rows = count.value(0).toLongLong();
-            if (rows != 1)
+            if (rows != 1 && !(limitOne && rows > 1))
                 return fail(QSqlError(noKeyMessage(rows), QString(), QSqlError::StatementError));
         }
         QSqlQuery statement(db);
-        if (!statement.prepare(head + condition))
+        if (!statement.prepare(head + condition
+                               + (limitOne ? QStringLiteral(" LIMIT 1") : QString())))
             return fail(statement.lastError());
         for (const QVariant &v : std::as_const(binds))
             statement.addBindValue(v);

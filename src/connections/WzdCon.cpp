@@ -191,11 +191,11 @@ QWidget *TWzdCon::buildSourcePage()
     layout->addWidget(m_sourceFormat);
     m_database = new QLineEdit(QStringLiteral("dbname"), page);
     m_database->setObjectName(QStringLiteral("Database"));
-    auto *select = button(QStringLiteral("SelectFileBtn"), QStringLiteral("Select file"), page);
-    connect(select, &QPushButton::clicked, this, &TWzdCon::selectFile);
+    m_selectFile = button(QStringLiteral("SelectFileBtn"), QStringLiteral("Select file"), page);
+    connect(m_selectFile, &QPushButton::clicked, this, &TWzdCon::selectFile);
     auto *row = new QHBoxLayout;
     row->addWidget(m_database, 1);
-    row->addWidget(select);
+    row->addWidget(m_selectFile);
     layout->addLayout(row);
     layout->addStretch(1);
     return page;
@@ -210,6 +210,10 @@ QWidget *TWzdCon::buildAuthPage()
     m_databaseAuth = new QRadioButton(QStringLiteral("Database authentication"), page);
     m_databaseAuth->setObjectName(QStringLiteral("DatabaseAuth"));
     m_databaseAuth->setChecked(true);
+#ifndef Q_OS_WIN
+    // The operating system's login is a Windows matter.
+    m_windowsAuth->setVisible(false);
+#endif
     m_user = new QLineEdit(page);
     m_user->setObjectName(QStringLiteral("username"));
     m_password = new QLineEdit(page);
@@ -286,6 +290,18 @@ void TWzdCon::start()
     goTo(0);
 }
 
+void TWzdCon::forgetProfile()
+{
+    // The next run makes a new profile: nothing of this one (its login, its data source, its
+    // connection string) is offered again.
+    m_loginTyped = false;
+    m_user->clear();
+    m_password->clear();
+    m_databaseAuth->setChecked(true);
+    m_database->setText(QStringLiteral("dbname"));
+    m_cs->clear();
+}
+
 void TWzdCon::goTo(int page)
 {
     m_page = qBound(0, page, PageCount - 1);
@@ -294,9 +310,15 @@ void TWzdCon::goTo(int page)
     m_back->setVisible(m_page > 0);
     m_next->setText(m_page == PageCount - 1 ? QStringLiteral("Finish") : QStringLiteral("Next >"));
     m_test->setVisible(m_page >= (isCustom() ? 1 : 3));
-    if (m_page == 2)
+    if (m_page == 2) {
         m_sourceFormat->setText(DataSourceHint(providerId()));
-    else if (m_page == 3)
+        // A file to pick only where the data source is a file.
+        const ProviderInfo *provider
+            = isOdbc() || providerId().isEmpty() ? nullptr : ProviderRegistry::find(providerId());
+        m_selectFile->setVisible(provider
+                                 && (provider->driver == QLatin1String("QSQLITE")
+                                     || provider->driver == QLatin1String("QIBASE")));
+    } else if (m_page == 3)
         offerDefaultLogin();
     else if (m_page == PageCount - 1)
         applyDefaultSchema();
@@ -472,6 +494,7 @@ void TWzdCon::finish()
     } catch (const AppError &) {
         // The wizard closes whether or not the profile could be stored.
     }
+    forgetProfile();
     accept();
     if (saved)
         emit profileSaved(p.name);

@@ -72,6 +72,8 @@ public:
 
     // What showing does: page 0, "< Back" hidden, schema list reloaded.
     void start();
+    // Clears what the profile just made was given, so that the next run starts clean.
+    void forgetProfile();
     void next();
     void back();
     void updateList();
@@ -153,6 +155,7 @@ private:
     // The schema the wizard selected itself; another selection is the user's and stays.
     QString m_autoSchema;
     bool m_loginTyped = false;
+    QPushButton *m_selectFile;
     QPushButton *m_test;
     QPushButton *m_back;
     QPushButton *m_next;

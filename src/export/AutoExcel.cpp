@@ -132,7 +132,8 @@ int CAutoExcel::FindRowText(const QString &Range, const QString &WhatFind, int d
     return find(Range, WhatFind, false, false, defvalue);
 }
 
-CellValue CAutoExcel::cellValue(const ResultStore &store, int row, int column)
+CellValue
+CAutoExcel::cellValue(const ResultStore &store, int row, int column, BinaryText::Style binary)
 {
     if (store.isNull(row, column))
         return {};
@@ -143,7 +144,7 @@ CellValue CAutoExcel::cellValue(const ResultStore &store, int row, int column)
             return {CellValue::Type::Boolean,
                     store.value(row, column).toLongLong() ? QStringLiteral("1")
                                                           : QStringLiteral("0")};
-        return CellValue::number(store.text(row, column));
+        return Xlsx::exactNumber(store.text(row, column));
     case ResultStore::Storage::Real: {
         const double d = store.value(row, column).toDouble();
         if (std::isfinite(d))
@@ -152,17 +153,17 @@ CellValue CAutoExcel::cellValue(const ResultStore &store, int row, int column)
     }
     case ResultStore::Storage::Decimal: {
         const QString text = store.text(row, column);
-        return Xlsx::isNumberText(text) ? CellValue::number(text) : CellValue::string(text);
+        return Xlsx::isNumberText(text) ? Xlsx::exactNumber(text) : CellValue::string(text);
     }
     case ResultStore::Storage::Bytes:
-        return CellValue::string(store.text(row, column));
+        return CellValue::string(BinaryText::full(store.bytes(row, column), binary));
     case ResultStore::Storage::Text:
         break;
     }
     const QString text = store.text(row, column);
     // Numbers the database answered as text (PostgreSQL's own digits of a double).
     if (FieldKinds::isNumeric(kind) && Xlsx::isNumberText(text))
-        return CellValue::number(text);
+        return kind == FieldKind::Float ? CellValue::number(text) : Xlsx::exactNumber(text);
     switch (kind) {
     case FieldKind::Date:
     case FieldKind::Time:
@@ -207,10 +208,11 @@ void CAutoExcel::generate_dataset(Export::RowSource &rows, ExportControl control
         bool finished = false;
     };
     auto walk = std::make_shared<Walk>();
+    const BinaryText::Style binary = m_binary;
     m_book->setRowSource(
         m_sheet,
-        [&rows, &header, control, columns, walk](int &row,
-                                                 std::vector<XlsxWorkbook::PatchCell> &cells) {
+        [&rows, &header, control, columns, walk, binary](
+            int &row, std::vector<XlsxWorkbook::PatchCell> &cells) {
             Walk &w = *walk;
             if (w.finished)
                 return false;
@@ -237,7 +239,7 @@ void CAutoExcel::generate_dataset(Export::RowSource &rows, ExportControl control
             control.step(w.written);
             row = int(w.written + 2);
             for (int c = 0; c < columns; ++c)
-                cells.push_back({c + 1, cellValue(*w.chunk, w.next, c)});
+                cells.push_back({c + 1, cellValue(*w.chunk, w.next, c, binary)});
             ++w.next;
             ++w.written;
             return true;

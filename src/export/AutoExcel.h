@@ -2,6 +2,7 @@
 #include "export/ExportControl.h"
 #include "export/RowSource.h"
 #include "export/XlsxWorkbook.h"
+#include "sql/BinaryText.h"
 #include <QString>
 #include <memory>
 
@@ -81,8 +82,14 @@ public:
     // Forgets the workbook and anything queued.
     void Quit();
 
+    // How generate_dataset writes binary values: as text cells in this form (hex by default).
+    void setBinaryStyle(BinaryText::Style style) { m_binary = style; }
+
     // The cell value a result cell is written as.
-    static Xlsx::CellValue cellValue(const ResultStore &store, int row, int column);
+    static Xlsx::CellValue cellValue(const ResultStore &store,
+                                     int row,
+                                     int column,
+                                     BinaryText::Style binary = BinaryText::Style::Hex);
 
 private:
     int
@@ -93,4 +100,5 @@ private:
     std::unique_ptr<Export::StoreRows> m_storeRows;
     int m_sheet = -1;
     bool m_visible = false;
+    BinaryText::Style m_binary = BinaryText::Style::Hex;
 };

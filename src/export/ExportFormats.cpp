@@ -2,6 +2,7 @@
 #include "connections/FieldKinds.h"
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
+#include "sql/BinaryText.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
 #include "sql/SqlScanner.h"
@@ -81,6 +82,23 @@ qint64 forEachRow(RowSource &rows, qint64 limit, const ExportControl &control, W
     return n;
 }
 
+BinaryText::Style binaryStyle(const Options &o)
+{
+    if (o.binaryBase64)
+        return BinaryText::Style::Base64;
+    return o.literals.binary == SqlLiteralStyle::Binary::PostgreSql ? BinaryText::Style::PostgresHex
+                                                                    : BinaryText::Style::Hex;
+}
+
+// A cell as the text formats write it: binary values as text in the export's binary style,
+// everything else as the store's text.
+QString cellText(const ResultStore &store, int r, int c, BinaryText::Style binary)
+{
+    if (store.storageAt(r, c) == ResultStore::Storage::Bytes && !store.isNull(r, c))
+        return BinaryText::full(store.bytes(r, c), binary);
+    return store.text(r, c);
+}
+
 qint64
 writeText(Sink &out, RowSource &rows, const Options &o, const ExportControl &control, qint64 limit)
 {
@@ -94,11 +112,12 @@ writeText(Sink &out, RowSource &rows, const Options &o, const ExportControl &con
         }
         out << CrLf;
     }
+    const BinaryText::Style binary = binaryStyle(o);
     return forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
         for (int c = 0; c < columns; ++c) {
             if (c)
                 out << QLatin1Char('\t');
-            out << store.text(r, c);
+            out << cellText(store, r, c, binary);
         }
         out << CrLf;
     });
@@ -121,8 +140,9 @@ writeCsv(Sink &out, RowSource &rows, const Options &o, const ExportControl &cont
     };
     if (!o.hideFieldNames)
         line([&](int c) { return header.column(c).name; });
+    const BinaryText::Style binary = binaryStyle(o);
     return forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64) {
-        line([&](int c) { return store.text(r, c); });
+        line([&](int c) { return cellText(store, r, c, binary); });
     });
 }
 
@@ -239,8 +259,10 @@ QString booleanText(const ResultStore &store, int r, int c)
     return store.text(r, c);
 }
 
-qint64 writeHtml(Sink &out, RowSource &rows, const ExportControl &control, qint64 limit)
+qint64
+writeHtml(Sink &out, RowSource &rows, const Options &o, const ExportControl &control, qint64 limit)
 {
+    const BinaryText::Style binary = binaryStyle(o);
     const ResultStore &header = rows.header();
     const int columns = header.columnCount();
     qint64 total = 0;
@@ -266,7 +288,7 @@ qint64 writeHtml(Sink &out, RowSource &rows, const ExportControl &control, qint6
               for (int c = 0; c < columns; ++c) {
                   const QString content = store.column(c).kind == FieldKind::Boolean
                                               ? booleanText(store, r, c)
-                                              : store.text(r, c);
+                                              : cellText(store, r, c, binary);
                   out << htmlCell(QLatin1String("TD"), classes[size_t(c)], content);
               }
               out << QStringLiteral("</TR> ") << Cr;
@@ -301,8 +323,13 @@ QString xmlText(const QString &text)
     return out;
 }
 
-qint64 writeXml(QIODevice &device, RowSource &rows, const ExportControl &control, qint64 limit)
+qint64 writeXml(QIODevice &device,
+                RowSource &rows,
+                const Options &o,
+                const ExportControl &control,
+                qint64 limit)
 {
+    const BinaryText::Style binary = binaryStyle(o);
     const ResultStore &header = rows.header();
     const int columns = header.columnCount();
     QStringList names;
@@ -320,7 +347,7 @@ qint64 writeXml(QIODevice &device, RowSource &rows, const ExportControl &control
         = forEachRow(rows, limit, control, [&](const ResultStore &store, int r, qint64 n) {
               w.writeStartElement(QLatin1Char('R') + QString::number(n + 1));
               for (int c = 0; c < columns; ++c)
-                  w.writeAttribute(names[c], xmlText(store.text(r, c)));
+                  w.writeAttribute(names[c], xmlText(cellText(store, r, c, binary)));
               w.writeEndElement();
               if (w.hasError())
                   throw FileError(
@@ -440,6 +467,7 @@ Result writeWorkbook(RowSource &rows, const Options &o, const ExportControl &con
         if (control.progress)
             control.progress(n);
     };
+    excel.setBinaryStyle(binaryStyle(o));
     excel.generate_dataset(rows, counting);
     excel.Save_as(o.target);
     Result result;
@@ -647,7 +675,7 @@ qint64 writeTo(QIODevice &out,
                qint64 maxRows)
 {
     if (options.format == Format::Xml)
-        return writeXml(out, rows, control, maxRows);
+        return writeXml(out, rows, options, control, maxRows);
     Sink sink(out);
     qint64 written = 0;
     switch (options.format) {
@@ -658,7 +686,7 @@ qint64 writeTo(QIODevice &out,
         written = writeCsv(sink, rows, options, control, maxRows);
         break;
     case Format::Html:
-        written = writeHtml(sink, rows, control, maxRows);
+        written = writeHtml(sink, rows, options, control, maxRows);
         break;
     case Format::InsertScript:
         written = writeInsertScript(sink, rows, options, control, maxRows);

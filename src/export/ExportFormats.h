@@ -71,6 +71,9 @@ struct Options
     // Names in the INSERT script are quoted for this driver (double quotes without one).
     const QSqlDriver *driver = nullptr;
     SqlLiteralStyle literals;
+    // Binary values in text, CSV, HTML, XML and workbooks: hex in the database's form ("\x00ff"
+    // on PostgreSQL, "0x00FF" elsewhere, after `literals`), or base64 when set.
+    bool binaryBase64 = false;
     // Workbook: an existing workbook to fill (its first sheet); empty: a new workbook.
     QString workbookTemplate;
 };

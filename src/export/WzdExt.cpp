@@ -60,6 +60,7 @@ TWzdExt::TWzdExt(Cfg &cfg, Interaction &interaction, PlatformServices &platform,
 
     // The state of earlier runs.
     m_hideFL->setChecked(m_cfg.GetBool(QStringLiteral("HideFL"), false));
+    m_base64->setChecked(m_cfg.GetBool(QStringLiteral("ExportBase64"), false));
     m_rsym->setText(m_cfg.GetString(QStringLiteral("RSym"), QStringLiteral(",")));
     m_endSym->setChecked(m_cfg.GetBool(QStringLiteral("EndSym"), true));
     m_lastSym->setText(m_cfg.GetString(QStringLiteral("LastSym"), QStringLiteral(";")));
@@ -129,6 +130,9 @@ void TWzdExt::buildPages()
     m_hideFL = new QCheckBox(QStringLiteral("Hide field names"), filePage);
     m_hideFL->setObjectName(QStringLiteral("HideFL"));
     fileLayout->addWidget(m_hideFL);
+    m_base64 = new QCheckBox(QStringLiteral("Binary values as base64 (else hex)"), filePage);
+    m_base64->setObjectName(QStringLiteral("Base64"));
+    fileLayout->addWidget(m_base64);
     m_csv = new QGroupBox(QStringLiteral(" CVS Options "), filePage);
     m_csv->setObjectName(QStringLiteral("CsvOptions"));
     auto *csvLayout = new QHBoxLayout(m_csv);
@@ -190,6 +194,7 @@ void TWzdExt::buildPages()
         saveState();
     });
     connect(m_hideFL, &QCheckBox::toggled, this, &TWzdExt::saveState);
+    connect(m_base64, &QCheckBox::toggled, this, &TWzdExt::saveState);
     connect(m_endSym, &QCheckBox::toggled, this, &TWzdExt::saveState);
     connect(m_rsym, &QLineEdit::textEdited, this, &TWzdExt::saveState);
     connect(m_lastSym, &QLineEdit::textEdited, this, &TWzdExt::saveState);
@@ -246,6 +251,7 @@ Export::Options TWzdExt::options() const
     o.format = format();
     o.target = m_file->text().trimmed();
     o.hideFieldNames = m_hideFL->isChecked();
+    o.binaryBase64 = m_base64->isChecked();
     o.separator = m_rsym->text();
     o.endSymbol = m_endSym->isChecked();
     o.lastSymbol = m_lastSym->text();
@@ -300,6 +306,7 @@ void TWzdExt::updateFormatControls()
     m_templateLabel->setVisible(f == Export::Format::Workbook);
     m_rewriteLabel->setVisible(f != Export::Format::Workbook);
     m_hideFL->setVisible(f != Export::Format::Workbook);
+    m_base64->setVisible(f != Export::Format::InsertScript && f != Export::Format::Blob);
 }
 
 void TWzdExt::applyDefaults()
@@ -313,6 +320,7 @@ void TWzdExt::saveState()
         return;
     m_cfg.SetInt(QStringLiteral("FormatGroup"), int(format()));
     m_cfg.SetBool(QStringLiteral("HideFL"), m_hideFL->isChecked());
+    m_cfg.SetBool(QStringLiteral("ExportBase64"), m_base64->isChecked());
     m_cfg.SetString(QStringLiteral("RSym"), m_rsym->text());
     m_cfg.SetBool(QStringLiteral("EndSym"), m_endSym->isChecked());
     m_cfg.SetString(QStringLiteral("LastSym"), m_lastSym->text());

@@ -83,6 +83,7 @@ public:
     QPlainTextEdit *SQLText() const { return m_sql; }
     QLineEdit *SQLFILE() const { return m_file; }
     QCheckBox *HideFL() const { return m_hideFL; }
+    QCheckBox *Base64() const { return m_base64; }
     QLineEdit *RSym() const { return m_rsym; }
     QCheckBox *EndSym() const { return m_endSym; }
     QLineEdit *LastSym() const { return m_lastSym; }
@@ -152,6 +153,7 @@ private:
     QLabel *m_templateLabel;
     QLabel *m_rewriteLabel;
     QCheckBox *m_hideFL;
+    QCheckBox *m_base64;
     QGroupBox *m_csv;
     QLineEdit *m_rsym;
     QCheckBox *m_endSym;

@@ -76,6 +76,33 @@ bool parseRange(QStringView range, int *top, int *left, int *bottom, int *right)
     return true;
 }
 
+int significantDigits(QStringView text)
+{
+    int first = -1;
+    int last = -1;
+    int at = 0;
+    for (const QChar c : text) {
+        if (c == u'e' || c == u'E')
+            break;
+        if (c < u'0' || c > u'9')
+            continue;
+        if (c != u'0') {
+            if (first < 0)
+                first = at;
+            last = at;
+        }
+        ++at;
+    }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+CellValue exactNumber(const QString &text)
+{
+    constexpr int kSpreadsheetDigits = 15;
+    return significantDigits(text) > kSpreadsheetDigits ? CellValue::string(text)
+                                                        : CellValue::number(text);
+}
+
 bool isNumberText(QStringView text)
 {
     qsizetype i = 0;

@@ -42,6 +42,14 @@ struct CellValue
 // most one decimal point, an optional exponent. Exact decimal texts pass unchanged.
 bool isNumberText(QStringView text);
 
+// The digits from the first to the last non-zero digit of a number text (mantissa only): what
+// a spreadsheet must keep to hold the value exactly.
+int significantDigits(QStringView text);
+// An exact number (an integer or a decimal of the database) as a cell: a Number cell while a
+// spreadsheet keeps all its digits (15 significant ones), otherwise a Text cell with the number's
+// exact digits, which a spreadsheet would round.
+CellValue exactNumber(const QString &text);
+
 // The cell value of a date, date-time or time text as the database layer writes them
 // ("2024-02-29", "2024-02-29 13:45:10.25", "13:45:10"): the serial day number counted from
 // 1899-12-30 with the time as its fraction. A text with a time zone offset or any other form

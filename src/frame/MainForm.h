@@ -307,6 +307,8 @@ public:
     void showTableDesigner(const QString &alterTable,
                            DbConnection *connection = nullptr,
                            const QString &profile = QString());
+    // Asks the new name of the table selected in the tree and writes its rename statement.
+    void renameTreeTable();
     // Describes the grid of `table` in the description window.
     void describeTable(TTblForm &table);
     // The definition of `table` as the database of `profile` reports it; the statement

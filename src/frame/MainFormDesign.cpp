@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "connections/RowSet.h"
 #include "frame/MainForm.h"
+#include "frame/ObjectCommands.h"
 #include "sql/ExForm.h"
 #include "sql/ResultModel.h"
 #include "sql/SqlForm.h"
@@ -72,8 +73,18 @@ void TMainForm::buildDesignCommands()
         if (!target.name.isEmpty())
             SQLUpdate(tableDefinition(target.name, target.profile), target.profile);
     });
-    if (QMenu *tables = objectMenu(ElementKind::Table))
+    QAction *alter = makeAction(QStringLiteral("AlterTreeTable"), QStringLiteral("Alter table"));
+    connect(alter, &QAction::triggered, this, [this] {
+        const QString table = GetName(QStringLiteral("Tables"));
+        if (!table.isEmpty())
+            showTableDesigner(table);
+    });
+    QAction *rename = makeAction(QStringLiteral("RenameTreeTable"), QStringLiteral("Rename"));
+    connect(rename, &QAction::triggered, this, [this] { renameTreeTable(); });
+    if (QMenu *tables = objectMenu(ElementKind::Table)) {
         tables->insertAction(tables->actions().value(1), ddl);
+        tables->insertActions(tables->actions().value(2), {alter, rename});
+    }
     if (QMenu *create = menuBar()->findChild<QMenu *>(QStringLiteral("mnuCreateObject")))
         connect(create, &QMenu::aboutToShow, this, &TMainForm::updateCreateCommands);
 }
@@ -91,6 +102,22 @@ QString TMainForm::tableDefinition(const QString &table, const QString &profile)
         }
     }
     return Ddl::statementFor(ObjectTree::buildOrder().front().elementCode, table);
+}
+
+void TMainForm::renameTreeTable()
+{
+    const QString table = GetName(QStringLiteral("Tables"));
+    if (table.isEmpty())
+        return;
+    const QString current = table.section(QLatin1Char('.'), -1);
+    const auto name = interaction().inputText(
+        QStringLiteral("Rename"), QStringLiteral("New name of ") + table, current);
+    if (!name || name->trimmed().isEmpty() || *name == current)
+        return;
+    DbConnection *connection = centerConnection();
+    const QSqlDriver *driver
+        = connection && connection->isOpen() ? connection->database().driver() : nullptr;
+    GenerateSQL(ObjectCommands::renameTableStatement(table, name->trimmed(), driver));
 }
 
 void TMainForm::updateCreateCommands()

@@ -1,9 +1,11 @@
 // The main window's part in the object tree: the schema editor, the connection center with its
 // "Connect to database!" window, the session and search windows, the search box, and the
 // files the program ships (schema files, the sample database).
+#include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "connections/SampleDatabase.h"
 #include "connections/SqlNames.h"
+#include "frame/ErrorServer.h"
 #include "frame/MainForm.h"
 #include "sql/CompletionElements.h"
 #include "sql/SqlForm.h"
@@ -13,6 +15,7 @@
 #include "support/PlatformServices.h"
 #include "support/ShippedFiles.h"
 #include "tables/DdlTemplates.h"
+#include "tables/ObjectSource.h"
 #include "tree/ConnForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FindStrategy.h"
@@ -93,6 +96,15 @@ void TMainForm::createConnectionCenter()
     host.ShowErrorMsg = [this](const QString &msg, const QString &cls) {
         ShowErrorMsg(msg, cls);
     };
+    host.logError = [this](const QString &msg, const QString &cls) {
+        // The failure is on the tree and in the status line already; a log that cannot be
+        // written costs only its line.
+        try {
+            if (Logger())
+                Logger()->Log(msg, cls);
+        } catch (const AppError &) {
+        }
+    };
     host.SQLUpdate = [this](const QString &sql, const QString &profile) {
         SQLUpdate(sql, profile);
     };
@@ -106,11 +118,24 @@ void TMainForm::createConnectionCenter()
         return m_info->PrepareSqlScript(
             text, [driver](const QString &name) { return SqlNames::quotePart(name, driver); });
     };
-    // A table's double click shows its real definition unless "TableDDLOnDoubleClick" is off.
+    // A table's double click shows its real definition unless "TableDDLOnDoubleClick" is off;
+    // other objects show the source the database keeps, or a template where it keeps none.
     host.statementFor = [this](int code, const QString &text) {
-        if (ObjectTree::kindOfElement(code) == ElementKind::Table
-            && cfg().GetBool(QStringLiteral("TableDDLOnDoubleClick"), true))
-            return tableDefinition(text, treeProfile());
+        const ElementKind kind = ObjectTree::kindOfElement(code);
+        if (kind == ElementKind::Table)
+            return cfg().GetBool(QStringLiteral("TableDDLOnDoubleClick"), true)
+                       ? tableDefinition(text, treeProfile())
+                       : Ddl::statementFor(code, text);
+        DbConnection *connection = centerConnection();
+        if (connection && connection->isOpen()) {
+            try {
+                const QString source = ObjectSource::ddl(*connection, kind, text);
+                if (!source.isEmpty())
+                    return source;
+            } catch (const AppError &e) {
+                ShowErrorMsg(e.message(), e.className());
+            }
+        }
         return Ddl::statementFor(code, text);
     };
     host.objectMenu = [this](ElementKind kind) {

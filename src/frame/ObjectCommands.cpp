@@ -62,6 +62,12 @@ QString dropTableStatement(const QString &name, const QSqlDriver *driver)
     return QStringLiteral("DROP TABLE ") + quotedName(name, driver) + QLatin1Char(';');
 }
 
+QString renameTableStatement(const QString &name, const QString &newName, const QSqlDriver *driver)
+{
+    return QStringLiteral("ALTER TABLE ") + quotedName(name, driver) + QStringLiteral(" RENAME TO ")
+           + SqlNames::quotePart(newName, driver) + QLatin1Char(';');
+}
+
 QString dropTypeStatement(const QString &name, const QSqlDriver *driver)
 {
     return QStringLiteral("Drop type ") + quotedName(name, driver);

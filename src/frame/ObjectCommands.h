@@ -48,6 +48,11 @@ QString
 alterStatement(const AlterSpec &spec, const QString &name, const QSqlDriver *driver = nullptr);
 // "DROP TABLE " + quoted name + ";".
 QString dropTableStatement(const QString &name, const QSqlDriver *driver = nullptr);
+// "ALTER TABLE " + quoted name + " RENAME TO " + the new name as one quoted part + ";": the table
+// keeps its schema, which every database here reads the same way.
+QString renameTableStatement(const QString &name,
+                             const QString &newName,
+                             const QSqlDriver *driver = nullptr);
 // "Drop type " + quoted name.
 QString dropTypeStatement(const QString &name, const QSqlDriver *driver = nullptr);
 // ALTER PROCEDURE/FUNCTION/PACKAGE/PACKAGE BODY <quoted name> COMPILE; by the rule name of the

@@ -246,12 +246,11 @@ MYSQL *mySqlHandle(DbConnection &connection)
 
 // How a MySQL/MariaDB column's text becomes a cell, as on the data-access layer's path.
 enum class MyForm : quint8 {
-    Text,    // as the server wrote it (texts, decimals, reals, dates and times)
-    Bytes,   // bytes of a binary column
-    Int,     // a signed integer
-    UInt,    // an unsigned integer; beyond 64-bit signed held as a decimal
-    IntBool, // TINYINT(1): true/false
-    Bits,    // BIT(n): its 0/1 digits
+    Text,  // as the server wrote it (texts, decimals, reals, dates and times)
+    Bytes, // bytes of a binary column
+    Int,   // a signed integer
+    UInt,  // an unsigned integer; beyond 64-bit signed held as a decimal
+    Bits,  // BIT(n): its 0/1 digits
 };
 
 // The value type the driver gives a column, which describes the column.
@@ -308,7 +307,7 @@ DbColumn myColumn(const MYSQL_FIELD &field)
 
 // Column c's form: the server's text where ValueText::ServerText keeps it, else what the
 // driver's value of `type` becomes in the store.
-MyForm myForm(const MYSQL_FIELD &field, FieldKind kind)
+MyForm myForm(const MYSQL_FIELD &field)
 {
     switch (field.type) {
     case MYSQL_TYPE_BIT:
@@ -321,6 +320,7 @@ MyForm myForm(const MYSQL_FIELD &field, FieldKind kind)
     case MYSQL_TYPE_TIMESTAMP2:
     case MYSQL_TYPE_TIME:
     case MYSQL_TYPE_TIME2:
+    case MYSQL_TYPE_YEAR: // four digits, 0000 included
         return MyForm::Text;
     default:
         break;
@@ -330,12 +330,12 @@ MyForm myForm(const MYSQL_FIELD &field, FieldKind kind)
     case QMetaType::Short:
     case QMetaType::Int:
     case QMetaType::LongLong:
-        return kind == FieldKind::Boolean ? MyForm::IntBool : MyForm::Int;
+        return MyForm::Int;
     case QMetaType::UChar:
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
-        return kind == FieldKind::Boolean ? MyForm::IntBool : MyForm::UInt;
+        return MyForm::UInt;
     case QMetaType::QByteArray:
         // A text column the server flags binary (JSON is one) still names its character set.
         return field.charsetnr != 63 ? MyForm::Text : MyForm::Bytes;
@@ -535,7 +535,7 @@ struct ResultCursor::Engine
         for (int c = 0; c < columns; ++c) {
             const MYSQL_FIELD &field = *mysql_fetch_field_direct(myResult, unsigned(c));
             const DbColumn column = myColumn(field);
-            const MyForm form = myForm(field, column.kind);
+            const MyForm form = myForm(field);
             FieldKind kind = column.kind;
             if (form == MyForm::Bits)
                 kind = FieldKind::String;
@@ -586,12 +586,6 @@ struct ResultCursor::Engine
                     into.putDecimal(c, QString::number(v));
                 break;
             }
-            case MyForm::IntBool:
-                if (QByteArray::fromRawData(text, length).toLongLong() != 0)
-                    into.putText(c, "true", 4);
-                else
-                    into.putText(c, "false", 5);
-                break;
             case MyForm::Bits:
                 putMyBits(into, c, text, length, myBits[size_t(c)], bytes);
                 break;
@@ -650,6 +644,7 @@ ResultCursor::ResultCursor(DbConnection &connection, const QString &sql, Reader 
     if (!connection.isOpen())
         connection.open();
     Engine &e = *m_engine;
+    m_header.setBinaryStyle(BinaryText::styleForDriver(connection.driverName()));
     // A statement of the driver's own still in progress keeps the connection: the driver then
     // reads this one too.
     if (reader == Reader::Native && (e.pg = postgresHandle(connection))

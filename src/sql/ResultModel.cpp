@@ -1,5 +1,6 @@
 #include "sql/ResultModel.h"
 #include "connections/FieldKinds.h"
+#include "sql/BinaryText.h"
 
 ResultModel::ResultModel(QObject *parent)
     : QAbstractTableModel(parent)
@@ -17,9 +18,13 @@ void ResultModel::setStore(ResultStore store)
     endResetModel();
 }
 
-QString ResultModel::blobText(qint64 size)
+QString ResultModel::binaryText(const ResultStore &store, int row, int column)
 {
-    return QStringLiteral("(BLOB %1 bytes)").arg(size);
+    constexpr int kShownBytes = 32;
+    return BinaryText::shortened(store.bytesStart(row, column, kShownBytes + 1),
+                                 store.binaryStyle(),
+                                 store.byteSize(row, column),
+                                 kShownBytes);
 }
 
 bool ResultModel::isBlobField(int column) const
@@ -129,7 +134,7 @@ QVariant ResultModel::data(const QModelIndex &index, int role) const
         if (m_store.isNull(row, c))
             return QString();
         if (showsBlobMarker(c))
-            return blobText(m_store.byteSize(row, c));
+            return binaryText(m_store, row, c);
         const QString text = m_store.text(row, c);
         return text.size() > DisplayLimit ? text.left(DisplayLimit) : text;
     }

@@ -38,8 +38,9 @@ public:
     void appendRows(ResultStore rows);
     const ResultStore &store() const { return m_store; }
 
-    // The text a grid shows for a binary value of `size` bytes: "(BLOB <size> bytes)".
-    static QString blobText(qint64 size);
+    // The text a grid shows for a binary cell: its bytes in the store's binary style
+    // (0x00FF..., \x00ff...), the first 32 of them and the size for a longer value.
+    static QString binaryText(const ResultStore &store, int row, int column);
 
     // A BLOB field for the viewer: a large object (binary or character) or a field whose values
     // are bytes.

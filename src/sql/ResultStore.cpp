@@ -290,6 +290,7 @@ ResultStore ResultStore::takeRows()
 {
     ResultStore rows;
     rows.m_columns = m_columns;
+    rows.m_binary = m_binary;
     if (!m_segments.empty())
         squeeze(m_segments.back());
     rows.m_segments = std::move(m_segments);
@@ -716,6 +717,16 @@ QByteArray ResultStore::bytes(int row, int c) const
     if (numeric(cell.cells->storage))
         return numberText(*cell.cells, cell.row);
     return QByteArray(cellBytes(*cell.cells, cell.row));
+}
+
+QByteArray ResultStore::bytesStart(int row, int c, qsizetype limit) const
+{
+    const Cell cell = locate(row, c);
+    if (nullAt(*cell.cells, cell.row))
+        return {};
+    if (numeric(cell.cells->storage))
+        return numberText(*cell.cells, cell.row).left(limit);
+    return QByteArray(cellBytes(*cell.cells, cell.row).left(limit));
 }
 
 qint64 ResultStore::byteSize(int row, int c) const

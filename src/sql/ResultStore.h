@@ -1,5 +1,6 @@
 #pragma once
 #include "connections/FieldKind.h"
+#include "sql/BinaryText.h"
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -87,6 +88,13 @@ public:
     // texts.
     std::vector<int> sortedRows(int c, bool ascending) const;
 
+    // At most the first `limit` bytes of bytes(row, c).
+    QByteArray bytesStart(int row, int c, qsizetype limit) const;
+
+    // How the database's own clients write this result's binary values; kept by takeRows().
+    BinaryText::Style binaryStyle() const { return m_binary; }
+    void setBinaryStyle(BinaryText::Style style) { m_binary = style; }
+
     // Bytes held, for measurement.
     size_t memoryUsed() const;
 
@@ -141,4 +149,5 @@ private:
     std::vector<Column> m_columns;
     std::vector<Segment> m_segments;
     int m_rows = 0;
+    BinaryText::Style m_binary = BinaryText::Style::Hex;
 };

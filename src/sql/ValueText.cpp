@@ -144,6 +144,7 @@ void ValueText::ServerText::attach(const QSqlQuery &query)
             case MYSQL_TYPE_TIMESTAMP2:
             case MYSQL_TYPE_TIME:
             case MYSQL_TYPE_TIME2:
+            case MYSQL_TYPE_YEAR:
                 m_forms[size_t(c)] = Form::Server;
                 break;
             case MYSQL_TYPE_BIT:

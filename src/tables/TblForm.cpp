@@ -2,6 +2,7 @@
 #include "connections/FieldKinds.h"
 #include "connections/ProfileStore.h"
 #include "connections/SqlNames.h"
+#include "sql/BinaryText.h"
 #include "sql/BlobForm.h"
 #include "sql/DataGrid.h"
 #include "sql/ResultModel.h"
@@ -52,13 +53,14 @@ bool isNumberValue(const QVariant &value, FieldKind kind)
 }
 
 // The grid's view of the row set: sorted on the client, numbers right-aligned, a binary value
-// shown as "(BLOB <n> bytes)" (editing still sees the value itself).
+// shown as hex in the database's form, shortened when long (editing still sees the value itself).
 class TableGridModel : public QSortFilterProxyModel
 {
 public:
-    TableGridModel(const DbRowSet &rowSet, QObject *parent)
+    TableGridModel(const DbRowSet &rowSet, const DbConnection &connection, QObject *parent)
         : QSortFilterProxyModel(parent)
         , m_rowSet(rowSet)
+        , m_connection(connection)
     {}
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -95,10 +97,11 @@ public:
         if (cell.fromServer)
             return cell.text;
         if (cell.value.typeId() == QMetaType::QByteArray || FieldKinds::isBinary(cell.kind)) {
-            const qsizetype size = cell.value.typeId() == QMetaType::QByteArray
-                                       ? cell.value.toByteArray().size()
-                                       : cell.value.toString().toUtf8().size();
-            return ResultModel::blobText(size);
+            const QByteArray bytes = cell.value.typeId() == QMetaType::QByteArray
+                                         ? cell.value.toByteArray()
+                                         : cell.value.toString().toUtf8();
+            return BinaryText::shortened(
+                bytes, BinaryText::styleForDriver(m_connection.driverName()), bytes.size());
         }
         return ValueText::of(cell.value);
     }
@@ -138,6 +141,10 @@ private:
                                 m_rowSet.isOpen() && column < m_rowSet.fieldCount()
                                     ? m_rowSet.columns().at(column).kind
                                     : FieldKind::Unknown);
+        // Firebird's exact numbers arrive through doubles (see FieldKinds::scaledExact).
+        if (cell.kind == FieldKind::BCD && m_connection.driverName() == QLatin1String("QIBASE")
+            && !table->isDirty(source))
+            cell.value = FieldKinds::scaledExact(cell.value, m_rowSet.columns().at(column).size);
         if (!server.fromServer(column) || table->isDirty(source))
             return cell;
         const int row = queryRow(*table, source.row());
@@ -190,6 +197,7 @@ private:
     }
 
     const DbRowSet &m_rowSet;
+    const DbConnection &m_connection;
 };
 } // namespace
 
@@ -209,7 +217,7 @@ TTblForm::TTblForm(ProfileStore &profiles,
     , m_connectLst(new QComboBox(this))
     , m_tabName(new QComboBox(this))
     , m_grid(new TDataGrid(platform, this))
-    , m_sort(new TableGridModel(m_rowSet, this))
+    , m_sort(new TableGridModel(m_rowSet, m_connection, this))
     , m_toolbar(new QToolBar(this))
 {
     setObjectName(QStringLiteral("TTblForm"));

@@ -249,10 +249,13 @@ void TFormCCenter::AutoOpen()
 {
     const QDateTime start = QDateTime::currentDateTime();
     Error = 0;
+    m_firstError.clear();
     const auto finish = [this, &start] {
         ConnectLst->setUpdatesEnabled(true);
-        const QString errors
-            = Error > 0 ? QStringLiteral(" Errors : ") + QString::number(Error) : QString();
+        // The count of failed categories, and what the first of them failed on.
+        const QString errors = Error > 0 ? QStringLiteral(" Errors : ") + QString::number(Error)
+                                               + QStringLiteral(" - ") + m_firstError
+                                         : QString();
         if (m_host.SetStatus)
             m_host.SetStatus(QStringLiteral("Load time %1 %2")
                                  .arg(FormatDuration(start, QDateTime::currentDateTime()), errors));
@@ -349,8 +352,18 @@ void TFormCCenter::GenerateTreeEx(QTreeWidgetItem *treeNode,
     for (qsizetype i = 0; i < fill.columns.size() && i < category->childCount(); ++i)
         ObjectTreeView::addColumnNodes(category->child(int(i)), fill.columns.at(i));
     category->setText(0, ObjectTree::categoryText(itemName, int(fill.nodes.size()), fill.failed));
-    if (fill.failed)
+    if (fill.failed) {
         ++Error;
+        // What failed, where the user looks: on the category, in the status line, in the log.
+        category->setToolTip(0, fill.error);
+        const QString message = itemName + QStringLiteral(": ") + fill.error;
+        if (m_firstError.isEmpty())
+            m_firstError = message;
+        if (m_host.SetStatus)
+            m_host.SetStatus(message);
+        if (m_host.logError)
+            m_host.logError(message, QStringLiteral("EDatabaseError"));
+    }
 }
 
 void TFormCCenter::GetNames(QString &objname,

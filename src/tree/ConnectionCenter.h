@@ -46,6 +46,8 @@ public:
         std::function<void(const QString &rule, const QString &owner, const QString &name)> SetRule;
         std::function<void(const QString &text)> SetStatus;
         std::function<void(const QString &msg, const QString &className)> ShowErrorMsg;
+        // Appends a failure to the error log without showing it.
+        std::function<void(const QString &msg, const QString &className)> logError;
         // A new SQL editor holding `sql` with `profile` selected.
         std::function<void(const QString &sql, const QString &profile)> SQLUpdate;
         // Replaces the script macros of a category query (identity when empty).
@@ -156,6 +158,8 @@ signals:
     void nodeSelected(QTreeWidgetItem *item);
 
 private:
+    // "<category>: <database's message>" of the first category that failed in the last fill.
+    QString m_firstError;
     bool m_restoringTree = false;
     QString m_openProfile;
     void buildCommands();

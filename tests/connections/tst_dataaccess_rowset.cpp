@@ -128,8 +128,9 @@ private slots:
     }
 
     // A table without a key holding two identical rows: an edit or a delete of one of them
-    // changes that row only where the database names its rows (SQLite, PostgreSQL), and
-    // nothing elsewhere, with the reason and the user's edit kept.
+    // changes that row only where the database names its rows (SQLite, PostgreSQL) or limits a
+    // change to one row (MariaDB), and nothing elsewhere, with the reason and the user's edit
+    // kept.
     void keylessTwins_data() { Backends::addRows(); }
     void keylessTwins()
     {
@@ -156,7 +157,8 @@ private slots:
                             + (q.field(1).isNull() ? "null" : q.field(1).text());
             return rows;
         };
-        const bool rowIdentity = backend == Kind::Sqlite || backend == Kind::Postgres;
+        const bool rowIdentity
+            = backend == Kind::Sqlite || backend == Kind::Postgres || backend == Kind::MariaDb;
         // The message of a refused post, empty when posted.
         const auto post = [](DbRowSet &set) {
             try {

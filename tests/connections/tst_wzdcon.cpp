@@ -315,6 +315,44 @@ private slots:
                  p.connectionString);
     }
 
+    // The next run after a finished one makes another profile: the last one's login and data source
+    // are not offered again, and the file picker is there for a file-based provider only.
+    void nextRunStartsClean()
+    {
+        World w({QStringLiteral("A.scm"), QStringLiteral("SQLite.scm")});
+        TWzdCon &z = *w.wizard;
+        z.show();
+        w.next();
+        QVERIFY(w.clickEntry(QStringLiteral("SQLite")));
+        w.next();
+        QVERIFY(z.findChild<QPushButton *>(QStringLiteral("SelectFileBtn"))->isVisible());
+        z.databaseBox()->setText(QStringLiteral("first.db"));
+        w.next();
+        z.userBox()->setText(QStringLiteral("me"));
+        z.passwordBox()->setText(QStringLiteral("secret"));
+        w.next();
+        z.nameBox()->setText(QStringLiteral("First"));
+        w.next();
+        w.next(); // Finish
+        QVERIFY(!z.isVisible());
+
+        z.show();
+        QCOMPARE(z.passwordBox()->text(), QString());
+        QCOMPARE(z.userBox()->text(), QString());
+        QCOMPARE(z.databaseBox()->text(), QStringLiteral("dbname"));
+        QCOMPARE(z.connectionStringBox()->toPlainText(), QString());
+        w.next();
+        QVERIFY(w.clickEntry(QStringLiteral("PostgreSQL")));
+        w.next();
+        QVERIFY(!z.findChild<QPushButton *>(QStringLiteral("SelectFileBtn"))->isVisible());
+        w.next();
+        QCOMPARE(z.passwordBox()->text(), QString());
+#ifndef Q_OS_WIN
+        QVERIFY(!z.windowsAuth()->isVisible());
+#endif
+        z.hide();
+    }
+
     void sourcePageSaysWhatTheProviderExpects_data()
     {
         QTest::addColumn<int>("choice");

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -112,8 +113,9 @@ bool isNull(const QVariant &v)
     return !v.isValid();
 }
 
-// The value as the program shows it in a cell: what the text formats write.
-QString cellText(const QVariant &v, Type type)
+// The value as the program shows it in a cell: what the text formats write. Binary values are
+// hex as the database's own client writes it (psql: \x00ff, others 0x00FF), never raw bytes.
+QString cellText(const QVariant &v, Type type, bool postgres)
 {
     if (isNull(v))
         return {};
@@ -123,7 +125,8 @@ QString cellText(const QVariant &v, Type type)
     case Type::Real: // compared as a double; this text only names it in messages
         return QString::number(v.toDouble(), 'g', 17);
     case Type::Bytes:
-        return QString::fromUtf8(v.toByteArray());
+        return postgres ? "\\x" + QString::fromLatin1(v.toByteArray().toHex())
+                        : "0x" + QString::fromLatin1(v.toByteArray().toHex().toUpper());
     default:
         return v.toString();
     }
@@ -132,7 +135,7 @@ QString cellText(const QVariant &v, Type type)
 bool hasLineBreakOrTab(const QVariantList &row)
 {
     for (int c = 0; c < ColumnCount; ++c) {
-        const QString t = cellText(row[c], columns[c].type);
+        const QString t = cellText(row[c], columns[c].type, false);
         if (t.contains(u'\t') || t.contains(u'\r') || t.contains(u'\n'))
             return true;
     }
@@ -392,7 +395,7 @@ QStringList compareGrid(const QList<QStringList> &grid,
         }
         for (int c = 0; c < ColumnCount; ++c) {
             const QVariant &v = rows[r][c];
-            const QString cell = cellText(v, columns[c].type);
+            const QString cell = cellText(v, columns[c].type, postgres);
             const QString expected = text ? text(cell) : cell;
             const QString got = grid[r][c];
             if (!sameText(v, columns[c].type, postgres, got, expected))
@@ -585,37 +588,52 @@ private slots:
                 const QString kind = cells[c].toArray()[0].toString();
                 const QString got = cells[c].toArray()[1].toString();
                 QString wantKind;
-                QString want = cellText(v, columns[c].type);
+                QString want = cellText(v, columns[c].type, source.postgres);
+                // A spreadsheet keeps 15 significant digits: exact numbers with more are text.
+                QString digits = want;
+                digits.remove(QRegularExpression("[^0-9]"));
+                digits.remove(QRegularExpression("^0+|0+$"));
+                const bool longExact
+                    = digits.size() > 15
+                      && (columns[c].type == Type::Integer || columns[c].type == Type::Decimal);
                 bool same = false;
                 if (isNull(v)) {
                     wantKind = "n";
                     same = kind == wantKind;
                 } else {
-                    switch (columns[c].type) {
-                    case Type::Integer:
-                        wantKind = "i";
-                        same = kind == wantKind && got == want;
-                        break;
-                    case Type::Text:
-                    case Type::Bytes:
+                    if (longExact) {
+                        // SQLite holds its decimals as reals: their digits, not the source's.
                         wantKind = "s";
-                        same = kind == wantKind && got == want;
-                        break;
-                    case Type::Decimal:
-                    case Type::Real:
-                        // Workbook numbers are doubles: the digits of a decimal are written
-                        // as they are, and the reader makes the nearest double of them.
-                        wantKind = "i or f";
-                        same = (kind == "i" || kind == "f")
-                               && got.toDouble() == v.toString().toDouble();
-                        break;
-                    case Type::Date:
-                    case Type::Timestamp:
-                        wantKind = "d";
-                        want = microsecondStamp(want);
-                        same = kind == wantKind && got == want;
-                        break;
-                    }
+                        same = kind == wantKind
+                               && (source.postgres || columns[c].type == Type::Integer
+                                       ? got == want
+                                       : got.toDouble() == want.toDouble());
+                    } else
+                        switch (columns[c].type) {
+                        case Type::Integer:
+                            wantKind = "i";
+                            same = kind == wantKind && got == want;
+                            break;
+                        case Type::Text:
+                        case Type::Bytes:
+                            wantKind = "s";
+                            same = kind == wantKind && got == want;
+                            break;
+                        case Type::Decimal:
+                        case Type::Real:
+                            // Workbook numbers are doubles: the digits of a decimal are written
+                            // as they are, and the reader makes the nearest double of them.
+                            wantKind = "i or f";
+                            same = (kind == "i" || kind == "f")
+                                   && got.toDouble() == v.toString().toDouble();
+                            break;
+                        case Type::Date:
+                        case Type::Timestamp:
+                            wantKind = "d";
+                            want = microsecondStamp(want);
+                            same = kind == wantKind && got == want;
+                            break;
+                        }
                 }
                 if (!same)
                     problems[c] << describe(r, c, kind + " " + got, wantKind + " " + want);

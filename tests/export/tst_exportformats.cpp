@@ -211,10 +211,52 @@ private slots:
         }
         QCOMPARE(rows.size(), s.rowCount() + 1);
         for (int r = 0; r < s.rowCount(); ++r) {
-            for (int c = 0; c < s.columnCount(); ++c)
-                QCOMPARE(rows[r + 1][c], s.text(r, c));
+            for (int c = 0; c < s.columnCount(); ++c) {
+                // Binary values as hex text.
+                const QString want
+                    = c == 5 && !s.isNull(r, c) ? QString("0x000127FF") : s.text(r, c);
+                QCOMPARE(rows[r + 1][c], want);
+            }
         }
         QCOMPARE(rows[3][2], QString("12345678901234567890.125"));
+    }
+
+    // Binary values are written as text (hex in the database's form, or base64), never as raw
+    // bytes: a NUL or a byte that is no UTF-8 never reaches the file.
+    void binaryValuesAsText_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("binary"); // SqlLiteralStyle::Binary
+        QTest::addColumn<bool>("base64");
+        QTest::addColumn<QByteArray>("expected");
+        const int hexString = int(Export::SqlLiteralStyle::Binary::HexString);
+        const int postgres = int(Export::SqlLiteralStyle::Binary::PostgreSql);
+        for (const auto &[name, format] : {std::pair("text", Format::Text),
+                                           std::pair("csv", Format::Csv),
+                                           std::pair("html", Format::Html),
+                                           std::pair("xml", Format::Xml)}) {
+            QTest::addRow("%s hex", name)
+                << int(format) << hexString << false << QByteArray("0x000127FF");
+            QTest::addRow("%s postgres hex", name)
+                << int(format) << postgres << false << QByteArray("\\x000127ff");
+            QTest::addRow("%s base64", name)
+                << int(format) << postgres << true << QByteArray("AAEn/w==");
+        }
+    }
+    void binaryValuesAsText()
+    {
+        QFETCH(int, format);
+        QFETCH(int, binary);
+        QFETCH(bool, base64);
+        QFETCH(QByteArray, expected);
+        Options o;
+        o.format = Format(format);
+        o.literals.binary = Export::SqlLiteralStyle::Binary(binary);
+        o.binaryBase64 = base64;
+        const QByteArray out = exported(awkward(), o);
+        QCOMPARE(out.count(expected), 6);
+        QVERIFY(!out.contains('\0'));
+        QVERIFY(!out.contains('\xff'));
     }
 
     void htmlPage()
@@ -297,6 +339,8 @@ private slots:
                     QCOMPARE(attrs[c].name().toString(), expected.column(c).name);
                     if (expected.column(c).kind != FieldKind::Blob)
                         QCOMPARE(attrs[c].value().toString(), expected.text(rows - 1, c));
+                    else if (!expected.isNull(rows - 1, c))
+                        QCOMPARE(attrs[c].value().toString(), QString("0x000127FF"));
                 }
             }
         }
@@ -569,6 +613,10 @@ private slots:
         QCOMPARE(book.cell(0, 2, 4).toDouble(), 0.1);
         QCOMPARE(book.cell(0, 2, 5), QVariant(QDate(2024, 1, 10)));
         QVERIFY(!book.cell(0, 8, 1).isValid()); // the NULL row
+        // Binary values as hex text; exact numbers past a spreadsheet's 15 digits as their text.
+        QCOMPARE(book.cell(0, 2, 6), QVariant(QString("0x000127FF")));
+        QCOMPARE(book.cell(0, 4, 3), QVariant(QString("12345678901234567890.125")));
+        QCOMPARE(book.cell(0, 2, 3).toDouble(), 0.5);
 
         o.workbookTemplate = dir.filePath("missing.xlsx");
         try {

@@ -192,6 +192,52 @@ private slots:
             QVERIFY2(!Xlsx::isNumberText(QString::fromLatin1(no)), no);
     }
 
+    // Exact numbers a spreadsheet would round (beyond 15 significant digits) are written as
+    // text with their digits; doubles stay numbers whatever their digits.
+    void longNumbersStayExact_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("storage"); // integer, decimal, text or real
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("asText");
+        const auto row
+            = [](const char *name, FieldKind k, const char *storage, const char *v, bool text) {
+                  QTest::newRow(name)
+                      << int(k) << QString::fromLatin1(storage) << QString::fromLatin1(v) << text;
+              };
+        row("bigint max", FieldKind::LargeInt, "integer", "9223372036854775807", true);
+        row("15-digit integer", FieldKind::LargeInt, "integer", "123456789012345", false);
+        row("16-digit integer", FieldKind::LargeInt, "integer", "-1234567890123456", true);
+        row("long decimal", FieldKind::BCD, "decimal", "12345678901234567890.123", true);
+        row("17-digit fraction", FieldKind::BCD, "decimal", "1234567890.1234567", true);
+        row("small decimal", FieldKind::BCD, "decimal", "0.000000000000000001", false);
+        row("round decimal", FieldKind::BCD, "decimal", "100000000000000000000.00", false);
+        row("numeric text", FieldKind::BCD, "text", "99999999999999999", true);
+        row("double", FieldKind::Float, "real", "0.30000000000000004", false);
+    }
+    void longNumbersStayExact()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, storage);
+        QFETCH(QString, value);
+        QFETCH(bool, asText);
+        ResultStore store;
+        store.addColumn("N", FieldKind(kind));
+        store.beginRow();
+        if (storage == "integer")
+            store.putInteger(0, value.toLongLong());
+        else if (storage == "decimal")
+            store.putDecimal(0, value);
+        else if (storage == "real")
+            store.putReal(0, value.toDouble());
+        else
+            store.putText(0, value);
+        const CellValue cell = CAutoExcel::cellValue(store, 0, 0);
+        QCOMPARE(cell.type, asText ? CellValue::Type::Text : CellValue::Type::Number);
+        if (storage != "real")
+            QCOMPARE(cell.text, value);
+    }
+
     void newWorkbookRoundTrip()
     {
         QTemporaryDir dir;

@@ -469,7 +469,7 @@ private slots:
                  metrics.horizontalAdvance(QStringLiteral("a rather long name for a column"))
                      + margin);
         QCOMPARE(form->SelfGrid()->columnWidth(3),
-                 metrics.horizontalAdvance(QStringLiteral("(BLOB 2 bytes)")) + margin);
+                 metrics.horizontalAdvance(QStringLiteral("0x00FF")) + margin);
     }
 
     void blobOfNullCell()
@@ -749,13 +749,13 @@ private slots:
         }
     }
 
-    // A BLOB cell is painted as its text, "(BLOB <n> bytes)", as any text cell is.
+    // A BLOB cell is painted as its text, its bytes in hex, as any text cell is.
     void blobCellShowsItsSize()
     {
         World w;
         auto form = w.opened_();
         const QModelIndex cell = form->model()->index(0, 3);
-        QCOMPARE(cell.data().toString(), QStringLiteral("(BLOB 2 bytes)"));
+        QCOMPARE(cell.data().toString(), QStringLiteral("0x00FF"));
         QImage expected(100, 20, QImage::Format_RGB32);
         expected.fill(Qt::white);
         {

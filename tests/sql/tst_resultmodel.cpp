@@ -89,6 +89,41 @@ private slots:
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
     }
 
+    // Binary values as the database's clients write them; a long one shows its start and size.
+    void binaryCells_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("display");
+        const QByteArray exact(32, '\xAB');
+        const QByteArray longer = exact + QByteArray("\x00", 1);
+        QTest::newRow("hex") << int(BinaryText::Style::Hex) << QByteArray("\x00\xFF\x10", 3)
+                             << "0x00FF10";
+        QTest::newRow("postgres") << int(BinaryText::Style::PostgresHex)
+                                  << QByteArray("\x00\xFF\x10", 3) << "\\x00ff10";
+        QTest::newRow("32 bytes whole")
+            << int(BinaryText::Style::Hex) << exact
+            << QStringLiteral("0x") + QString::fromLatin1(exact.toHex().toUpper());
+        QTest::newRow("33 bytes shortened")
+            << int(BinaryText::Style::PostgresHex) << longer
+            << QStringLiteral("\\x") + QString::fromLatin1(exact.toHex())
+                   + QStringLiteral("... (33 bytes)");
+    }
+    void binaryCells()
+    {
+        QFETCH(int, style);
+        QFETCH(QByteArray, value);
+        ResultStore store;
+        store.addColumn(QStringLiteral("b"), FieldKind::Blob);
+        store.setBinaryStyle(BinaryText::Style(style));
+        store.beginRow();
+        store.putBytes(0, value.constData(), int(value.size()));
+        ResultModel model;
+        model.setStore(store.takeRows());
+        QTEST(model.index(0, 0).data().toString(), "display");
+        QCOMPARE(model.index(0, 0).data(ResultModel::BytesRole).toByteArray(), value);
+    }
+
     void cells_data()
     {
         QTest::addColumn<int>("row");
@@ -103,17 +138,17 @@ private slots:
                               << QByteArray("alpha");
         QTest::newRow("memo keeps its text")
             << 0 << 2 << "a long note" << false << int(Marker::None) << QByteArray("a long note");
-        QTest::newRow("blob") << 0 << 3 << "(BLOB 3 bytes)" << false << int(Marker::None)
+        QTest::newRow("blob") << 0 << 3 << "0x000102" << false << int(Marker::None)
                               << QByteArray("\x00\x01\x02", 3);
         QTest::newRow("var bytes")
-            << 0 << 4 << "(BLOB 1 bytes)" << false << int(Marker::None) << QByteArray("\xFF");
+            << 0 << 4 << "0xFF" << false << int(Marker::None) << QByteArray("\xFF");
         QTest::newRow("null text") << 1 << 1 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("null memo") << 1 << 2 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("null blob") << 1 << 3 << "" << true << int(Marker::Null) << QByteArray();
         QTest::newRow("empty text is no null")
             << 2 << 1 << "" << false << int(Marker::None) << QByteArray();
         QTest::newRow("empty blob is no null")
-            << 2 << 3 << "(BLOB 0 bytes)" << false << int(Marker::None) << QByteArray();
+            << 2 << 3 << "0x" << false << int(Marker::None) << QByteArray();
     }
     void cells()
     {
@@ -260,7 +295,7 @@ private slots:
             db, QStringLiteral("select id, note, data, x'CAFE' as lit from t order by id")));
         QCOMPARE(model.rowCount(), 2);
         QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("one"));
-        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("(BLOB 2 bytes)"));
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("0x0102"));
         QCOMPARE(model.index(0, 2).data(ResultModel::BytesRole).toByteArray(),
                  QByteArray("\x01\x02"));
         QCOMPARE(model.index(1, 1).data(ResultModel::MarkerRole).toInt(), int(Marker::Null));

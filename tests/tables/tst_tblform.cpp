@@ -949,8 +949,8 @@ private slots:
         QCOMPARE(empty.horizontalHeader()->count(), 0);
     }
 
-    // How the grid shows values: numbers right-aligned by their value, binary values by their
-    // size; a double click on a BLOB or memo cell shows the value in the BLOB viewer.
+    // How the grid shows values: numbers right-aligned by their value, binary values in hex; a
+    // double click on a BLOB or memo cell shows the value in the BLOB viewer.
     void gridCells_data()
     {
         QTest::addColumn<int>("column");
@@ -960,7 +960,7 @@ private slots:
         QTest::newRow("integer") << 0 << "1" << true << QByteArray();
         QTest::newRow("real") << 1 << "2.5" << true << QByteArray();
         QTest::newRow("varchar") << 2 << "abc" << false << QByteArray();
-        QTest::newRow("blob") << 3 << "(BLOB 3 bytes)" << false << QByteArray("\x00\xFF\x01", 3);
+        QTest::newRow("blob") << 3 << "0x00FF01" << false << QByteArray("\x00\xFF\x01", 3);
         QTest::newRow("memo") << 4 << "long note" << false << QByteArray("long note");
         QTest::newRow("text in an integer column") << 5 << "n/a" << false << QByteArray();
         QTest::newRow("number in an integer column") << 6 << "42" << true << QByteArray();

@@ -203,6 +203,12 @@ void TestTypeDisplay::shownAlike_data()
         "18446744073709551615",
         "18446744073709551615");
     row("maria empty text", "mariadb", "varchar(10)", "''", "");
+    // TINYINT(1), which BOOLEAN stands for, holds any small number: shown as the number.
+    row("maria tinyint(1) 5", "mariadb", "tinyint(1)", "5", "5");
+    row("maria boolean 1", "mariadb", "boolean", "true", "1");
+    row("maria boolean -1", "mariadb", "boolean", "-1", "-1");
+    row("maria year", "mariadb", "year", "2024", "2024");
+    row("maria year zero", "mariadb", "year", "0", "0000");
 }
 
 void TestTypeDisplay::shownAlike()

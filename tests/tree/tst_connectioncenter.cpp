@@ -62,6 +62,7 @@ struct World
     std::unique_ptr<ProfileStore> store;
     CompletionElements completion;
     QStringList status;
+    QStringList logged;
     QStringList errors;
     QStringList rules;
     QList<std::pair<QString, QString>> opened; // SQLUpdate
@@ -131,6 +132,9 @@ struct World
         };
         host.ShowErrorMsg = [this](const QString &msg, const QString &cls) {
             errors << "Error : " + msg + " (" + cls + ")";
+        };
+        host.logError = [this](const QString &msg, const QString &cls) {
+            logged << msg + " (" + cls + ")";
         };
         host.SQLUpdate = [this](const QString &sql, const QString &profile) {
             opened.append({sql, profile});
@@ -313,8 +317,14 @@ private slots:
         w.center->OpenConnection("Bad");
         QCOMPARE(w.childTexts(w.profileNode("Bad")), QStringList({"Tables (2)", "Views (Error)"}));
         QCOMPARE(w.center->Error, 1);
-        QVERIFY(w.status.last().endsWith(" Errors : 1"));
-        // The failure is shown in the tree only.
+        // What failed: the database's message as the category's tip, in the status line and
+        // in the error log; no message box.
+        QTreeWidgetItem *views = w.profileNode("Bad")->child(1);
+        QVERIFY2(views->toolTip(0).contains("no such table: no_such_table"),
+                 qPrintable(views->toolTip(0)));
+        QVERIFY2(w.status.last().contains(" Errors : 1 - Views: no such table: no_such_table"),
+                 qPrintable(w.status.last()));
+        QCOMPARE(w.logged, QStringList{"Views: " + views->toolTip(0) + " (EDatabaseError)"});
         QVERIFY(w.errors.isEmpty());
         QVERIFY(w.env.interaction.prompts().empty());
     }

@@ -1,0 +1,187 @@
+// Firebird's embedded engine: a database file made by isql-fb opens through the Firebird
+// provider without a server; exact numbers read back digit for digit in the result grid, the
+// command-line tool and the table window, and the shipped schema file lists its objects.
+#include "TestEnv.h"
+#include "connections/Database.h"
+#include "connections/DbQuery.h"
+#include "connections/ProfileStore.h"
+#include "connections/RowSet.h"
+#include "sql/BlobForm.h"
+#include "sql/ResultLoader.h"
+#include "sql/ResultModel.h"
+#include "tables/TblForm.h"
+#include "tree/ObjectTree.h"
+#include "tree/TreeSchema.h"
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+// Makes a database file with isql-fb; the reason when it cannot.
+QString makeDatabase(const QString &file, const QString &script)
+{
+    const QString isql = QStandardPaths::findExecutable(QStringLiteral("isql-fb"));
+    if (isql.isEmpty())
+        return QStringLiteral("Firebird's isql-fb is not installed (scripts/setup installs "
+                              "firebird3.0-utils and firebird3.0-server-core)");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QIBASE")))
+        return QStringLiteral("Qt's Firebird driver (libqt6sql6-ibase) is not installed");
+    QProcess p;
+    p.start(isql, {QStringLiteral("-q")});
+    if (!p.waitForStarted())
+        return QStringLiteral("isql-fb does not start");
+    p.write(QStringLiteral("create database '%1' user 'SYSDBA';\n%2\ncommit;\n")
+                .arg(file, script)
+                .toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    if (p.exitCode() != 0 || !QFileInfo::exists(file))
+        return QStringLiteral("isql-fb could not make a database with the embedded engine: ")
+               + QString::fromLocal8Bit(p.readAllStandardError());
+    return QString();
+}
+
+QString dataDir()
+{
+    return QDir::cleanPath(qEnvironmentVariable("DBE_SOURCE_DIR") + QStringLiteral("/data"));
+}
+} // namespace
+
+class TstFirebird : public QObject
+{
+    Q_OBJECT
+    TestEnv m_env;
+    QString m_connection;
+
+private slots:
+    void initTestCase()
+    {
+        const QString file = m_env.path(QStringLiteral("shop.fdb"));
+        const QString why = makeDatabase(
+            file,
+            QStringLiteral(
+                "create table prices (id integer not null primary key, amount numeric(18,4), "
+                "big numeric(18,4), rate double precision, name varchar(20));\n"
+                "insert into prices values (1, 12.3456, 98765432109.8765, 0.1, 'one');\n"
+                "insert into prices values (2, -0.0001, -5, null, null);\n"
+                "create view cheap as select id, amount from prices where amount < 1;\n"
+                "create sequence order_numbers;"));
+        if (!why.isEmpty())
+            QSKIP(qPrintable(why));
+        m_connection = QStringLiteral("Provider=Firebird;Data Source=%1;User ID=SYSDBA").arg(file);
+    }
+
+    // numeric(18,4) as the database holds it, in the grid and in the command-line tool.
+    void exactNumbers()
+    {
+        DbConnection db(m_connection);
+        db.open();
+        ResultModel model;
+        model.setStore(
+            LoadResult(db, QStringLiteral("select amount, big, rate from prices order by id")));
+        QCOMPARE(model.rowCount(), 2);
+        QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("12.3456"));
+        QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("98765432109.8765"));
+        QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("0.1"));
+        QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("-0.0001"));
+        QCOMPARE(model.index(1, 1).data().toString(), QStringLiteral("-5.0000"));
+        db.close();
+
+        QProcess cli;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("HOME"), m_env.path(QStringLiteral("home")));
+        cli.setProcessEnvironment(e);
+        cli.start(QStringLiteral(DBE_CLI),
+                  {"--store",
+                   m_env.path("cli/store.db"),
+                   "--data-dir",
+                   m_env.path("cli/data"),
+                   "exec",
+                   "--connection",
+                   m_connection,
+                   "-"});
+        QVERIFY(cli.waitForStarted());
+        cli.write("select amount from prices order by id");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(120000));
+        const QString out = QString::fromUtf8(cli.readAllStandardOutput());
+        QVERIFY2(cli.exitCode() == 0, qPrintable(cli.readAllStandardError()));
+        QVERIFY2(out.contains(QStringLiteral("\n12.3456\n")), qPrintable(out));
+        QVERIFY2(out.contains(QStringLiteral("\n-0.0001\n")), qPrintable(out));
+    }
+
+    // The shipped schema file lists the tables, views and sequences.
+    void tree_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("node");
+        QTest::newRow("tables") << "Tables"
+                                << "PRICES";
+        QTest::newRow("views") << "Views"
+                               << "CHEAP";
+        QTest::newRow("sequences") << "Sequences"
+                                   << "ORDER_NUMBERS";
+    }
+    void tree()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, node);
+        const std::optional<TreeSchema> schema
+            = TreeSchema::load(dataDir() + QStringLiteral("/Firebird.scm"));
+        QVERIFY(schema);
+        DbConnection db(m_connection);
+        db.open();
+        DbQuery query(db);
+        const int at = SchemaCategories::indexOf(category);
+        const CategoryFill fill = fillCategory(db,
+                                               query,
+                                               category,
+                                               false,
+                                               false,
+                                               schema->queries[size_t(at)],
+                                               schema->rows[size_t(at)]);
+        QVERIFY2(!fill.failed, qPrintable(fill.error));
+        QCOMPARE(fill.nodes, QStringList{node});
+    }
+
+    // The table window shows and changes the exact numbers.
+    void tableWindow()
+    {
+        ProfileStore profiles{*m_env.store, *m_env.secrets, *m_env.cfg};
+        ConnectionProfile p;
+        p.name = QStringLiteral("fb");
+        p.custom = true;
+        p.connectionString = m_connection;
+        profiles.saveProfile(p);
+        TBlobFrm viewer{m_env.interaction, m_env.platform};
+        TTblForm::Hooks hooks;
+        hooks.blobViewer = &viewer;
+        TTblForm form(profiles, *m_env.cfg, m_env.interaction, m_env.platform, hooks);
+        QVERIFY(form.selectProfile(QStringLiteral("fb")));
+        form.UpdateConnection();
+        form.show();
+        QVERIFY(form.OpenTable(QStringLiteral("PRICES")));
+        const QAbstractItemModel *grid = form.DGrid()->model();
+        QCOMPARE(grid->rowCount(), 2);
+        int one = grid->index(0, 0).data().toString() == QLatin1String("1") ? 0 : 1;
+        QCOMPARE(grid->index(one, 1).data().toString(), QStringLiteral("12.3456"));
+        QCOMPARE(grid->index(one, 1).data(Qt::EditRole).toString(), QStringLiteral("12.3456"));
+        DbRowSet &rows = form.ADOTable();
+        QVERIFY(rows.setCurrentRow(one));
+        rows.setValue(QStringLiteral("AMOUNT"), QStringLiteral("7.0005"));
+        rows.post();
+        form.ADOTable().close();
+
+        DbConnection db(m_connection);
+        db.open();
+        const ResultStore back
+            = LoadResult(db, QStringLiteral("select amount from prices where id = 1"));
+        QCOMPARE(back.text(0, 0), QStringLiteral("7.0005"));
+    }
+};
+
+QTEST_MAIN(TstFirebird)
+#include "tst_firebird.moc"
