@@ -29,6 +29,7 @@
 #include "connections/ConnectionString.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
+#include "export/ReadOnlyQuery.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
 #include "export/ExportFormats.h"
@@ -750,6 +751,7 @@ int exportCommand(Arguments &args, const Paths &paths)
             return ExitFailed;
         }
         try {
+            const ReadOnlyQuery readOnly(connection, query);
             ResultCursor cursor(connection, query);
             Export::CursorRows rows(cursor);
             Export::writeTo(out, rows, options);
