@@ -30,6 +30,7 @@
 #include "connections/Database.h"
 #include "connections/NewDatabase.h"
 #include "connections/ProfileStore.h"
+#include "export/ReadOnlyQuery.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
 #include "export/ExportFormats.h"
@@ -799,6 +800,7 @@ int exportCommand(Arguments &args, const Paths &paths)
             return ExitFailed;
         }
         try {
+            const ReadOnlyQuery readOnly(connection, query);
             ResultCursor cursor(connection, query);
             Export::CursorRows rows(cursor);
             Export::writeTo(out, rows, options);

@@ -2,6 +2,7 @@
 #include "connections/FieldKinds.h"
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
+#include "export/ReadOnlyQuery.h"
 #include "sql/BinaryText.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
@@ -747,6 +748,7 @@ Result exportQuery(DbConnection &connection,
                    const Options &options,
                    const ExportControl &control)
 {
+    const ReadOnlyQuery readOnly(connection, sql);
     ResultCursor cursor(connection, sql);
     CursorRows rows(cursor);
     return exportRows(rows, options, control);

@@ -1,5 +1,6 @@
 #include "export/WzdExt.h"
 #include "connections/Database.h"
+#include "export/ReadOnlyQuery.h"
 #include "export/WizardChrome.h"
 #include "sql/ExecWorker.h"
 #include "sql/ResultLoader.h"
@@ -426,6 +427,7 @@ void TWzdExt::runQuery()
             // Only the rows of the preview (and one to tell whether there are more): the export
             // runs the query again and writes the rows as they are read.
             openForStop(connection);
+            const ReadOnlyQuery readOnly(connection, sql);
             ResultCursor cursor(connection, sql);
             *rows = cursor.header();
             cursor.fetch(*rows, PreviewRows + 1);

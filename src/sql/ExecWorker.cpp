@@ -1,5 +1,6 @@
 #include "sql/ExecWorker.h"
 #include "connections/DbQuery.h"
+#include "sql/DriverHandle.h"
 #include "support/Errors.h"
 
 #include <QMutexLocker>
@@ -13,25 +14,6 @@ class ExecWorker::Runner : public QObject
 public:
     using QObject::QObject;
 };
-
-namespace {
-// The driver's own handle when its type is one of `typeNames` (the driver names the type as
-// its headers spell it).
-template<typename T>
-T *driverHandle(const DbConnection &connection, std::initializer_list<const char *> typeNames)
-{
-    if (!connection.isOpen())
-        return nullptr;
-    const QVariant handle = connection.database().driver()->handle();
-    if (!handle.isValid())
-        return nullptr;
-    for (const char *name : typeNames) {
-        if (qstrcmp(handle.typeName(), name) == 0)
-            return *static_cast<T *const *>(handle.data());
-    }
-    return nullptr;
-}
-} // namespace
 
 ExecWorker::ExecWorker(QObject *parent)
     : QObject(parent)

@@ -102,8 +102,12 @@ DbParameter &addFile(DbParameters &list, bool blob, const QString &path)
                             .arg(path)
                             .arg(info.size())
                             .arg(kMaxFileSize));
-    const QString name = (blob ? QStringLiteral("BLOB") : QStringLiteral("CLOB"))
-                         + QString::number(list.count() + 1);
+    // The next number after the list's length that no parameter of the list holds yet.
+    const QString prefix = blob ? QStringLiteral("BLOB") : QStringLiteral("CLOB");
+    int number = list.count() + 1;
+    while (list.find(prefix + QString::number(number)))
+        ++number;
+    const QString name = prefix + QString::number(number);
     return list.addFromFile(name, path, blob ? FieldKind::Blob : FieldKind::Memo);
 }
 
@@ -133,6 +137,9 @@ std::vector<Placeholder> placeholders(QStringView sql, SqlDialect dialect)
         const QStringView mark = s.text();
         const qsizetype at = s.start();
         if (mark == QLatin1String("?")) {
+            // PostgreSQL has no "?" placeholders: ?, ?| and ?& are its operators.
+            if (dialect.psql())
+                continue;
             out.push_back({QString::number(++positional), true, at, s.end()});
             continue;
         }
@@ -188,6 +195,17 @@ bool runBound(DbConnection &connection,
     // Every placeholder becomes "?", bound in order: the driver never sees a name it could
     // misread inside a literal or a comment.
     const std::vector<Placeholder> found = placeholders(sql, dialect);
+    if (dialect.psql() && !found.empty()) {
+        // The data-access layer reads every "?" as a placeholder: an operator would be bound.
+        SqlScanner s(sql, {}, dialect);
+        for (auto t = s.next(); t != SqlScanner::Token::End; t = s.next()) {
+            if (t == SqlScanner::Token::Other && s.text() == QLatin1String("?"))
+                throw AppError(QStringLiteral(
+                    "A statement holding the ?, ?| or ?& operator cannot take :name parameters "
+                    "on PostgreSQL; write jsonb_exists, jsonb_exists_any or jsonb_exists_all "
+                    "instead"));
+        }
+    }
     QString text;
     QVariantList values;
     qsizetype from = 0;

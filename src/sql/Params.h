@@ -32,8 +32,9 @@ DbParameter &add(DbParameters &list,
                  const QLocale &locale = QLocale::system());
 // Files larger than this are refused as parameter values.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
-// Adds the content of a file as "CLOB" or "BLOB" + (count + 1): text or bytes, size the file's
-// bytes. FileError when the file cannot be read or is larger than kMaxFileSize.
+// Adds the content of a file as "CLOB" or "BLOB" + a number: count + 1, or the next one no
+// parameter of the list holds; text or bytes, size the file's bytes. FileError when the file cannot
+// be read or is larger than kMaxFileSize.
 DbParameter &addFile(DbParameters &list, bool blob, const QString &path);
 // Sets the value from `text` converted by `type` (the parameter takes that type).
 void edit(DbParameter &p,
@@ -44,7 +45,8 @@ void edit(DbParameter &p,
 QString insertStatement(const QString &table, const DbParameters &list);
 
 // A placeholder of a statement: ":name" or "?" outside literals, quoted names and comments
-// ("::" casts and ":=" are none).
+// ("::" casts and ":=" are none). On PostgreSQL "?" is no placeholder: ?, ?| and ?& are
+// operators there.
 struct Placeholder
 {
     QString name; // without the colon; the position from 1 ("1", "2", ...) for "?"

@@ -2,6 +2,7 @@
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
 #include "sql/Params.h"
+#include "sql/PgCopy.h"
 #include "sql/ResultLoader.h"
 #include "sql/TransactionControl.h"
 #include "support/Errors.h"
@@ -29,14 +30,6 @@ SqlRunner::SqlRunner(DbConnection &connection, Hooks hooks, std::function<QDateT
     , m_hooks(std::move(hooks))
     , m_clock(std::move(clock))
 {}
-
-SqlDialect SqlRunner::dialectOf(const DbConnection &connection)
-{
-    const QString driver = connection.driverName();
-    SqlDialect d;
-    d.backslashEscapes = driver == QLatin1String("QMYSQL") || driver == QLatin1String("QMARIADB");
-    return d;
-}
 
 QString SqlRunner::effectiveDelimiter(const Options &options)
 {
@@ -205,7 +198,10 @@ void SqlRunner::run(const Plan &plan, const std::atomic<bool> *stop)
                 earlierLost = false;
             const std::optional<bool> inTransaction
                 = m_hooks.transactionOpen ? m_hooks.transactionOpen() : std::nullopt;
-            o = RunSQL(s.text, plan.options, plan.parameters.get());
+            o = RunSQL(s.text,
+                       plan.options,
+                       plan.parameters.get(),
+                       s.hasCopyData ? &s.copyData : nullptr);
             if (!o.error.isEmpty() && m_hooks.sessionLost && m_hooks.sessionLost()) {
                 const bool transaction = inTransaction.value_or(true);
                 lost = lostMessage(transaction);
@@ -230,30 +226,48 @@ qint64 SqlRunner::ExecQuery(const QString &sql)
     return query.execute();
 }
 
-SqlRunner::Outcome
-SqlRunner::RunSQL(const QString &cmd, const Options &options, const DbParameters *parameters)
+void SqlRunner::runShowing(Outcome &outcome,
+                           const std::function<bool(ResultStore &, qint64 &)> &statement)
+{
+    ResultStore rows;
+    qint64 affected = -1;
+    if (statement(rows, affected)) {
+        outcome.rows = rows.rowCount();
+        outcome.rowsReturned = true;
+        if (m_hooks.showRows)
+            m_hooks.showRows(outcome.sql, std::move(rows));
+    } else {
+        outcome.rows = affected;
+    }
+}
+
+SqlRunner::Outcome SqlRunner::RunSQL(const QString &cmd,
+                                     const Options &options,
+                                     const DbParameters *parameters,
+                                     const QString *copyData)
 {
     Outcome outcome;
     outcome.sql = cmd;
-    const SqlShape shape = shapeOf(cmd, dialectOf(m_connection));
+    const SqlDialect dialect = dialectOf(m_connection);
+    const SqlShape shape = shapeOf(cmd, dialect);
     GetStatementKind(cmd, shape, outcome.kind);
     const QDateTime start = m_clock();
     QElapsedTimer timer;
     timer.start();
     try {
-        if (parameters && QueryParams::takesParameters(cmd, dialectOf(m_connection))) {
+        if (shape.first == QLatin1String("COPY")
+            && (m_connection.driverName() == QLatin1String("QPSQL")
+                || PgCopy::reachesClient(shape))) {
+            // COPY never goes through the data-access layer, which cannot serve its protocol.
+            runShowing(outcome, [&](ResultStore &rows, qint64 &affected) {
+                return PgCopy::run(m_connection, cmd, copyData, rows, affected);
+            });
+        } else if (parameters && QueryParams::takesParameters(cmd, dialect)) {
             // Values are bound, never written into the statement.
-            ResultStore rows;
-            qint64 affected = -1;
-            if (QueryParams::runBound(
-                    m_connection, cmd, *parameters, rows, affected, dialectOf(m_connection))) {
-                outcome.rows = rows.rowCount();
-                outcome.rowsReturned = true;
-                if (m_hooks.showRows)
-                    m_hooks.showRows(cmd, std::move(rows));
-            } else {
-                outcome.rows = affected;
-            }
+            runShowing(outcome, [&](ResultStore &rows, qint64 &affected) {
+                return QueryParams::runBound(
+                    m_connection, cmd, *parameters, rows, affected, dialect);
+            });
         } else if (IsSelectStatement(shape)) {
             if (!m_hooks.openResult)
                 throw AppError(QStringLiteral("No result window can be opened here"));
@@ -270,14 +284,10 @@ SqlRunner::RunSQL(const QString &cmd, const Options &options, const DbParameters
         } else {
             // Any other statement (BEGIN, SET, PRAGMA with a value, CALL, ...) runs as a
             // command; rows it returns are shown.
-            ResultStore rows;
-            qint64 affected = -1;
-            if (RunStatement(m_connection, cmd, rows, affected)) {
-                outcome.rows = rows.rowCount();
-                outcome.rowsReturned = true;
-                if (m_hooks.showRows)
-                    m_hooks.showRows(cmd, std::move(rows));
-            }
+            runShowing(outcome, [&](ResultStore &rows, qint64 &) {
+                qint64 notCounted = -1; // a command's count is not reported
+                return RunStatement(m_connection, cmd, rows, notCounted);
+            });
         }
     } catch (const AppError &e) {
         outcome.error = e.message();

@@ -122,8 +122,12 @@ public:
     void ExecEach(const QString &wholeText, const Options &options);
     // Runs one statement by the first branch that applies and records it.
     // With `parameters`, a statement holding placeholders runs with their values bound.
-    Outcome
-    RunSQL(const QString &cmd, const Options &options, const DbParameters *parameters = nullptr);
+    // COPY on PostgreSQL runs through the copy protocol (PgCopy), with `copyData` as the lines
+    // of COPY ... FROM STDIN.
+    Outcome RunSQL(const QString &cmd,
+                   const Options &options,
+                   const DbParameters *parameters = nullptr,
+                   const QString *copyData = nullptr);
     // Executes a data-changing statement and answers the affected rows.
     qint64 ExecQuery(const QString &sql);
 
@@ -150,6 +154,10 @@ private:
     // The question before a lone dangerous statement (when the options ask for it).
     bool confirmDangerous(const SqlShape &shape, const Options &options);
     bool ask(const QString &text, bool defaultNo);
+    // Runs a statement that answers whether it returned rows (into `rows`) or else the rows it
+    // changed (into `affected`), and shows the rows.
+    void runShowing(Outcome &outcome,
+                    const std::function<bool(ResultStore &rows, qint64 &affected)> &statement);
     void refuse(const QString &errorText);
     // A statement that is not sent, recorded as failed with `error`.
     Outcome unsent(const QString &cmd, const QString &error);

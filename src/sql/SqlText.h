@@ -33,7 +33,8 @@ QString RemoveEmptyLines(const QString &text);
 // True when the text holds more than one statement (splitStatements with `delimiter`). False
 // for an empty delimiter.
 bool IsScript(const QString &text, const QString &delimiter);
-// The statements of a script as they are sent (splitStatements): comments removed, trimmed;
-// the text after the last delimiter is the last statement when it holds anything but blanks
-// and comments.
+// The statements of a script as they are sent (splitStatements): as written, comments inside
+// and after them included, without blanks and comments before their first word; the text
+// after the last delimiter is the last statement when it holds anything but blanks and
+// comments.
 QStringList SplitScript(const QString &text, const QString &delimiter);

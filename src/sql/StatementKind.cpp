@@ -71,23 +71,140 @@ bool IsExecStatement(const SqlShape &shape)
     return shape.first == QLatin1String("EXEC") || shape.first == QLatin1String("EXECUTE");
 }
 
+namespace {
+
+const QLatin1String kDataChanges[] = {
+    QLatin1String("DELETE"),
+    QLatin1String("UPDATE"),
+    QLatin1String("INSERT"),
+    QLatin1String("MERGE"),
+    QLatin1String("TRUNCATE"),
+    QLatin1String("DROP"),
+    QLatin1String("ALTER"),
+};
+
+// Words after which a data-change word is a clause of the statement around it, not a statement
+// of its own: FOR [NO KEY] UPDATE, ON DUPLICATE KEY UPDATE, ON CONFLICT DO UPDATE, MERGE's
+// THEN UPDATE/DELETE, ON DELETE of a reference, trigger events.
+const QLatin1String kClauseLeads[] = {
+    QLatin1String("FOR"),
+    QLatin1String("KEY"),
+    QLatin1String("DO"),
+    QLatin1String("THEN"),
+    QLatin1String("ON"),
+    QLatin1String("OF"),
+    QLatin1String("OR"),
+    QLatin1String("BEFORE"),
+    QLatin1String("AFTER"),
+};
+
+// The index of the statement's own verb among its words: the first word, or for WITH the verb
+// after the common table expressions; -1 when there is none.
+int verbIndex(const SqlShape &shape)
+{
+    if (shape.words.empty())
+        return -1;
+    if (shape.first != QLatin1String("WITH"))
+        return 0;
+    for (size_t i = 1; i < shape.words.size(); ++i) {
+        if (shape.words[i].depth == 0 && shape.words[i].word == shape.verb)
+            return int(i);
+    }
+    return -1;
+}
+
+// Whether words[i] starts a data change of its own inside the statement.
+bool changeAt(const SqlShape &shape, size_t i, int verb)
+{
+    if (int(i) == verb || !isOneOf(shape.words[i].word, kDataChanges))
+        return false;
+    return i == 0 || !isOneOf(shape.words[i - 1].word, kClauseLeads);
+}
+
+// Whether the DELETE or UPDATE at words[i] has a WHERE of its own: after it, in its own
+// parentheses.
+bool hasOwnWhere(const SqlShape &shape, size_t i)
+{
+    for (size_t j = i + 1; j < shape.words.size(); ++j) {
+        if (shape.words[j].group == shape.words[i].group
+            && shape.words[j].word == QLatin1String("WHERE"))
+            return true;
+    }
+    return false;
+}
+
+// Statements whose words never run now: definitions and permissions.
+bool definesOnly(const SqlShape &shape)
+{
+    static const QLatin1String words[] = {
+        QLatin1String("CREATE"),
+        QLatin1String("GRANT"),
+        QLatin1String("REVOKE"),
+        QLatin1String("COMMENT"),
+        QLatin1String("DECLARE"),
+    };
+    return isOneOf(shape.first, words);
+}
+
+} // namespace
+
+QString HiddenDataChange(const SqlShape &shape)
+{
+    const bool query = IsSelectStatement(shape) || shape.first == QLatin1String("ANALYZE");
+    if (!query || definesOnly(shape))
+        return QString();
+    // EXPLAIN runs the statement it explains only with ANALYZE.
+    if (shape.first == QLatin1String("EXPLAIN") && !shape.hasWord(QLatin1String("ANALYZE")))
+        return QString();
+    const int verb = verbIndex(shape);
+    for (size_t i = 1; i < shape.words.size(); ++i) {
+        if (changeAt(shape, i, verb))
+            return shape.words[i].word;
+    }
+    return QString();
+}
+
 bool IsDangerousSQL(const SqlShape &shape)
 {
     if (shape.verb == QLatin1String("DELETE") || shape.verb == QLatin1String("UPDATE")) {
         // The WHERE of the statement itself: after its verb and outside parentheses.
         bool afterVerb = false;
+        bool own = false;
         for (const SqlWord &w : shape.words) {
             if (w.depth != 0)
                 continue;
             if (w.word == shape.verb)
                 afterVerb = true;
-            else if (afterVerb && w.word == QLatin1String("WHERE"))
-                return false;
+            else if (afterVerb && w.word == QLatin1String("WHERE")) {
+                own = true;
+                break;
+            }
         }
+        if (!own)
+            return true;
+    }
+    if (shape.first == QLatin1String("DROP") || shape.first == QLatin1String("ALTER")
+        || shape.first == QLatin1String("TRUNCATE"))
+        return true;
+    // A query changes data only through what it hides.
+    if (IsSelectStatement(shape) || shape.first == QLatin1String("ANALYZE"))
+        return !HiddenDataChange(shape).isEmpty();
+    if (definesOnly(shape))
+        return false;
+    // A change inside another statement (a WITH clause, a subquery): DELETE and UPDATE without
+    // a WHERE of their own, and every TRUNCATE, DROP and ALTER.
+    const int verb = verbIndex(shape);
+    for (size_t i = 1; i < shape.words.size(); ++i) {
+        if (!changeAt(shape, i, verb))
+            continue;
+        const QString &w = shape.words[i].word;
+        if (w == QLatin1String("INSERT") || w == QLatin1String("MERGE"))
+            continue;
+        if ((w == QLatin1String("DELETE") || w == QLatin1String("UPDATE")) && hasOwnWhere(shape, i))
+            continue;
         return true;
     }
-    return shape.first == QLatin1String("DROP") || shape.first == QLatin1String("ALTER")
-           || shape.first == QLatin1String("TRUNCATE");
+    return false;
 }
 
 bool IsSelectStatement(const QString &text)

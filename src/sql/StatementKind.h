@@ -44,8 +44,15 @@ bool IsDeleteStatement(const SqlShape &shape);
 bool IsDDLStatement(const SqlShape &shape);
 // First word EXEC or EXECUTE.
 bool IsExecStatement(const SqlShape &shape);
-// DELETE or UPDATE without a WHERE outside parentheses; DROP, ALTER and TRUNCATE.
+// DELETE or UPDATE without a WHERE outside parentheses; DROP, ALTER and TRUNCATE; a query that
+// changes data all the same (HiddenDataChange); inside any other statement (a WITH clause, a
+// subquery) a DELETE or UPDATE without a WHERE of its own, a TRUNCATE, DROP or ALTER.
 bool IsDangerousSQL(const SqlShape &shape);
+// For a query (IsSelectStatement, or MariaDB's ANALYZE statement) that changes data all the
+// same: the first DELETE, UPDATE, INSERT, MERGE, TRUNCATE, DROP or ALTER inside it that is a
+// statement of its own (not FOR UPDATE, ON DUPLICATE KEY UPDATE, ...); EXPLAIN counts only with
+// ANALYZE, which runs the statement. Empty for every other statement.
+QString HiddenDataChange(const SqlShape &shape);
 
 bool IsSelectStatement(const QString &text);
 bool IsInsertStatement(const QString &text);

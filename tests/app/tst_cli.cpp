@@ -292,7 +292,7 @@ void TstCli::multiLineStatementKeepsItsEntryOnOneLine()
     QCOMPARE(r.code, 0);
     static const QRegularExpression whole(
         QStringLiteral("^[^\t\n]+\t[^\t\n]+\t[^\t\n]*\tselect id\\\\nfrom t\\\\r\\\\nwhere id = "
-                       "2\tSELECT\t1 rows\nid\n2\n$"));
+                       "2 -- the second\tSELECT\t1 rows\nid\n2\n$"));
     QVERIFY2(whole.match(r.out).hasMatch(), qPrintable(r.out));
 }
 

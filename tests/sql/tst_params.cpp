@@ -84,6 +84,16 @@ private slots:
         big.close();
         QVERIFY_THROWS_EXCEPTION(FileError, addFile(list, true, dir.filePath("big")));
         QCOMPARE(list.count(), 3);
+
+        // After a deletion the count points at a name still in the list: it is kept.
+        DbParameters kept;
+        addFile(kept, true, dir.filePath("a.bin")); // BLOB1
+        add(kept, "x", TypeChoice::Number, "1");    // x
+        QCOMPARE(addFile(kept, true, dir.filePath("a.bin")).name, QString("BLOB3"));
+        kept.remove("BLOB1"); // x, BLOB3
+        QCOMPARE(addFile(kept, true, dir.filePath("a.bin")).name, QString("BLOB4"));
+        QCOMPARE(kept.count(), 3);
+        QVERIFY(kept.find("BLOB3"));
     }
 
     void placeholders_data()

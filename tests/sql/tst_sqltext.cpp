@@ -666,7 +666,10 @@ private slots:
             << "select \"a;b\", `c;d`, [e;f] from t; x"
             << ";" << QStringList{"select \"a;b\", `c;d`, [e;f] from t", "x"};
         QTest::newRow("inside comments") << "select 1 /* ; */ -- ;\n; select 2"
-                                         << ";" << QStringList{"select 1", "select 2"};
+                                         << ";" << QStringList{"select 1 /* ; */ -- ;", "select 2"};
+        QTest::newRow("comments before the first word are not sent")
+            << "-- a\n/* b */\n\nselect 1; /* c */ select 2"
+            << ";" << QStringList{"select 1", "select 2"};
         QTest::newRow("only comments after") << "select 1; -- done\n/* end */"
                                              << ";" << QStringList{"select 1"};
         QTest::newRow("dollar body") << "create function f() returns int as $$ begin return 1; "
@@ -847,7 +850,7 @@ private slots:
         const QString script = statement.repeated(count);
         const QStringList statements = SplitScript(script, ";");
         QCOMPARE(statements.size(), count);
-        QCOMPARE(statements.last(), QStringLiteral("insert into t values (1)"));
+        QCOMPARE(statements.last(), QStringLiteral("insert into t values (1) /* c */ -- x"));
         QVERIFY(IsScript(script + CRLF, ";"));
         QCOMPARE(GetStatementKind(script), QStringLiteral("INSERT"));
 
