@@ -121,7 +121,10 @@ const char *const kHelp
       "Output, one line each, fields separated by TAB: per statement its history entry (start,\n"
       "end, duration, statement, kind, result), and after a statement that returned rows a line\n"
       "of column names and one line per row. In every field TAB, CR, LF and backslash are written\n"
-      "as \\t \\r \\n \\\\; NULL is \\N; a binary value is \\x followed by its bytes in hex.\n"
+      "as \\t \\r \\n \\\\, every other control character as \\xNN (its bytes in hex);\n"
+      "NULL is \\N; a binary value is \\x followed by its bytes in hex. A script that is not\n"
+      "valid UTF-8 (nor UTF-16 with its byte-order mark) is refused with the offset of the first\n"
+      "invalid byte; --replace-invalid runs it with such bytes replaced.\n"
       "\n"
       "export runs the one query of FILE, standard input or --query and writes its rows to\n"
       "--output (standard output without it, except for xlsx and blob) in the --format text\n"
@@ -230,11 +233,12 @@ struct World
 
 std::unique_ptr<World> openWorld(const Paths &paths)
 {
-    QDir().mkpath(QFileInfo(paths.storeFile).absolutePath());
     auto world = std::make_unique<World>(paths);
     if (!world->store.openError().isEmpty())
         throw setupError(QStringLiteral("Cannot open the store \"%1\": %2")
                              .arg(paths.storeFile, world->store.openError()));
+    if (!world->store.notice().isEmpty())
+        message(world->store.notice());
     return world;
 }
 
@@ -248,6 +252,10 @@ int profilesCommand(Arguments &args, const Paths &paths)
     if (what == QLatin1String("list")) {
         if (!args.atEnd())
             throw UsageError{QStringLiteral("unexpected argument \"%1\"").arg(args.peek())};
+        // Listing reads: a store that is not there is reported, not made.
+        if (!QFileInfo::exists(paths.storeFile))
+            throw setupError(
+                QStringLiteral("The store \"%1\" does not exist").arg(paths.storeFile));
         const auto world = openWorld(paths);
         QTextStream out(stdout);
         out.setEncoding(QStringConverter::Utf8);
@@ -301,6 +309,7 @@ struct ExecRequest
     bool askPassword = false;
     bool transaction = false;
     bool create = false;
+    bool replaceInvalid = false; // --replace-invalid: run a script whose invalid UTF-8 is replaced
 };
 
 // --- export options ---------------------------------------------------------------------------
@@ -341,8 +350,12 @@ bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r)
     }
     if (a == QLatin1String("--output")) {
         r.output = args.value(a);
+        if (r.output.isEmpty())
+            throw UsageError{QStringLiteral("--output needs a file name")};
     } else if (a == QLatin1String("--separator")) {
         r.options.separator = args.value(a);
+        if (r.options.separator.isEmpty())
+            throw UsageError{QStringLiteral("--separator needs a character")};
     } else if (a == QLatin1String("--end-symbol")) {
         r.options.lastSymbol = args.value(a);
         r.options.endSymbol = true;
@@ -402,6 +415,8 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr)
             r.transaction = true;
         } else if (!exporting && a == QLatin1String("--create")) {
             r.create = true;
+        } else if (a == QLatin1String("--replace-invalid")) {
+            r.replaceInvalid = true;
         } else if (a.startsWith(QLatin1String("--"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         } else if (hasInput) {
@@ -460,6 +475,9 @@ std::optional<QString> promptPassword()
 std::optional<QString> givenPassword(const ExecRequest &request)
 {
     if (!request.passwordFile.isEmpty()) {
+        if (!QFileInfo::exists(request.passwordFile))
+            throw setupError(QStringLiteral("The password file \"%1\" does not exist")
+                                 .arg(request.passwordFile));
         QFile file(request.passwordFile);
         if (!file.open(QIODevice::ReadOnly))
             throw setupError(QStringLiteral("Cannot open the password file \"%1\". %2")
@@ -480,8 +498,46 @@ std::optional<QString> givenPassword(const ExecRequest &request)
     return std::nullopt;
 }
 
+// The offset of the first byte of `data` that is no part of valid UTF-8; -1 when all is valid.
+qsizetype invalidUtf8At(const QByteArray &data)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        int follow = 0;
+        unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+        if (c < 0x80)
+            follow = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF; // nothing above U+10FFFF
+        } else
+            return i;
+        for (int k = 1; k <= follow; ++k) {
+            if (i + k >= n)
+                return i;
+            const unsigned char b = p[i + k];
+            if (k == 1 ? (b < low || b > high) : (b < 0x80 || b > 0xBF))
+                return i;
+        }
+        i += follow + 1;
+    }
+    return -1;
+}
+
 // The SQL text of a file or of standard input: UTF-8, or UTF-16 with its byte-order mark.
-QString readText(const QString &input)
+// Bytes that are no UTF-8 stop it before anything runs, unless `replaceInvalid` lets them
+// become replacement characters.
+QString readText(const QString &input, bool replaceInvalid = false)
 {
     QFile file;
     bool opened;
@@ -496,6 +552,17 @@ QString readText(const QString &input)
             QStringLiteral("Cannot open file \"%1\". %2").arg(input, file.errorString()));
     const QByteArray data = file.readAll();
     const auto encoding = QStringConverter::encodingForData(data);
+    if (encoding.value_or(QStringConverter::Utf8) == QStringConverter::Utf8 && !replaceInvalid) {
+        if (const qsizetype at = invalidUtf8At(data); at >= 0)
+            throw setupError(
+                QStringLiteral("\"%1\" is not valid UTF-8: the byte 0x%2 at offset "
+                               "%3 is no part of a character (--replace-invalid "
+                               "runs it with such bytes replaced)")
+                    .arg(
+                        input,
+                        QString::number(uchar(data.at(at)), 16).rightJustified(2, QLatin1Char('0')),
+                        QString::number(at)));
+    }
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     return decoder.decode(data);
 }
@@ -584,20 +651,42 @@ private:
         const QByteArray utf8 = text.toUtf8();
         appendEscaped(utf8.constData(), size_t(utf8.size()));
     }
-    // TAB, CR, LF and backslash as \t \r \n \\, so that every value stays one field of one line.
+    // TAB, CR, LF and backslash as \t \r \n \\, so that every value stays one field of one line;
+    // every other control character (C0, DEL, and the C1 characters U+0080..U+009F, which are
+    // two bytes in UTF-8) as \xNN per byte, so that no value can drive the terminal.
     void appendEscaped(const char *p, size_t n)
     {
+        static const char hex[] = "0123456789abcdef";
+        const auto control = [](const char *at, const char *end) -> int {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c < 0x20 || c == 0x7F || c == '\\')
+                return 1;
+            if (c == 0xC2 && at + 1 < end && static_cast<unsigned char>(at[1]) >= 0x80
+                && static_cast<unsigned char>(at[1]) <= 0x9F)
+                return 2;
+            return 0;
+        };
         const char *const end = p + n;
         while (p < end) {
             const char *q = p;
-            while (q < end && *q != '\t' && *q != '\r' && *q != '\n' && *q != '\\')
+            int length = 0;
+            while (q < end && (length = control(q, end)) == 0)
                 ++q;
             m_buffer.append(p, size_t(q - p));
             if (q == end)
                 break;
-            m_buffer += '\\';
-            m_buffer += *q == '\t' ? 't' : *q == '\r' ? 'r' : *q == '\n' ? 'n' : '\\';
-            p = q + 1;
+            if (length == 1 && (*q == '\t' || *q == '\r' || *q == '\n' || *q == '\\')) {
+                m_buffer += '\\';
+                m_buffer += *q == '\t' ? 't' : *q == '\r' ? 'r' : *q == '\n' ? 'n' : '\\';
+            } else {
+                for (int k = 0; k < length; ++k) {
+                    const auto c = static_cast<unsigned char>(q[k]);
+                    m_buffer += "\\x";
+                    m_buffer += hex[c >> 4];
+                    m_buffer += hex[c & 15];
+                }
+            }
+            p = q + length;
         }
     }
     void flushIfFull()
@@ -662,7 +751,7 @@ int execCommand(Arguments &args, const Paths &paths)
     const auto world = openWorld(paths);
 
     const QString connectionString = connectionFor(request, *world);
-    const QString text = readText(request.input);
+    const QString text = readText(request.input, request.replaceInvalid);
     DbConnection connection(connectionString);
     openConnection(connection, request.create);
 
@@ -771,8 +860,9 @@ int exportCommand(Arguments &args, const Paths &paths)
     const ExecRequest request = parseExec(args, &exporting);
     const auto world = openWorld(paths);
     const QString connectionString = connectionFor(request, *world);
-    const QString text
-        = request.input == QLatin1String("--query") ? exporting.query : readText(request.input);
+    const QString text = request.input == QLatin1String("--query")
+                             ? exporting.query
+                             : readText(request.input, request.replaceInvalid);
 
     // One query, and only a query: exporting never changes the database.
     DbConnection connection(connectionString);
@@ -822,10 +912,16 @@ int exportCommand(Arguments &args, const Paths &paths)
         err() << '\n';
         if (!result.message.isEmpty())
             message(result.message);
-        message(QStringLiteral("%1 rows written to %2")
-                    .arg(result.rows)
-                    .arg(result.files.isEmpty() ? options.target
-                                                : result.files.join(QStringLiteral(", "))));
+        if (options.format == Export::Format::Blob)
+            message(result.files.isEmpty() ? QStringLiteral("No file was written")
+                                           : QStringLiteral("%1 files written: %2")
+                                                 .arg(result.files.size())
+                                                 .arg(result.files.join(QStringLiteral(", "))));
+        else
+            message(QStringLiteral("%1 rows written to %2")
+                        .arg(result.rows)
+                        .arg(result.files.isEmpty() ? options.target
+                                                    : result.files.join(QStringLiteral(", "))));
         return result.lastCode == 0 ? ExitOk : ExitFailed;
     } catch (const AppError &e) {
         err() << '\n';
@@ -1035,6 +1131,8 @@ CheckRequest parseCheck(Arguments &args, const QString &command)
             r.exec.passwordFile = args.value(a);
         } else if (a == QLatin1String("--ask-password")) {
             r.exec.askPassword = true;
+        } else if (bench && a == QLatin1String("--replace-invalid")) {
+            r.exec.replaceInvalid = true;
         } else if (!bench && a == QLatin1String("--junit")) {
             r.junit = args.value(a);
         } else if (bench && a == QLatin1String("--runs")) {
@@ -1127,7 +1225,7 @@ int benchCommand(Arguments &args, const Paths &paths)
     const CheckRequest request = parseCheck(args, QStringLiteral("bench"));
     const auto world = openWorld(paths);
     const QString connectionString = connectionFor(request.exec, *world);
-    const QString script = readText(request.exec.input);
+    const QString script = readText(request.exec.input, request.exec.replaceInvalid);
 
     ExecWorker worker;
     openOnWorker(worker, connectionString);

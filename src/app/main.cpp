@@ -49,6 +49,9 @@ int main(int argc, char **argv)
 
     QStringList arguments = app.arguments().mid(1);
     const bool startupBenchmark = arguments.removeAll(QStringLiteral("--startup-benchmark")) > 0;
+    // Options go behind a file to open, which the main window takes from the front.
+    if (arguments.removeAll(QStringLiteral("--no-plugins")) > 0)
+        arguments.append(QStringLiteral("--no-plugins"));
 
     const Paths paths = Paths::standard();
     UserStore store(paths.storeFile);

@@ -2,12 +2,12 @@
 #include "connections/FieldKinds.h"
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
+#include "export/BlobExport.h"
 #include "export/ReadOnlyQuery.h"
 #include "sql/BinaryText.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
 #include "sql/SqlScanner.h"
-#include "tables/TypeMapping.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -360,19 +360,67 @@ qint64 writeXml(QIODevice &device,
     return written;
 }
 
+// One part of the name after the first FROM of a query: its text without quotes, and whether
+// the query quoted it.
+struct NamePart
+{
+    QString text;
+    bool quoted = false;
+};
+
+QList<NamePart> queryTableParts(const QString &query)
+{
+    SqlScanner scanner(query);
+    using T = SqlScanner::Token;
+    bool afterFrom = false;
+    QList<NamePart> parts;
+    bool wantPart = true;
+    for (T t = scanner.next(); t != T::End; t = scanner.next()) {
+        if (!afterFrom) {
+            afterFrom = t == T::Word && scanner.word() == QLatin1String("FROM");
+            continue;
+        }
+        if (t == T::Space || t == T::LineComment || t == T::BlockComment) {
+            if (parts.isEmpty())
+                continue;
+            break;
+        }
+        if (wantPart && t == T::Word) {
+            parts.append({scanner.text().toString(), false});
+            wantPart = false;
+        } else if (wantPart && t == T::QuotedName) {
+            const QStringView q = scanner.text();
+            const QChar close = q.size() > 1 ? q.back() : QChar();
+            QString inner = q.mid(1, q.size() - 2).toString();
+            if (!close.isNull())
+                inner.replace(QString(2, close), QString(close));
+            parts.append({inner, true});
+            wantPart = false;
+        } else if (!wantPart && t == T::Other && scanner.text() == QLatin1String(".")) {
+            wantPart = true;
+        } else
+            break;
+    }
+    return parts;
+}
+
+// The INSERT script's table as the database reads the name the user gave: a table named for
+// the script as typed when it is a plain identifier (the database folds its case as for any
+// typed name), quoted otherwise; the query's own table as the query wrote it, each part quoted
+// where the query quoted it.
 QString tableName(const Options &o)
 {
-    const QString table = o.table.isEmpty() ? tableOfQuery(o.query) : o.table;
-    if (table.isEmpty())
+    if (!o.table.isEmpty())
+        return SqlNames::scriptName(o.table, o.driver);
+    const QList<NamePart> parts = queryTableParts(o.query);
+    if (parts.isEmpty())
         throw AppError(QStringLiteral("The query names no table after FROM; give the table the "
                                       "INSERT statements are for."));
-    if (!o.table.isEmpty())
-        return SqlNames::quoteName(table, o.driver);
-    // tableOfQuery joins the parts with a unit separator, so a dot inside a quoted part stays.
-    QStringList parts = table.split(QChar(0x1F));
-    for (QString &p : parts)
-        p = SqlNames::quotePart(p, o.driver);
-    return parts.join(QLatin1Char('.'));
+    QStringList written;
+    for (const NamePart &p : parts)
+        written << (p.quoted ? SqlNames::quotePart(p.text, o.driver)
+                             : SqlNames::scriptPart(p.text, o.driver));
+    return written.join(QLatin1Char('.'));
 }
 
 qint64 writeInsertScript(
@@ -403,51 +451,6 @@ void commit(QSaveFile &file, const QString &target)
 {
     if (!file.commit())
         throw FileError::createFailed(target, file.errorString());
-}
-
-Result writeBlobs(RowSource &rows, const Options &o, const ExportControl &control)
-{
-    Result result;
-    const QFileInfo target(o.target);
-    if (target.fileName().isEmpty())
-        throw FileError::createFailed(o.target, QStringLiteral("No file name is given."));
-    if (!QFileInfo(target.absolutePath()).isDir())
-        throw FileError::createFailed(o.target, QStringLiteral("The folder does not exist."));
-    const ResultStore &header = rows.header();
-    if (header.columnCount() == 0)
-        throw AppError(QStringLiteral("The result has no columns."));
-    const FieldKind kind = header.column(0).kind;
-    const bool blobField = FieldKinds::isLargeObject(kind) || FieldKinds::isBinary(kind)
-                           || header.column(0).storage == ResultStore::Storage::Bytes;
-    try {
-        result.rows = forEachRow(rows, -1, control, [&](const ResultStore &store, int r, qint64 n) {
-            if (!blobField) {
-                result.lastCode = TypeMapping::SaveNotLargeObject;
-                return;
-            }
-            const QString path = blobFileName(o.target, n);
-            QSaveFile file(path);
-            const QByteArray data = store.bytes(r, 0);
-            if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()
-                || !file.commit()) {
-                result.lastCode = TypeMapping::SaveFailed;
-                return;
-            }
-            result.lastCode = TypeMapping::SaveOk;
-            result.files << path;
-            result.blobBytes += data.size();
-        });
-    } catch (...) {
-        // Stopped, or the rows could not be read: no part of the set is left behind.
-        for (const QString &f : std::as_const(result.files))
-            QFile::remove(f);
-        throw;
-    }
-    control.finish(result.rows);
-    result.message = QStringLiteral("Success. Error code : ")
-                     + TypeMapping::saveResultText(result.lastCode)
-                     + QStringLiteral(" Blob size : ") + QString::number(result.blobBytes);
-    return result;
 }
 
 Result writeWorkbook(RowSource &rows, const Options &o, const ExportControl &control)
@@ -571,37 +574,9 @@ QString htmlEscaped(const QString &text)
 
 QString tableOfQuery(const QString &query)
 {
-    SqlScanner scanner(query);
-    using T = SqlScanner::Token;
-    bool afterFrom = false;
     QStringList parts;
-    bool wantPart = true;
-    for (T t = scanner.next(); t != T::End; t = scanner.next()) {
-        if (!afterFrom) {
-            afterFrom = t == T::Word && scanner.word() == QLatin1String("FROM");
-            continue;
-        }
-        if (t == T::Space || t == T::LineComment || t == T::BlockComment) {
-            if (parts.isEmpty())
-                continue;
-            break;
-        }
-        if (wantPart && t == T::Word) {
-            parts << scanner.text().toString();
-            wantPart = false;
-        } else if (wantPart && t == T::QuotedName) {
-            const QStringView q = scanner.text();
-            const QChar close = q.size() > 1 ? q.back() : QChar();
-            QString inner = q.mid(1, q.size() - 2).toString();
-            if (!close.isNull())
-                inner.replace(QString(2, close), QString(close));
-            parts << inner;
-            wantPart = false;
-        } else if (!wantPart && t == T::Other && scanner.text() == QLatin1String(".")) {
-            wantPart = true;
-        } else
-            break;
-    }
+    for (const NamePart &p : queryTableParts(query))
+        parts << p.text;
     return parts.join(QChar(0x1F));
 }
 

@@ -65,8 +65,9 @@ struct Options
     // The query the rows came from: the INSERT script's first line, and its table unless
     // `table` names one.
     QString query;
-    // The INSERT script's table as the user knows it ("table" or "schema.table"); empty: the
-    // first name after FROM in `query`.
+    // The INSERT script's table as the user knows it ("table" or "schema.table"), written as
+    // SqlNames::scriptName writes it (plain parts as typed, others quoted); empty: the first name
+    // after FROM in `query`, each part quoted where the query quotes it.
     QString table;
     // Names in the INSERT script are quoted for this driver (double quotes without one).
     const QSqlDriver *driver = nullptr;
@@ -83,8 +84,9 @@ struct Result
 {
     qint64 rows = 0;
     QStringList files; // the files written
-    // BLOB format: the result code of the last row (0 written, 6 not a large-object field,
-    // 255 failed), the sum of the sizes written and the message to show.
+    // BLOB format: the result code (0 every row written, 6 not a large-object field and
+    // nothing written, 255 some rows failed: the message counts and names them), the sum of
+    // the sizes written and the message to show.
     int lastCode = 0;
     qint64 blobBytes = 0;
     QString message;

@@ -45,7 +45,41 @@ struct Failure
     QString className;
     bool stopped = false;
 };
+
+// The rows of the preview, then the rest of the same run of the query as the cursor reads them.
+class ContinuedRows : public Export::RowSource
+{
+public:
+    ContinuedRows(const ResultStore &first, ResultCursor &cursor)
+        : m_first(first)
+        , m_rest(cursor)
+    {}
+    const ResultStore &header() const override { return m_first; }
+    const ResultStore *next() override
+    {
+        if (!m_firstHanded) {
+            m_firstHanded = true;
+            if (m_first.rowCount() > 0)
+                return &m_first;
+        }
+        return m_rest.next();
+    }
+
+private:
+    const ResultStore &m_first;
+    Export::CursorRows m_rest;
+    bool m_firstHanded = false;
+};
 } // namespace
+
+// The query's run from the preview to the file: its cursor, made, read and destroyed on the
+// worker's thread only.
+struct TWzdExt::OpenRun
+{
+    // Ends after the cursor: the connection stays read-only while the query's rows are read.
+    std::unique_ptr<ReadOnlyQuery> readOnly;
+    std::unique_ptr<ResultCursor> cursor;
+};
 
 TWzdExt::TWzdExt(Cfg &cfg, Interaction &interaction, PlatformServices &platform, QWidget *parent)
     : QDialog(parent)
@@ -76,6 +110,8 @@ TWzdExt::~TWzdExt()
 {
     // The thread ends before the window it reports to.
     m_stop = true;
+    m_worker->cancel();
+    releaseRun();
     delete m_worker;
     m_worker = nullptr;
 }
@@ -202,8 +238,23 @@ void TWzdExt::buildPages()
     setBusy(false);
 }
 
+void TWzdExt::releaseRun()
+{
+    // The cursor goes on the worker's thread, after the jobs that may still read it.
+    if (m_run)
+        m_worker->runAsync([run = std::move(m_run)](DbConnection &) mutable { run.reset(); });
+    m_run.reset();
+}
+
+void TWzdExt::done(int result)
+{
+    releaseRun();
+    QDialog::done(result);
+}
+
 void TWzdExt::setConnectionString(const QString &connectionString)
 {
+    releaseRun();
     m_driver = nullptr;
     m_literals = {};
     m_worker->runSync([&connectionString](DbConnection &connection) {
@@ -375,6 +426,9 @@ void TWzdExt::BackClick()
     goTo(page() - 1);
     m_progressText->clear();
     m_progressText->hide();
+    // Leaving the preview gives up its run: arriving there again runs the query anew.
+    releaseRun();
+    m_rows.reset();
 }
 
 void TWzdExt::Button1Click()
@@ -414,23 +468,27 @@ void TWzdExt::reject()
 
 void TWzdExt::runQuery()
 {
+    releaseRun();
     m_rows.reset();
     m_view->clear();
     m_previewCaption->clear();
     m_stop = false;
     setBusy(true, QStringLiteral("Running the query..."));
     const QString sql = SQL();
-    m_worker->runAsync([this, sql](DbConnection &connection) {
+    m_run = std::make_shared<OpenRun>();
+    m_worker->runAsync([this, sql, run = m_run](DbConnection &connection) mutable {
         auto rows = std::make_shared<ResultStore>();
         Failure failure;
         try {
-            // Only the rows of the preview (and one to tell whether there are more): the export
-            // runs the query again and writes the rows as they are read.
+            // The query runs once: the preview reads its first rows (and one to tell whether
+            // there are more), the file gets those and the rest of the same run, read as they
+            // are written. A statement that changes data changes it once, and a query whose
+            // rows differ from run to run gives the file the rows the preview showed.
             openForStop(connection);
-            const ReadOnlyQuery readOnly(connection, sql);
-            ResultCursor cursor(connection, sql);
-            *rows = cursor.header();
-            cursor.fetch(*rows, PreviewRows + 1);
+            run->readOnly = std::make_unique<ReadOnlyQuery>(connection, sql);
+            run->cursor = std::make_unique<ResultCursor>(connection, sql);
+            *rows = run->cursor->header();
+            run->cursor->fetch(*rows, PreviewRows + 1);
             if (m_stop.load())
                 failure.stopped = true;
             // The INSERT script quotes names and writes literals for this database.
@@ -448,8 +506,12 @@ void TWzdExt::runQuery()
         } catch (const std::exception &e) {
             failure = {QString::fromLocal8Bit(e.what()), QStringLiteral("Exception"), false};
         }
-        if (failure.stopped || !failure.message.isEmpty())
+        if (failure.stopped || !failure.message.isEmpty()) {
             rows.reset();
+            run->cursor.reset();
+            run->readOnly.reset();
+        }
+        run.reset();
         QMetaObject::invokeMethod(
             this,
             [this, rows, failure] {
@@ -543,7 +605,10 @@ void TWzdExt::queryDone(std::shared_ptr<ResultStore> rows, const QString &error,
     case Export::Format::Blob:
         writeRows(o, [this](const Export::Result &result) {
             m_rows.reset();
-            m_interaction.information(result.message);
+            if (result.lastCode == 0)
+                m_interaction.information(result.message);
+            else
+                m_interaction.error(result.message);
         });
         return;
     case Export::Format::Workbook:
@@ -594,9 +659,10 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
     m_afterWrite = std::move(done);
     m_written = o;
     setBusy(true, QStringLiteral("Writing..."));
-    // The query runs again and its rows are written as they are read; their number is not
-    // known before the end.
-    m_worker->runAsync([this, o](DbConnection &connection) {
+    // The preview's rows and then the rest of the same run are written as they are read; their
+    // number is not known before the end. The run is used up by it.
+    std::shared_ptr<OpenRun> run = std::move(m_run);
+    m_worker->runAsync([this, o, run, first = m_rows](DbConnection &) mutable {
         ExportControl control;
         control.stop = &m_stop;
         control.progress = [this](qint64 written) {
@@ -612,8 +678,13 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
         auto result = std::make_shared<Export::Result>();
         Failure failure;
         try {
-            openForStop(connection);
-            *result = Export::exportQuery(connection, o.query, o, control);
+            if (!run || !run->cursor)
+                throw AppError(
+                    QStringLiteral("The query's rows are no longer there: run it again."));
+            if (m_stop.load())
+                throw ExportStopped();
+            ContinuedRows rows(*first, *run->cursor);
+            *result = Export::exportRows(rows, o, control);
         } catch (const ExportStopped &) {
             failure.stopped = true;
         } catch (const AppError &e) {
@@ -622,6 +693,11 @@ void TWzdExt::writeRows(Export::Options o, std::function<void(const Export::Resu
         } catch (const std::exception &e) {
             failure = {QString::fromLocal8Bit(e.what()), QStringLiteral("Exception"), false};
         }
+        if (run) {
+            run->cursor.reset();
+            run->readOnly.reset();
+        }
+        run.reset();
         QMetaObject::invokeMethod(
             this,
             [this, result, failure] {

@@ -28,13 +28,14 @@ class ResultStore;
 // 2 "Select file to save", 3 "View Result", 4 "Finish".
 //
 // Arriving at page 3 runs the query on the wizard's execution thread and shows a preview of its
-// first rows (only those are read); writing runs the query again and writes the rows as they are
-// read, so a file of any size takes no more memory than a few thousand rows. HTML and XML are
-// written there at once and end the wizard, the BLOB format writes its files there, the workbook
-// format fills a copy of the chosen workbook and hands it to the desktop's spreadsheet program.
-// Text, CSV and INSERT scripts are written on arriving at page 4. While the query runs or a file is
-// written the window answers: a progress bar counts the rows, Stop ends the work (nothing is left
-// under the target name) and the page buttons wait.
+// first rows (only those are read); writing goes on with the same run: the file gets the rows the
+// preview showed and the rest as they are read, so a file of any size takes no more memory than a
+// few thousand rows, and the query runs once per file. Going back from page 3 gives the run up.
+// HTML and XML are written there at once and end the wizard, the BLOB format writes its files
+// there, the workbook format fills a copy of the chosen workbook and hands it to the desktop's
+// spreadsheet program. Text, CSV and INSERT scripts are written on arriving at page 4. While the
+// query runs or a file is written the window answers: a progress bar counts the rows, Stop ends the
+// work (nothing is left under the target name) and the page buttons wait.
 //
 // The format and the options are kept in the settings ("FormatGroup", "HideFL", "RSym",
 // "EndSym", "LastSym") and survive the wizard and the program.
@@ -101,6 +102,7 @@ public:
     QLabel *rewriteLabel() const { return m_rewriteLabel; }
 
     void reject() override;
+    void done(int result) override;
 
 signals:
     // Emitted on the window's thread when the query or a write has ended, well or not.
@@ -110,6 +112,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    struct OpenRun;
+    // Gives up the open run of the query (on the worker's thread).
+    void releaseRun();
     void buildPages();
     void goTo(int page);
     void updateBanner();
@@ -138,6 +143,8 @@ private:
     bool m_restored = false; // the kept state is in the controls
     // The preview rows of the last run of the query, kept from page 3 until the rows are written.
     std::shared_ptr<ResultStore> m_rows;
+    // The run those rows came from, kept open for writing the rest.
+    std::shared_ptr<OpenRun> m_run;
     std::function<void(const Export::Result &)> m_afterWrite;
     Export::Options m_written;
     // The driver of the wizard's connection once open (it lives as long as the connection).

@@ -413,6 +413,8 @@ void TMainForm::firstShow()
     // A store that could not be used is reported once; the session runs on defaults.
     if (!m_services.store->openError().isEmpty())
         ShowErrorMsg(m_services.store->openError(), QStringLiteral("ERegistryException"));
+    if (!m_services.store->notice().isEmpty())
+        SetStatus(m_services.store->notice());
     try {
         const QRect bounds(cfg().GetInt(QStringLiteral("FormLeft"), 0),
                            cfg().GetInt(QStringLiteral("FormTop"), 0),

@@ -9,6 +9,7 @@
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "tables/DataForms.h"
+#include "tables/Generators.h"
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 #include "tree/FmTree.h"
@@ -133,7 +134,11 @@ void TMainForm::ExpImpExecute(int tag)
         sql = editor->GSQL()->text();
         profile = editor->GetDBName();
     } else if (auto *table = qobject_cast<TTblForm *>(page)) {
-        sql = QStringLiteral("Select * from ") + table->TabName()->currentText();
+        // The table named as the table window names it when it opens it.
+        const QString name
+            = table->tableName().isEmpty() ? table->TabName()->currentText() : table->tableName();
+        sql = QStringLiteral("Select * from ")
+              + TableScripts::quotedTableName(name, table->driver());
         profile = table->GetDBName();
     }
     // The script tester does nothing while the connection center is not connected.

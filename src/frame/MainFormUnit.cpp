@@ -21,6 +21,7 @@
 #include <QSqlDatabase>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 
@@ -88,7 +89,7 @@ void TMainForm::createPluginWindow()
     m_plugForm = new TPlugForm(interaction(), Plugins::folders(GetDataDir(), GetAppDir()), this);
     m_plugForm->addToolCommand(action(QStringLiteral("GetPlugins")));
     m_plugForm->addToolCommand(action(QStringLiteral("OpenPluginFolder")));
-    m_plugForm->rebuild();
+    m_plugForm->setMarkerFolder(Plugins::markerFolder(GetDataDir()));
     m_plugForm->hide();
     if (m_tray && m_tray->contextMenu())
         m_tray->contextMenu()->insertAction(m_tray->contextMenu()->actions().value(0),
@@ -108,8 +109,18 @@ void TMainForm::createPluginWindow()
         row->addStretch(1);
         row->addWidget(img1);
     }
-    // Tool windows join the side panel when the main window first shows.
-    connect(this, &TMainForm::firstShown, this, [this] { Docking(m_plugForm, Pane); });
+    // Tool windows join the side panel when the main window first shows. The plug-ins load
+    // once it is on the screen: one that fails or hangs while loading does not keep the
+    // window from coming up.
+    connect(this, &TMainForm::firstShown, this, [this] {
+        Docking(m_plugForm, Pane);
+        if (m_arguments.contains(QStringLiteral("--no-plugins"))) {
+            m_plugForm->showNote(
+                QStringLiteral("Plug-ins are not loaded in this session (--no-plugins)."));
+            return;
+        }
+        QTimer::singleShot(0, m_plugForm, [form = m_plugForm] { form->rebuild(); });
+    });
 }
 
 TUnitForm *TMainForm::unitForm()

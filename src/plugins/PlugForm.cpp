@@ -38,6 +38,10 @@ TPlugForm::TPlugForm(Interaction &interaction, QStringList folders, QWidget *par
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(ButtonGrp);
 
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("PlugNote"));
+    m_note->setWordWrap(true);
+    m_note->hide();
     m_failedCaption = new QLabel(QStringLiteral("Failed plug-ins"), this);
     FailedList = new QListWidget(this);
     FailedList->setObjectName(QStringLiteral("FailedList"));
@@ -48,6 +52,7 @@ TPlugForm::TPlugForm(Interaction &interaction, QStringList folders, QWidget *par
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(ToolBar);
+    layout->addWidget(m_note);
     layout->addWidget(scroll, 1);
     layout->addWidget(m_failedCaption);
     layout->addWidget(FailedList);
@@ -68,7 +73,8 @@ void TPlugForm::rebuild()
     FailedList->clear();
     m_plugins.clear();
     m_failed.clear();
-    for (const PluginInfo &info : Plugins::discover(m_folders)) {
+    m_note->hide();
+    for (const PluginInfo &info : Plugins::discover(m_folders, m_markerFolder)) {
         if (!info.ok) {
             m_failed.append(info);
             auto *item = new QListWidgetItem(
@@ -94,6 +100,12 @@ void TPlugForm::rebuild()
         first->setChecked(true);
     m_failedCaption->setVisible(!m_failed.isEmpty());
     FailedList->setVisible(!m_failed.isEmpty());
+}
+
+void TPlugForm::showNote(const QString &text)
+{
+    m_note->setText(text);
+    m_note->show();
 }
 
 void TPlugForm::runButton(int index)

@@ -19,8 +19,13 @@ class TPlugForm : public QWidget
 public:
     TPlugForm(Interaction &interaction, QStringList folders, QWidget *parent = nullptr);
 
-    // Discovers the plug-ins and builds the buttons; the program does it once, at start.
+    // Where discovery leaves its load markers (see Plugins::discover); none by default.
+    void setMarkerFolder(const QString &folder) { m_markerFolder = folder; }
+    // Discovers the plug-ins and builds the buttons; the program does it once, after its
+    // window first shows.
     void rebuild();
+    // Shows `text` instead of buttons (plug-ins switched off for the session).
+    void showNote(const QString &text);
     // Adds a command to the tool bar (the main window's "Get more plugins...", "Open plugin's
     // folder").
     void addToolCommand(QAction *action);
@@ -38,8 +43,10 @@ public:
 private:
     Interaction &m_interaction;
     QStringList m_folders;
+    QString m_markerFolder;
     QList<PluginInfo> m_plugins;
     QList<PluginInfo> m_failed;
     QVBoxLayout *m_buttonLayout = nullptr;
     QLabel *m_failedCaption = nullptr;
+    QLabel *m_note = nullptr;
 };

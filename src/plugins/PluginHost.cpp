@@ -1,6 +1,9 @@
 #include "plugins/PluginHost.h"
+#include "support/PrivateFiles.h"
 #include "support/TrustedFiles.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +12,7 @@
 #include <cstring>
 #include <dbeditor/plugin.h>
 #include <exception>
+#include <unistd.h>
 
 namespace Plugins {
 
@@ -77,6 +81,59 @@ bool open(QLibrary &library, PluginInfo &info)
     return true;
 }
 
+// The record of a load under way: the library's real path and what identifies this version of
+// it (size and time of change), so that a replaced library is tried again.
+QByteArray loadIdentity(const QFileInfo &file)
+{
+    return QFile::encodeName(file.canonicalFilePath()) + '\n' + QByteArray::number(file.size())
+           + '\n' + QByteArray::number(file.lastModified().toMSecsSinceEpoch()) + '\n';
+}
+
+QString markerFile(const QString &markerDir, const QFileInfo &file)
+{
+    const QByteArray key = QCryptographicHash::hash(QFile::encodeName(file.canonicalFilePath()),
+                                                    QCryptographicHash::Sha1)
+                               .toHex();
+    return QDir(markerDir).filePath(QString::fromLatin1(key) + QStringLiteral(".loading"));
+}
+
+// Examines `file`, leaving a marker in `markerDir` for as long as the load runs: a marker
+// found before the load names a library whose load the program did not survive.
+PluginInfo examineMarked(const QFileInfo &file, const QString &markerDir)
+{
+    if (markerDir.isEmpty())
+        return examine(file.absoluteFilePath());
+    const QString marker = markerFile(markerDir, file);
+    const QByteArray identity = loadIdentity(file);
+    QFile earlier(marker);
+    if (earlier.open(QIODevice::ReadOnly) && earlier.readAll() == identity) {
+        PluginInfo info;
+        info.path = file.absoluteFilePath();
+        info.name = file.completeBaseName();
+        info.failure = QStringLiteral("Not loaded: its load did not finish at the last start (the "
+                                      "program ended while loading it). Replace the library to "
+                                      "try it again.");
+        return info;
+    }
+    earlier.close();
+    QFile mark(marker);
+    if (!makePrivateFolder(markerDir) || !mark.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || mark.write(identity) != identity.size() || !mark.flush()) {
+        PluginInfo info;
+        info.path = file.absoluteFilePath();
+        info.name = file.completeBaseName();
+        info.failure = QStringLiteral("Not loaded: the marker of its load cannot be written "
+                                      "to \"%1\"")
+                           .arg(markerDir);
+        return info;
+    }
+    ::fsync(mark.handle());
+    mark.close();
+    PluginInfo info = examine(file.absoluteFilePath());
+    QFile::remove(marker);
+    return info;
+}
+
 } // namespace
 
 QString dataFolder(const QString &dataDir)
@@ -124,7 +181,12 @@ PluginInfo examine(const QString &path)
     return info;
 }
 
-QList<PluginInfo> discover(const QStringList &folders)
+QString markerFolder(const QString &dataDir)
+{
+    return dataFolder(dataDir) + QStringLiteral("-loading");
+}
+
+QList<PluginInfo> discover(const QStringList &folders, const QString &markerDir)
 {
     QList<PluginInfo> found;
     QSet<QString> seen;
@@ -139,7 +201,7 @@ QList<PluginInfo> discover(const QStringList &folders)
             if (real.isEmpty() || seen.contains(real))
                 continue;
             seen.insert(real);
-            found.append(examine(file.absoluteFilePath()));
+            found.append(examineMarked(file, markerDir));
         }
     }
     return found;

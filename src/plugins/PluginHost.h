@@ -27,9 +27,15 @@ QStringList folders(const QString &dataDir, const QString &appDir);
 // whether it exists afterwards (`why` says why not).
 bool ensureFolder(const QString &dataDir, QString *why = nullptr);
 
+// The folder of the markers discover() leaves while a library loads: "<dataDir>plugins-loading".
+QString markerFolder(const QString &dataDir);
+
 // The shared libraries of `folders` (by name within each folder), each loaded, asked for its
-// information record and unloaded again. Missing folders are skipped.
-QList<PluginInfo> discover(const QStringList &folders);
+// information record and unloaded again. Missing folders are skipped. With `markerDir`, a
+// marker written there before each load and removed after it outlives a load the program did
+// not survive: that library (as long as it is not replaced) is not loaded again but listed as
+// failed with that reason.
+QList<PluginInfo> discover(const QStringList &folders, const QString &markerDir = QString());
 // Examines one library as discover() does.
 PluginInfo examine(const QString &path);
 

@@ -99,8 +99,26 @@ void TemplateStore::write(const std::vector<Entry> &list) const
     ScriptFile::write(listFile(), text, format);
 }
 
+void TemplateStore::checkName(const QString &name)
+{
+    // The list keeps a name up to the first ":" of its line, and a line ends at a line break.
+    const auto bad = std::find_if(name.cbegin(), name.cend(), [](QChar c) {
+        return c == QLatin1Char(':') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    });
+    if (bad == name.cend())
+        return;
+    throw AppError(QStringLiteral("The template name \"%1\" cannot be used: a template name "
+                                  "cannot hold %2")
+                       .arg(QString(name)
+                                .replace(QLatin1Char('\n'), QLatin1Char(' '))
+                                .replace(QLatin1Char('\r'), QLatin1Char(' ')),
+                            *bad == QLatin1Char(':') ? QStringLiteral("\":\"")
+                                                     : QStringLiteral("a line break")));
+}
+
 QString TemplateStore::add(const QString &name)
 {
+    checkName(name);
     std::vector<Entry> list = entries();
     const QString file = nextFileName();
     list.push_back({name, file});
@@ -126,6 +144,7 @@ bool TemplateStore::remove(const QString &name)
 
 void TemplateStore::rename(const QString &oldName, const QString &newName)
 {
+    checkName(newName);
     std::vector<Entry> list = entries();
     bool changed = false;
     for (Entry &e : list) {

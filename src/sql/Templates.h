@@ -41,11 +41,15 @@ public:
     QString filePath(const Entry &entry) const;
     // "file" + N + ".sql" with N the smallest number from 0 whose file does not exist.
     QString nextFileName() const;
+    // Refuses (AppError) a name the list cannot keep: one holding ":" or a line break.
+    static void checkName(const QString &name);
     // Appends `name` with a new file name (the file itself is not created); answers that name.
+    // A name checkName() refuses changes nothing.
     QString add(const QString &name);
     // Removes the last line named `name` and deletes its file; false when no line matches.
     bool remove(const QString &name);
-    // Renames every line named `oldName`; the file parts stay.
+    // Renames every line named `oldName`; the file parts stay. A name checkName() refuses
+    // changes nothing.
     void rename(const QString &oldName, const QString &newName);
     // Deletes the list file; template files stay.
     void clear();

@@ -5,19 +5,31 @@
 #include <QFileInfo>
 
 #if defined(Q_OS_UNIX)
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
-bool makePrivateFolder(const QString &folder, QString *why)
+bool makePrivateFolder(const QString &folder, QString *why, QString *notice)
 {
-    if (!QDir().mkpath(folder)) {
-        if (why)
-            *why = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
-        return false;
-    }
 #if defined(Q_OS_UNIX)
-    const QByteArray path = QFile::encodeName(folder);
+    // The folders this call makes are made owner-only from the start; a folder that was there
+    // already (a shared folder, another program's) keeps the mode its owner gave it.
+    const QString target = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    for (QString at = target; !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (QFileInfo(at).path() == at)
+            break;
+    }
+    for (const QString &made : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(made).constData(), 0700) != 0 && errno != EEXIST) {
+            if (why)
+                *why = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
+            return false;
+        }
+    }
+    const QByteArray path = QFile::encodeName(target);
     struct stat st
     {
     };
@@ -31,9 +43,17 @@ bool makePrivateFolder(const QString &folder, QString *why)
             *why = QStringLiteral("The folder \"%1\" belongs to another user").arg(folder);
         return false;
     }
-    if ((st.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+    if (missing.isEmpty() && notice && (st.st_mode & (S_IWGRP | S_IWOTH)))
+        *notice = QStringLiteral("The folder \"%1\" can be changed by other users (mode %2): "
+                                 "they cannot read the program's files in it, but they can "
+                                 "remove or replace them.")
+                      .arg(folder)
+                      .arg(QString::number(st.st_mode & 07777, 8));
+#else
+    Q_UNUSED(notice);
+    if (!QDir().mkpath(folder)) {
         if (why)
-            *why = QStringLiteral("Cannot make the folder \"%1\" private").arg(folder);
+            *why = QStringLiteral("Cannot create the folder \"%1\"").arg(folder);
         return false;
     }
 #endif

@@ -1,5 +1,6 @@
 #include "support/TrustedFiles.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,7 +12,9 @@
 namespace {
 
 #if defined(Q_OS_UNIX)
-bool trustedEntry(const QString &path, bool folder, QString *why)
+// `sticky`: a folder others may write to is accepted when its sticky bit keeps them from
+// renaming or removing what is not theirs (the shared temporary folder).
+bool trustedEntry(const QString &path, bool folder, QString *why, bool sticky = false)
 {
     struct stat st
     {
@@ -31,10 +34,28 @@ bool trustedEntry(const QString &path, bool folder, QString *why)
             *why = QStringLiteral("\"%1\" belongs to another user").arg(path);
         return false;
     }
-    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !(sticky && (st.st_mode & S_ISVTX))) {
         if (why)
             *why = QStringLiteral("\"%1\" can be changed by other users").arg(path);
         return false;
+    }
+    return true;
+}
+
+// The folders above `folder` that could swap it for another: each one up to the user's home or
+// the program's folder (included), else up to the root.
+bool trustedAncestors(const QString &folder, QString *why)
+{
+    const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
+    const QString program = QFileInfo(QCoreApplication::applicationDirPath()).canonicalFilePath();
+    QString at = folder;
+    while (at != home && at != program) {
+        const QString up = QFileInfo(at).path();
+        if (up == at)
+            break;
+        at = up;
+        if (!trustedEntry(at, true, why, true))
+            return false;
     }
     return true;
 }
@@ -51,8 +72,10 @@ bool isTrustedFile(const QString &path, QString *why)
         return false;
     }
 #if defined(Q_OS_UNIX)
-    return trustedEntry(real, false, why)
-           && trustedEntry(QFileInfo(real).absolutePath(), true, why);
+    // A link is judged by where it leads: the file, its own folder and the folders above.
+    const QString folder = QFileInfo(real).absolutePath();
+    return trustedEntry(real, false, why) && trustedEntry(folder, true, why)
+           && trustedAncestors(folder, why);
 #else
     return QFileInfo(real).isFile();
 #endif

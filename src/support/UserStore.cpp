@@ -11,6 +11,11 @@
 #include <QThread>
 #include <sqlite3.h>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString fold(const QString &name)
@@ -105,8 +110,9 @@ UserStore::UserStore(const QString &filePath)
     try {
         const QFileInfo info(filePath);
         QString why;
-        if (!makePrivateFolder(info.absolutePath(), &why))
+        if (!makePrivateFolder(info.absolutePath(), &why, &m_notice))
             throw StoreError(why);
+        createPrivateFile(filePath);
         openDatabase(filePath);
         for (const char *suffix : {"", "-wal", "-shm", "-journal"})
             tightenFile(filePath + QLatin1String(suffix));
@@ -124,6 +130,20 @@ UserStore::UserStore(const QString &filePath)
         openDatabase(QStringLiteral(":memory:"));
         copyReadableFile(filePath);
     }
+}
+
+void UserStore::createPrivateFile(const QString &filePath)
+{
+#if defined(Q_OS_UNIX)
+    // A new store is the user's alone from its first byte; SQLite gives its journal files the
+    // mode of the database file.
+    const int fd = ::open(
+        QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+#else
+    Q_UNUSED(filePath);
+#endif
 }
 
 void UserStore::copyReadableFile(const QString &filePath)

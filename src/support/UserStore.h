@@ -40,6 +40,9 @@ public:
     bool isPersistent() const { return m_persistent; }
     // Empty when the file opened as a store; otherwise why it did not.
     QString openError() const { return m_openError; }
+    // Empty unless the store lies in a folder other users can change (which the program
+    // leaves as its owner made it); then a warning saying so.
+    QString notice() const { return m_notice; }
 
     bool keyExists(const QString &key) const;
     // Creates the key and every key above it.
@@ -82,6 +85,7 @@ public:
 private:
     void openDatabase(const QString &path);
     void copyReadableFile(const QString &filePath);
+    static void createPrivateFile(const QString &filePath);
     // exec(), retried while another connection holds the database (up to kBusyWaitMs).
     void execPatiently(const char *sql) const;
     static constexpr int kBusyWaitMs = 10000;
@@ -112,5 +116,6 @@ private:
     sqlite3 *m_db = nullptr;
     QString m_path;
     QString m_openError;
+    QString m_notice;
     bool m_persistent = false;
 };

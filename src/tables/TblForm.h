@@ -121,6 +121,8 @@ public:
     QString generateScript(int tag) const;
     // The open table as the user knows it ("table" or "schema.table"); empty before the first.
     const QString &tableName() const { return m_table; }
+    // The driver of the window's connection while it is open (names are quoted for it).
+    const QSqlDriver *driver() const;
     void SortAscExecute();
     void SortTableDescExecute();
     void AlterTableExecute();
@@ -172,7 +174,6 @@ private:
     void updateCompletion();
     QList<DbField> currentRowFields() const;
     QStringList keyColumns() const;
-    const QSqlDriver *driver() const;
 
     ProfileStore &m_profiles;
     Cfg &m_cfg;

@@ -259,14 +259,23 @@ namespace {
 const QString kHgQuiet = QStringLiteral("--noninteractive");
 }
 
+QString Mercurial::pathArgument(const QString &path)
+{
+    // "relpath:" is the literal path form that takes a path from the working folder (or an
+    // absolute one); "path:" would need the path from the repository's root, and takes none
+    // for the root itself.
+    return QStringLiteral("relpath:")
+           + withoutTrailingSeparator(QFileInfo(path).absoluteFilePath());
+}
+
 VcsCommand Mercurial::Add()
 {
-    return run({"add", kHgQuiet, "--", workFolder()});
+    return run({"add", kHgQuiet, "--", pathArgument(workFolder())});
 }
 
 VcsCommand Mercurial::Commit(const QString &comment)
 {
-    return run({"commit", kHgQuiet, "-m", comment, "--", workFolder()});
+    return run({"commit", kHgQuiet, "-m", comment, "--", pathArgument(workFolder())});
 }
 
 VcsCommand Mercurial::Log()
@@ -286,13 +295,12 @@ VcsCommand Mercurial::Update()
 
 VcsCommand Mercurial::Diff(const QString &projectFile)
 {
-    return run({"diff", kHgQuiet, "--", QFileInfo(projectFile).absoluteFilePath()});
+    return run({"diff", kHgQuiet, "--", pathArgument(projectFile)});
 }
 
 VcsCommand Mercurial::Revert(const QString &projectFile)
 {
-    return run({"revert", kHgQuiet, "--no-backup", "--", QFileInfo(projectFile).absoluteFilePath()},
-               true);
+    return run({"revert", kHgQuiet, "--no-backup", "--", pathArgument(projectFile)}, true);
 }
 
 VcsCommand Mercurial::RepoBrowser()
@@ -374,16 +382,21 @@ QString Git::systemConfigFile()
     return configured.isEmpty() ? QStringLiteral("/etc/gitconfig") : configured;
 }
 
+QString Git::pathArgument(const QString &path)
+{
+    return QStringLiteral(":(literal)") + path;
+}
+
 VcsCommand Git::Add()
 {
-    return run({"add", "--", "."});
+    return run({"add", "--", pathArgument(QStringLiteral("."))});
 }
 
 VcsCommand Git::Commit(const QString &comment)
 {
     // The changes of the folder's tracked files as they are on disk, as Subversion and
     // Mercurial commit them.
-    return run({"commit", "-m", comment, "--", "."});
+    return run({"commit", "-m", comment, "--", pathArgument(QStringLiteral("."))});
 }
 
 VcsCommand Git::Log()
@@ -403,12 +416,12 @@ VcsCommand Git::Update()
 
 VcsCommand Git::Diff(const QString &projectFile)
 {
-    return run({"diff", "--", QFileInfo(projectFile).fileName()});
+    return run({"diff", "--", pathArgument(QFileInfo(projectFile).fileName())});
 }
 
 VcsCommand Git::Revert(const QString &projectFile)
 {
-    return run({"checkout", "HEAD", "--", QFileInfo(projectFile).fileName()}, true);
+    return run({"checkout", "HEAD", "--", pathArgument(QFileInfo(projectFile).fileName())}, true);
 }
 
 VcsCommand Git::RepoBrowser()

@@ -157,6 +157,9 @@ public:
     VcsCommand CustomCommand(const QString &cmd) override;
     QString Description() const override { return QStringLiteral("Mercurial"); }
     static constexpr int kServePort = 8000;
+    // A local path as the client reads it, never as a pattern: the absolute path in the
+    // literal "relpath:" form.
+    static QString pathArgument(const QString &path);
 
 protected:
     QString installationText() const override;
@@ -188,6 +191,9 @@ public:
     QString GitPath;
     // Git's system configuration file: $GIT_CONFIG_SYSTEM, else /etc/gitconfig.
     static QString systemConfigFile();
+    // A path as the client reads it: literally, not as a pattern ("report[1].sql" is that file
+    // alone).
+    static QString pathArgument(const QString &path);
 
 protected:
     QString installationText() const override;

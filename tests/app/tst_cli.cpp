@@ -80,6 +80,10 @@ private slots:
     void failedStatementIsRecorded();
     void multiLineStatementKeepsItsEntryOnOneLine();
     void valuesAreEscaped();
+    void controlCharactersAreEscaped_data();
+    void controlCharactersAreEscaped();
+    void invalidUtf8ScriptIsRefused_data();
+    void invalidUtf8ScriptIsRefused();
     void versionAndHelp();
     void eachRunsEveryStatement();
     void scriptsSplitAtTheDefaultDelimiter();
@@ -95,12 +99,15 @@ private slots:
     void readsStandardInput();
     void numbersPrintAsTheGridShowsThem();
     void passwordOutsideTheArguments();
+    void missingFilesAreNamed();
     void wholeScriptInOneTransaction();
     void transactionOfTheScriptRefused_data();
     void transactionOfTheScriptRefused();
     void failedRollbackIsNamed();
     void simultaneousFirstStarts();
     void exportWritesFiles();
+    void blobExportFailuresAreReported_data();
+    void blobExportFailuresAreReported();
     void exportRefuses_data();
     void exportRefuses();
     void importInsertsAndReports();
@@ -445,6 +452,78 @@ void TstCli::emptyTextIsRefused()
     QCOMPARE(r.out, QString());
 }
 
+// No value reaches the terminal as a control sequence: each control byte is written as \xNN.
+void TstCli::controlCharactersAreEscaped_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("printed");
+    QTest::newRow("escape sequence") << "char(27) || '[2J'"
+                                     << "\\x1b[2J";
+    QTest::newRow("bell") << "'a' || char(7)"
+                          << "a\\x07";
+    QTest::newRow("backspace and form feed") << "char(8, 12)"
+                                             << "\\x08\\x0c";
+    QTest::newRow("delete") << "char(127)"
+                            << "\\x7f";
+    QTest::newRow("C1 control sequence introducer") << "char(155) || '31m'"
+                                                    << "\\xc2\\x9b31m";
+    QTest::newRow("tab stays \\t") << "'a' || char(9) || 'b'"
+                                   << "a\\tb";
+    QTest::newRow("printable non-ASCII kept") << "'é' || char(160)" << QString("é") + QChar(160);
+}
+
+void TstCli::controlCharactersAreEscaped()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, printed);
+    const Run r = exec({}, "select " + expression + " as v");
+    QCOMPARE(r.code, 0);
+    const QList<Entry> entries = entriesOf(r.out);
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries[0].rows, QStringList({"v", printed}));
+    for (const QChar c : r.out)
+        QVERIFY2(c == '\n' || c == '\t'
+                     || (c.unicode() >= 0x20 && c.unicode() != 0x7f
+                         && (c.unicode() < 0x80 || c.unicode() > 0x9f)),
+                 qPrintable(QString::number(c.unicode(), 16)));
+}
+
+// A script with bytes that are no UTF-8 runs nothing and names the first bad byte's offset,
+// unless --replace-invalid lets it run with those bytes replaced.
+void TstCli::invalidUtf8ScriptIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("bad");
+    QTest::addColumn<int>("offset");
+    const QByteArray head = "insert into t values (9, 'x', '";
+    QTest::newRow("stray continuation byte") << QByteArray(head + "\x80')") << int(head.size());
+    QTest::newRow("Latin-1 letter") << QByteArray(head + "caf\xe9')") << int(head.size()) + 3;
+    QTest::newRow("overlong slash") << QByteArray(head + "\xc0\xaf')") << int(head.size());
+    QTest::newRow("surrogate") << QByteArray(head + "\xed\xa0\x80')") << int(head.size());
+    QTest::newRow("sequence cut short") << QByteArray(head + "\xe2\x82')") << int(head.size());
+}
+
+void TstCli::invalidUtf8ScriptIsRefused()
+{
+    QFETCH(QByteArray, bad);
+    QFETCH(int, offset);
+    const QString script = m_dir->filePath("bad.sql");
+    QFile f(script);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("insert into t values (8, 'before', null);\n" + bad);
+    f.close();
+    offset += int(QByteArray("insert into t values (8, 'before', null);\n").size());
+    const Run refused = cli({"exec", "--connection", connection(), script});
+    QCOMPARE(refused.code, 2);
+    QVERIFY2(refused.err.contains(QStringLiteral("offset %1 ").arg(offset)),
+             qPrintable(refused.err));
+    QCOMPARE(refused.out, QString());
+    QCOMPARE(count(), 3); // not even the valid first statement ran
+    const Run replaced = cli({"exec", "--connection", connection(), "--replace-invalid", script});
+    QCOMPARE(replaced.code, 0);
+    QCOMPARE(count(), 5);
+    QCOMPARE(count("where note like '%' || char(65533) || '%'"), 1);
+}
+
 void TstCli::usageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -664,6 +743,33 @@ void TstCli::passwordOutsideTheArguments()
 }
 
 // With --transaction a script commits when all succeeded and rolls back at the first failure.
+// A file that is not there is named as missing, and a command that only reads creates nothing.
+void TstCli::missingFilesAreNamed()
+{
+    const QString missingPassword = m_dir->filePath("nowhere/password.txt");
+    const Run password = cli({"exec",
+                              "--connection",
+                              connection(),
+                              "--password-file",
+                              missingPassword,
+                              writeFile("in.sql", "select 1")});
+    QCOMPARE(password.code, 2);
+    QVERIFY2(password.err.contains(
+                 QStringLiteral("The password file \"%1\" does not exist").arg(missingPassword)),
+             qPrintable(password.err));
+
+    const QString folder = m_dir->filePath("no-store-yet");
+    const QString store = folder + "/config/store.db";
+    QProcess p;
+    p.start(QStringLiteral(DBE_CLI), {"--store", store, "profiles", "list"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 2);
+    QVERIFY2(QString::fromUtf8(p.readAllStandardError())
+                 .contains(QStringLiteral("The store \"%1\" does not exist").arg(store)),
+             "profiles list names the missing store");
+    QVERIFY(!QFileInfo::exists(folder));
+}
+
 void TstCli::wholeScriptInOneTransaction()
 {
     Run r = exec({"--transaction"},
@@ -882,6 +988,73 @@ void TstCli::exportWritesFiles()
 
 // What export refuses: anything but one query (nothing runs), bad options, a target that cannot
 // be written (an earlier file stays as it was).
+// A BLOB export that could not write every file says which rows failed, never "Success", names
+// only the files it wrote and ends with exit status 1.
+void TstCli::blobExportFailuresAreReported_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QString>("inTheWay"); // a folder where a row's file goes
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<QStringList>("written");
+    QTest::newRow("one file cannot be written")
+        << "select data from bl order by id"
+        << "out.1.dat"
+        << "1 of 3 files could not be written: row 1 (\"out.1.dat\""
+        << QStringList{"out.0.dat", "out.2.dat"};
+    QTest::newRow("character column")
+        << "select label from bl order by id" << QString()
+        << "No file was written: the column \"label\" holds no binary data" << QStringList{};
+    QTest::newRow("number column")
+        << "select id from bl order by id" << QString()
+        << "No file was written: the column \"id\" holds no binary data" << QStringList{};
+    QTest::newRow("every file written")
+        << "select data from bl order by id" << QString() << "Success. Error code"
+        << QStringList{"out.0.dat", "out.1.dat", "out.2.dat"};
+}
+
+void TstCli::blobExportFailuresAreReported()
+{
+    QFETCH(QString, query);
+    QFETCH(QString, inTheWay);
+    QFETCH(QString, said);
+    QFETCH(QStringList, written);
+    DbConnection db("Provider=SQLite;Data Source=" + m_dbFile + ";");
+    db.open();
+    db.execute("create table bl(id integer, label varchar(20), data blob)");
+    db.execute("insert into bl values (0, 'a', x'00'), (1, 'b', x'0101'), (2, 'c', x'020202')");
+    const QString folder = m_dir->filePath("blobs");
+    QVERIFY(QDir().mkpath(folder));
+    if (!inTheWay.isEmpty())
+        QVERIFY(QDir(folder).mkdir(inTheWay));
+    const Run r = cli({"export",
+                       "--connection",
+                       connection(),
+                       "--format",
+                       "blob",
+                       "--output",
+                       folder + "/out.dat",
+                       "--query",
+                       query});
+    QVERIFY2(r.err.contains(said), qPrintable(r.err));
+    QCOMPARE(r.code, written.size() == 3 ? 0 : 1);
+    QCOMPARE(r.err.contains("Success"), written.size() == 3);
+    QStringList paths;
+    for (const QString &name : written) {
+        paths << folder + "/" + name;
+        QCOMPARE(QFileInfo(paths.back()).size(), name.mid(4, 1).toInt() + 1);
+    }
+    QVERIFY2(
+        r.err.contains(
+            paths.isEmpty()
+                ? QStringLiteral("No file was written")
+                : QStringLiteral("%1 files written: %2").arg(paths.size()).arg(paths.join(", "))),
+        qPrintable(r.err));
+    QStringList present = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(present, written);
+    QCOMPARE(QDir(folder).entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+             inTheWay.isEmpty() ? QStringList() : QStringList{inTheWay});
+}
+
 void TstCli::exportRefuses_data()
 {
     QTest::addColumn<QStringList>("options");
@@ -905,6 +1078,11 @@ void TstCli::exportRefuses_data()
     QTest::newRow("query twice")
         << QStringList{"--format", "csv", "--output", out, "--query", "select 2"} << "select 1" << 2
         << "give the query once";
+    QTest::newRow("empty separator")
+        << QStringList{"--format", "csv", "--output", out, "--separator", ""} << "select 1" << 2
+        << "--separator needs a character";
+    QTest::newRow("empty output") << QStringList{"--format", "csv", "--output", ""} << "select 1"
+                                  << 2 << "--output needs a file name";
     QTest::newRow("missing folder")
         << QStringList{"--format", "csv", "--output", "missing/folder/out.csv"} << "select 1" << 1
         << "";

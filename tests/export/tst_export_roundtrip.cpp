@@ -4,6 +4,7 @@
 // awkward value, and every value a reader finds is compared with the value put into the table.
 #include "../connections/tst_dataaccess_backends.h"
 #include "PythonReader.h"
+#include "connections/SqlNames.h"
 #include "export/ExportFormats.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultStore.h"
@@ -746,6 +747,67 @@ private slots:
         QCOMPARE(back.bytes(1, Data), sourceRows()[1][Data].toByteArray());
         if (source.postgres)
             QCOMPARE(back.text(0, Amount), QString("98765432109876.543211"));
+    }
+
+    // The INSERT script names its table so that the database finds it: a mixed-case name the
+    // query typed plainly is folded by the database as the query's was, a quoted one stays
+    // quoted. The script runs on the database it came from, adding each row a second time.
+    void insertScriptFindsItsTable_data()
+    {
+        QTest::addColumn<Kind>("backend");
+        QTest::addColumn<bool>("quotedTable"); // the table was made with a quoted mixed-case name
+        QTest::addColumn<bool>("tableOption"); // the script's table given as typed in the query
+        for (Kind k : {Kind::Sqlite, Kind::Postgres, Kind::MariaDb}) {
+            const QString b = Backends::rowName(k);
+            QTest::newRow(qPrintable(b + ", typed mixed case")) << k << false << false;
+            QTest::newRow(qPrintable(b + ", quoted mixed case")) << k << true << false;
+            QTest::newRow(qPrintable(b + ", typed mixed case as the table option"))
+                << k << false << true;
+        }
+    }
+    void insertScriptFindsItsTable()
+    {
+        QFETCH(Kind, backend);
+        QFETCH(bool, quotedTable);
+        QFETCH(bool, tableOption);
+        QTemporaryDir dir;
+        DBE_BACKEND(cs, backend, dir);
+        DbConnection db(cs);
+        db.open();
+        Backends::Cleanup cleanup(db);
+        const QSqlDriver *driver = db.database().driver();
+        // "Emp_<n>": a name whose case matters once it is quoted.
+        const QString name = "Emp" + Backends::uniqueName("ins").mid(3);
+        const QString written = quotedTable ? SqlNames::quotePart(name, driver) : name;
+        db.execute("create table " + written + " (id integer, label varchar(20))");
+        cleanup.add("drop table " + written);
+        db.execute("insert into " + written + " values (1, 'one'), (2, 'it''s')");
+
+        const QString query = "select id, label from " + written + " order by id";
+        Options o;
+        o.format = Format::InsertScript;
+        o.target = dir.filePath("script.sql");
+        o.query = query;
+        o.table = tableOption ? name : QString();
+        o.driver = driver;
+        o.literals = Export::SqlLiteralStyle::forDriver(db.driverName());
+        Export::exportRows(LoadResult(db, query), o);
+
+        const QStringList lines = QString::fromUtf8(readFile(o.target)).split("\r\n");
+        int ran = 0;
+        for (const QString &line : lines) {
+            if (!line.startsWith("INSERT INTO "))
+                continue;
+            try {
+                db.execute(line);
+            } catch (const AppError &e) {
+                QFAIL(qPrintable(line + ": " + e.message()));
+            }
+            ++ran;
+        }
+        QCOMPARE(ran, 2);
+        const ResultStore counted = LoadResult(db, "select count(*) from " + written);
+        QCOMPARE(counted.text(0, 0), QString("4"));
     }
 
     void blobFiles_data() { addBackendRows(); }

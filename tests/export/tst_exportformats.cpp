@@ -394,19 +394,66 @@ private slots:
         const QByteArray script = exported(twoRows(), o);
         QCOMPARE(script,
                  QByteArray("/*select * from emp where x=1*/\r\n"
-                            "INSERT INTO \"emp\" VALUES (1,'x');\r\n"
-                            "INSERT INTO \"emp\" VALUES (2,'y');\r\n"));
+                            "INSERT INTO emp VALUES (1,'x');\r\n"
+                            "INSERT INTO emp VALUES (2,'y');\r\n"));
         ResultStore none;
         none.addColumn("A", FieldKind::Integer);
         QCOMPARE(exported(none, o), QByteArray("/*select * from emp where x=1*/\r\n"));
         o.query = "select 1";
         QVERIFY_THROWS_EXCEPTION(AppError, exported(twoRows(), o));
         o.table = "hr.emp";
-        QVERIFY(exported(twoRows(), o).contains("INSERT INTO \"hr\".\"emp\" VALUES (1,'x');"));
+        QVERIFY(exported(twoRows(), o).contains("INSERT INTO hr.emp VALUES (1,'x');"));
         // A query holding comment marks cannot end the comment early or leave it open.
         o.query = "select '*/ delete from emp; /*' from emp /* note */";
         QVERIFY(exported(twoRows(), o)
                     .startsWith("/*select '* / delete from emp; / *' from emp / * note * /*/\r\n"));
+    }
+
+    // The script's table is named as the database reads the user's name: a plain name as typed
+    // (the database folds its case as it does for the name typed in the query), anything else,
+    // and a part the query quoted, quoted.
+    void insertScriptTable_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("mixed case as typed") << "select * from Emp"
+                                             << ""
+                                             << "Emp";
+        QTest::newRow("quoted mixed case") << "select * from \"Emp\""
+                                           << ""
+                                           << "\"Emp\"";
+        QTest::newRow("schema as typed, table quoted") << "select * from HR.\"order lines\""
+                                                       << ""
+                                                       << "HR.\"order lines\"";
+        QTest::newRow("quote inside a quoted name") << "select * from \"a\"\"b\""
+                                                    << ""
+                                                    << "\"a\"\"b\"";
+        QTest::newRow("given plain name") << "select 1"
+                                          << "Emp"
+                                          << "Emp";
+        QTest::newRow("given reserved word") << "select 1"
+                                             << "order"
+                                             << "\"order\"";
+        QTest::newRow("given name with a space") << "select 1"
+                                                 << "my table"
+                                                 << "\"my table\"";
+        QTest::newRow("given qualified name") << "select 1"
+                                              << "hr.Emp"
+                                              << "hr.Emp";
+    }
+    void insertScriptTable()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, table);
+        QFETCH(QString, written);
+        Options o;
+        o.format = Format::InsertScript;
+        o.query = query;
+        o.table = table;
+        const QByteArray script = exported(twoRows(), o);
+        const QByteArray line = "\r\nINSERT INTO " + written.toUtf8() + " VALUES (1,'x');";
+        QVERIFY2(script.contains(line), script.constData());
     }
 
     void literals_data()
@@ -583,7 +630,7 @@ private slots:
         QCOMPARE(result.message,
                  "Success. Error code : " + TypeMapping::saveResultText(0) + " Blob size : 9");
 
-        // A first column that is no large object writes nothing and reports code 6.
+        // A first column that is no large object writes nothing, reports code 6 and says so.
         QTemporaryDir other;
         ResultStore ints;
         ints.addColumn("ID", FieldKind::Integer);
@@ -592,8 +639,78 @@ private slots:
         o.target = other.filePath("x.dat");
         const Export::Result none = Export::exportRows(ints, o);
         QCOMPARE(none.lastCode, 6);
-        QVERIFY(none.message.startsWith("Success. Error code : " + TypeMapping::saveResultText(6)));
-        QVERIFY(QDir(other.path()).entryList(QDir::Files).isEmpty());
+        QCOMPARE(none.message,
+                 "No file was written: the column \"ID\" holds no binary data. Error code : "
+                     + TypeMapping::saveResultText(6));
+        QVERIFY(none.files.isEmpty());
+        QVERIFY(QDir(other.path())
+                    .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot)
+                    .isEmpty());
+    }
+
+    // A BLOB export that is stopped or cannot read all its rows leaves the files of the export
+    // before it as they were: the new set is written beside them and takes their place only
+    // once complete.
+    void blobExportReplacesTheEarlierSetOnlyWhenComplete_data()
+    {
+        QTest::addColumn<bool>("stop"); // else reading the rows fails
+        QTest::newRow("stopped") << true;
+        QTest::newRow("reading failed") << false;
+    }
+    void blobExportReplacesTheEarlierSetOnlyWhenComplete()
+    {
+        QFETCH(bool, stop);
+        // Two chunks of new values; after the first, Stop or a read failure.
+        class TwoChunks : public Export::RowSource
+        {
+        public:
+            TwoChunks(std::atomic_bool &stopFlag, bool stop)
+                : m_stopFlag(stopFlag)
+                , m_stop(stop)
+            {
+                m_chunk.addColumn("DATA", FieldKind::Blob);
+                for (const char *value : {"new 0", "new 1"}) {
+                    m_chunk.beginRow();
+                    m_chunk.putBytes(0, value, int(qstrlen(value)));
+                }
+            }
+            const ResultStore &header() const override { return m_chunk; }
+            const ResultStore *next() override
+            {
+                if (m_handed++ == 0)
+                    return &m_chunk;
+                if (!m_stop)
+                    throw DatabaseError(QStringLiteral("the server went away"));
+                m_stopFlag = true;
+                return &m_chunk;
+            }
+
+        private:
+            std::atomic_bool &m_stopFlag;
+            bool m_stop;
+            ResultStore m_chunk;
+            int m_handed = 0;
+        };
+        QTemporaryDir dir;
+        for (int i = 0; i < 3; ++i) {
+            QFile earlier(dir.filePath(QString("pic.%1.jpg").arg(i)));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("old " + QByteArray::number(i));
+        }
+        std::atomic_bool stopFlag{false};
+        ExportControl control;
+        control.stop = &stopFlag;
+        TwoChunks rows(stopFlag, stop);
+        Options o;
+        o.format = Format::Blob;
+        o.target = dir.filePath("pic.jpg");
+        QVERIFY_THROWS_EXCEPTION(AppError, Export::exportRows(rows, o, control));
+        QCOMPARE(QDir(dir.path())
+                     .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList({"pic.0.jpg", "pic.1.jpg", "pic.2.jpg"}));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(readFile(dir.filePath(QString("pic.%1.jpg").arg(i))),
+                     "old " + QByteArray::number(i));
     }
 
     void workbookFormat()

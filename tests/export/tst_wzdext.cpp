@@ -3,6 +3,7 @@
 #include "../frame/MainWindowWorld.h"
 #include "TestEnv.h"
 #include "connections/Database.h"
+#include "connections/DbQuery.h"
 #include "export/AutoExcel.h"
 #include "export/WzdExt.h"
 #include "frame/MainForm.h"
@@ -94,6 +95,24 @@ struct Wizard
         return done.first().first().toBool();
     }
 };
+// The wizard the main window opened, taken through a CSV export to `target`; `seenSql` gets the
+// query it was opened with.
+int exportCsv(QDialog &d, const QString &target, QString &seenSql)
+{
+    auto &wizard = static_cast<TWzdExt &>(d);
+    seenSql = wizard.SQL();
+    wizard.show();
+    wizard.setFormat(Format::Csv);
+    wizard.NextClick();
+    wizard.NextClick();
+    wizard.SQLFILE()->setText(target);
+    QSignalSpy done(&wizard, &TWzdExt::workDone);
+    wizard.NextClick();
+    done.wait(60000);
+    wizard.NextClick();
+    done.wait(60000);
+    return wizard.result();
+}
 } // namespace
 
 class TestWzdExt : public QObject
@@ -221,7 +240,7 @@ private slots:
             << 0 << "select '' as E, A from t where A = 1" << QByteArray("E\tA\r\n\t1\r\n");
         QTest::newRow("sql") << 6 << "select A, B from t where A = 3"
                              << QByteArray("/*select A, B from t where A = 3*/\r\n"
-                                           "INSERT INTO \"t\" VALUES (3,'it''s');\r\n");
+                                           "INSERT INTO t VALUES (3,'it''s');\r\n");
     }
     void writesTextFormats()
     {
@@ -440,6 +459,77 @@ private slots:
                  QStringList{"endless.csv"});
     }
 
+    // The query runs once: the preview shows the first rows of the run whose rows the file gets,
+    // so a statement that changes data changes it once and the file holds what the preview
+    // showed.
+    void exportRunsItsQueryOnce_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("rowsLeft"); // in t afterwards
+        QTest::newRow("csv of deleted rows")
+            << int(Format::Csv) << "delete from t returning A, B" << 0;
+        QTest::newRow("text of random values")
+            << int(Format::Text) << "select A, abs(random()) as R from t order by A" << 3;
+        QTest::newRow("insert script of deleted rows")
+            << int(Format::InsertScript) << "delete from t where A < 3 returning A, B" << 1;
+        QTest::newRow("blob files of deleted rows")
+            << int(Format::Blob) << "delete from t returning C" << 0;
+        QTest::newRow("html of random values")
+            << int(Format::Html) << "select A, random() as R from t order by A" << 3;
+    }
+    void exportRunsItsQueryOnce()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, sql);
+        QFETCH(int, rowsLeft);
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, sql);
+        z.toFilePage(Format(format));
+        const QString target = env.path(format == int(Format::Blob) ? "out/c.bin" : "out.txt");
+        QDir().mkpath(env.path("out"));
+        z.w.SQLFILE()->setText(target);
+        QVERIFY(z.nextAndWait());
+        const QString preview = z.w.RView()->toPlainText();
+        if (format == int(Format::Csv) || format == int(Format::Text)
+            || format == int(Format::InsertScript))
+            QVERIFY(z.nextAndWait());
+        DbConnection check(db.connectionString());
+        check.open();
+        DbQuery left(check, "select count(*) from t");
+        left.open();
+        QCOMPARE(left.value(0).toInt(), rowsLeft);
+        if (format == int(Format::Blob)) {
+            QCOMPARE(readAll(env.path("out/c.0.bin")), QByteArray("\x01\x02"));
+            QCOMPARE(readAll(env.path("out/c.1.bin")), QByteArray("\x03\x04\x05"));
+            QCOMPARE(readAll(env.path("out/c.2.bin")), QByteArray("\x06"));
+            return;
+        }
+        QVERIFY(!preview.isEmpty());
+        // The preview shows each line end (CR LF, or CR alone in HTML) as a line break.
+        const auto lines = [](QString text) {
+            return text.replace("\r\n", "\n").replace('\r', '\n');
+        };
+        QCOMPARE(lines(QString::fromUtf8(readAll(target))), lines(preview));
+    }
+
+    // Export from a table window names the table as the window does, whatever the name holds.
+    void tableWindowExportsItsOwnTable()
+    {
+        MainWindowWorld w({"create table \"order lines\" (id integer, \"Note\" text)",
+                           "insert into \"order lines\" values (1, 'pen')"});
+        TMainForm &form = *w.form;
+        form.connectionCenter()->OpenConnection("Shop");
+        QVERIFY(form.CreateNewTableForm("order lines", "Shop"));
+        QString seenSql;
+        w.env.interaction.queueDialog(
+            [&](QDialog &d) { return exportCsv(d, w.env.path("lines.csv"), seenSql); });
+        form.action("Extract")->trigger();
+        QCOMPARE(seenSql, QString("Select * from \"order lines\""));
+        QCOMPARE(readAll(w.env.path("lines.csv")), QByteArray("id,Note;\r\n1,pen;\r\n"));
+    }
+
     void launcherInTheMainWindow()
     {
         MainWindowWorld w(
@@ -472,21 +562,8 @@ private slots:
 
         form.connectionCenter()->OpenConnection("Shop");
         QString seenSql;
-        w.env.interaction.queueDialog([&](QDialog &d) {
-            auto &wizard = static_cast<TWzdExt &>(d);
-            seenSql = wizard.SQL();
-            wizard.show();
-            wizard.setFormat(Format::Csv);
-            wizard.NextClick();
-            wizard.NextClick();
-            wizard.SQLFILE()->setText(w.env.path("items.csv"));
-            QSignalSpy done(&wizard, &TWzdExt::workDone);
-            wizard.NextClick();
-            done.wait(60000);
-            wizard.NextClick();
-            done.wait(60000);
-            return wizard.result();
-        });
+        w.env.interaction.queueDialog(
+            [&](QDialog &d) { return exportCsv(d, w.env.path("items.csv"), seenSql); });
         form.action("Extract")->trigger();
         QCOMPARE(seenSql, QString("select * from items"));
         QCOMPARE(readAll(w.env.path("items.csv")), QByteArray("id,name;\r\n1,pen;\r\n"));

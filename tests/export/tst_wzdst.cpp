@@ -605,7 +605,7 @@ private slots:
         };
         w.env.interaction.queueDialog(look);
         launch->trigger();
-        QCOMPARE(seenSql, QString("Select * from items"));
+        QCOMPARE(seenSql, QString("Select * from \"items\""));
         QCOMPARE(seenTable, QString("goods"));
         QVERIFY2(seenScript.endsWith(" CREATE TABLE goods ( \r\n id NUMBER ,\r\n"
                                      " name Char(30) );\r\n"),

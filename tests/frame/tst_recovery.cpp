@@ -1,5 +1,4 @@
-#include "TestInteraction.h"
-#include "TestPlatform.h"
+#include "LastingWorld.h"
 #include "connections/Database.h"
 #include "connections/ProfileStore.h"
 #include "frame/MainForm.h"
@@ -22,42 +21,14 @@
 #include <csignal>
 
 namespace {
-// The program's world on a folder that outlives one run: what a restart finds again.
-struct Run
+// The world of a start, and the recovery copies it finds.
+struct Run : LastingWorld
 {
-    explicit Run(const QString &root)
-        : paths(Paths::under(root))
-        , store(paths.storeFile)
-        , secrets(paths.keyFile)
-        , cfg(store, &secrets)
-    {
-        services.paths = paths;
-        services.store = &store;
-        services.secrets = &secrets;
-        services.cfg = &cfg;
-        services.interaction = &interaction;
-        services.platform = &platform;
-        cfg.SetBool("ConExit", false);
-        cfg.SetInt("StartupPage", 2);
-    }
-    std::unique_ptr<TMainForm> start()
-    {
-        auto form = std::make_unique<TMainForm>(services, QStringList());
-        form->createWindows();
-        form->show();
-        return form;
-    }
+    using LastingWorld::LastingWorld;
     QStringList copies() const
     {
         return QDir(paths.dataDir + "recovery").entryList({"*.recovery"}, QDir::Files);
     }
-    Paths paths;
-    UserStore store;
-    SecretBox secrets;
-    Cfg cfg;
-    TestInteraction interaction;
-    TestPlatform platform;
-    Services services;
 };
 
 QList<TSQLForm *> editors(TMainForm &form)

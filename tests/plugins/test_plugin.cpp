@@ -1,5 +1,5 @@
 // Test plug-ins, one library per variant (see CMakeLists.txt): the entries a plug-in may have
-// or lack, an older interface and a work entry that throws.
+// or lack, an older interface, a work entry that throws and a load that ends the program.
 #include <cstdio>
 #include <cstdlib>
 #include <dbeditor/plugin.h>
@@ -16,6 +16,9 @@ extern "C" DBE_PLUGIN_EXPORT void getdllinfo(dbe_plugin_info *info)
 #elif defined(INFO_THROWS)
     (void)info;
     throw std::runtime_error("no information today");
+#elif defined(INFO_CRASHES)
+    (void)info;
+    std::abort(); // takes the whole program down while it loads
 #else
     dbe_plugin_describe(info, PLUGIN_NAME);
 #endif

@@ -202,7 +202,8 @@ void TstMainFormUnit::pluginWindowIsDockedWithItsButtons()
     const int at = w.form->Pane->indexOf(plugins);
     QVERIFY(at >= 0);
     QCOMPARE(w.form->Pane->tabText(at), QStringLiteral("Plugins"));
-    QCOMPARE(plugins->Buttons->buttons().size(), 1);
+    // The plug-ins load once the window is on the screen.
+    QTRY_COMPARE(plugins->Buttons->buttons().size(), 1);
     QCOMPARE(plugins->Buttons->button(0)->text(), QStringLiteral("Example plug-in"));
     QCOMPARE(plugins->failed().size(), 1);
     QVERIFY(plugins->failed()[0].path.endsWith("broken.so"));

@@ -1,4 +1,5 @@
 #include "TestInteraction.h"
+#include "TestPlugins.h"
 #include "plugins/PlugForm.h"
 #include "plugins/PluginHost.h"
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QtTest>
 #include <cstddef>
 #include <dbeditor/plugin.h>
+#include <sys/stat.h>
 
 // The information record keeps the layout plug-ins are built against.
 static_assert(sizeof(dbe_plugin_info) == 516);
@@ -18,23 +20,8 @@ static_assert(offsetof(dbe_plugin_info, interface_version) == 265);
 static_assert(offsetof(dbe_plugin_info, reserved2) == 269);
 
 namespace {
-QString lib(const char *name)
-{
-    return QStringLiteral(DBE_TEST_PLUGINS "/%1.so").arg(QLatin1String(name));
-}
-
-// Copies a built library into `folder` as `as`, readable and writable by the user alone.
-bool place(const QString &from, const QString &folder, const QString &as)
-{
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QString to = QDir(folder).filePath(as);
-    QFile::remove(to);
-    return QFile::copy(from, to)
-           && QFile::setPermissions(
-               to, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-}
+using TestPlugins::lib;
+using TestPlugins::place;
 
 QStringList lines(const QString &path)
 {
@@ -58,6 +45,8 @@ private slots:
     void emptyNameAndMissingWork();
     void buttonOfADeletedLibraryRunsNothing();
     void foldersAreTheUsersOwnAndNeverTheWorkingFolder();
+    void linkIsJudgedByTheFoldersItLeadsTo_data();
+    void linkIsJudgedByTheFoldersItLeadsTo();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -238,6 +227,44 @@ void TstPlugins::foldersAreTheUsersOwnAndNeverTheWorkingFolder()
 
     // A missing folder gives no plug-ins.
     QVERIFY(Plugins::discover({m_dir->filePath("none")}).isEmpty());
+}
+
+// A library linked into the plug-in folder is judged where it really lies: its folder and every
+// folder above it, which could otherwise be renamed away and replaced by another user.
+void TstPlugins::linkIsJudgedByTheFoldersItLeadsTo_data()
+{
+    QTest::addColumn<int>("aboveMode");  // of the folder above the library's own
+    QTest::addColumn<QString>("reason"); // empty: it loads
+    QTest::newRow("private folders") << 0700 << QString();
+    QTest::newRow("folder above open to everyone") << 0777 << "can be changed by other users";
+    QTest::newRow("folder above writable by the group") << 0770 << "can be changed by other users";
+    QTest::newRow("shared sticky folder above") << 01777 << QString();
+}
+
+void TstPlugins::linkIsJudgedByTheFoldersItLeadsTo()
+{
+    QFETCH(int, aboveMode);
+    QFETCH(QString, reason);
+    const QString above = m_dir->filePath("elsewhere");
+    const QString own = above + "/lib";
+    QVERIFY(place(lib("plug_alpha"), own, "real.so"));
+    QVERIFY(QFile::setPermissions(
+        own, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QCOMPARE(::chmod(QFile::encodeName(above).constData(), mode_t(aboveMode)), 0);
+    QVERIFY(QFile::link(own + "/real.so", QDir(m_folder).filePath("linked.so")));
+
+    TPlugForm form(m_interaction, {m_folder});
+    form.rebuild();
+    if (reason.isEmpty()) {
+        QCOMPARE(form.plugins().size(), 1);
+        QVERIFY(form.failed().isEmpty());
+    } else {
+        QVERIFY(form.plugins().isEmpty());
+        QCOMPARE(form.failed().size(), 1);
+        QVERIFY2(form.failed()[0].failure.contains(reason), qPrintable(form.failed()[0].failure));
+        QVERIFY2(form.failed()[0].failure.contains(above), qPrintable(form.failed()[0].failure));
+    }
+    QCOMPARE(::chmod(QFile::encodeName(above).constData(), 0700), 0);
 }
 
 QTEST_MAIN(TstPlugins)

@@ -101,6 +101,44 @@ private slots:
         QVERIFY(QFile::exists(dir.filePath("file0.sql")));
     }
 
+    // A name the list cannot keep is refused: written, it would split at its ":" into another
+    // name and a file the template never had (which Delete would then remove).
+    void namesTheListCannotKeepAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("colon") << "a:file0.sql"
+                               << "\":\"";
+        QTest::newRow("colon at the end") << "report:"
+                                          << "\":\"";
+        QTest::newRow("line break") << "two\nlines"
+                                    << "a line break";
+        QTest::newRow("carriage return") << "cr\rhere"
+                                         << "a line break";
+    }
+    void namesTheListCannotKeepAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        const QByteArray list = "kept:file1.sql\r\n";
+        put(dir.filePath("Modules.lst"), list);
+        put(dir.filePath("file0.sql"), "other");
+        put(dir.filePath("file1.sql"), "mine");
+        TemplateStore store(dir.path());
+        try {
+            store.add(name);
+            QFAIL("the name was taken");
+        } catch (const AppError &e) {
+            QVERIFY2(e.message().contains(says), qPrintable(e.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(AppError, store.rename("kept", name));
+        QCOMPARE(get(dir.filePath("Modules.lst")), list);
+        QVERIFY(store.remove("kept"));
+        QCOMPARE(get(dir.filePath("file0.sql")), QByteArray("other"));
+        QVERIFY(!QFile::exists(dir.filePath("file1.sql")));
+    }
+
     void findLooksInNamesAndLinesOfExistingFiles()
     {
         QTemporaryDir dir;

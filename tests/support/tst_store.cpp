@@ -177,30 +177,54 @@ private slots:
 
     // The store's folder and files are the user's alone, also when they existed before with
     // looser permissions.
+    // The store's files are the user's alone. The folders the program makes for it are too; a
+    // folder that was there already keeps the mode its owner gave it (a shared folder stays
+    // open to everyone), and the store says when others can change it.
+    void storeIsPrivate_data()
+    {
+        QTest::addColumn<QString>("folder");   // below the temporary folder
+        QTest::addColumn<int>("existingMode"); // -1: the folder does not exist yet
+        QTest::addColumn<int>("folderMode");   // afterwards
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("new folder") << "config" << -1 << 0700 << false;
+        QTest::newRow("new folders below new folders") << "a/b/config" << -1 << 0700 << false;
+        QTest::newRow("own readable folder") << "config" << 0755 << 0755 << false;
+        QTest::newRow("shared sticky folder") << "config" << 01777 << 01777 << true;
+        QTest::newRow("group-writable folder") << "config" << 0770 << 0770 << true;
+    }
     void storeIsPrivate()
     {
+        QFETCH(QString, folder);
+        QFETCH(int, existingMode);
+        QFETCH(int, folderMode);
+        QFETCH(bool, notice);
         QTemporaryDir dir;
-        const QString folder = dir.filePath("config");
-        QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
-        {
-            QFile loose(file(dir));
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+        const QString path = dir.filePath(folder);
+        const QString storeFile = path + "/store.db";
+        if (existingMode >= 0) {
+            QVERIFY(QDir().mkpath(path));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existingMode)), 0);
+            QFile loose(storeFile);
             QVERIFY(loose.open(QIODevice::WriteOnly));
             loose.close();
-            QVERIFY(loose.setPermissions(QFileDevice::Permissions(0x6644)));
+            QCOMPARE(::chmod(QFile::encodeName(storeFile).constData(), 0644), 0);
         }
-        UserStore store(file(dir));
-        QVERIFY2(store.isPersistent(), qPrintable(store.openError()));
-        store.writeString("SAVE\\YUL\\x", "value", "1");
-        QCOMPARE(modeOf(folder), 0700);
-        QCOMPARE(modeOf(file(dir)), 0600);
-        QCOMPARE(modeOf(file(dir) + "-wal"), 0600);
-
-        QTemporaryDir fresh;
-        UserStore made(file(fresh));
-        made.writeString("SAVE\\YUL\\x", "value", "1");
-        QCOMPARE(modeOf(fresh.filePath("config")), 0700);
-        QCOMPARE(modeOf(file(fresh)), 0600);
+        {
+            UserStore store(storeFile);
+            QVERIFY2(store.isPersistent(), qPrintable(store.openError()));
+            store.writeString("SAVE\\YUL\\x", "value", "1");
+            QCOMPARE(modeOf(path), folderMode);
+            QCOMPARE(modeOf(storeFile), 0600);
+            QCOMPARE(modeOf(storeFile + "-wal"), 0600);
+            QCOMPARE(store.notice().isEmpty(), !notice);
+            if (notice)
+                QVERIFY2(store.notice().contains(path), qPrintable(store.notice()));
+        }
+        for (QString above = QFileInfo(path).path(); above != QDir::cleanPath(dir.path());
+             above = QFileInfo(above).path())
+            QCOMPARE(modeOf(above), 0700);
+        QCOMPARE(modeOf(dir.path()), 0755); // there before: left as it was
     }
 
     // Programs started at the same moment on a new store all get a working store.

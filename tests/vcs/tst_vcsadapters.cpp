@@ -21,6 +21,8 @@ private slots:
     void workflow();
     void hostileNamesAndComments_data();
     void hostileNamesAndComments();
+    void patternNamesAreLiteral_data();
+    void patternNamesAreLiteral();
     void missingClient_data();
     void missingClient();
     void notAWorkingCopy_data();
@@ -164,19 +166,23 @@ void tst_VcsAdapters::argumentLists_data()
     QTest::newRow("svn update") << 0 << "update"
                                 << QStringList{"update", "--non-interactive", "--", "/w@"} << true;
     QTest::newRow("svn about") << 0 << "about" << QStringList{"--version"} << false;
-    QTest::newRow("hg add") << 1 << "add" << QStringList{"add", "--noninteractive", "--", "/w"}
-                            << false;
-    QTest::newRow("hg diff") << 1 << "diff" << QStringList{"diff", "--noninteractive", "--", f}
+    QTest::newRow("hg add") << 1 << "add"
+                            << QStringList{"add", "--noninteractive", "--", "relpath:/w"} << false;
+    QTest::newRow("hg diff") << 1 << "diff"
+                             << QStringList{"diff", "--noninteractive", "--", "relpath:" + f}
                              << false;
-    QTest::newRow("hg revert") << 1 << "revert"
-                               << QStringList{"revert", "--noninteractive", "--no-backup", "--", f}
-                               << true;
+    QTest::newRow("hg revert")
+        << 1 << "revert"
+        << QStringList{"revert", "--noninteractive", "--no-backup", "--", "relpath:" + f} << true;
     QTest::newRow("hg about") << 1 << "about" << QStringList{"version"} << false;
-    QTest::newRow("git add") << 2 << "add" << QStringList{"add", "--", "."} << false;
+    QTest::newRow("git add") << 2 << "add" << QStringList{"add", "--", ":(literal)."} << false;
     QTest::newRow("git commit") << 2 << "commit"
-                                << QStringList{"commit", "-m", "SQL query", "--", "."} << false;
-    QTest::newRow("git diff") << 2 << "diff" << QStringList{"diff", "--", "a b.sql"} << false;
-    QTest::newRow("git revert") << 2 << "revert" << QStringList{"checkout", "HEAD", "--", "a b.sql"}
+                                << QStringList{"commit", "-m", "SQL query", "--", ":(literal)."}
+                                << false;
+    QTest::newRow("git diff") << 2 << "diff" << QStringList{"diff", "--", ":(literal)a b.sql"}
+                              << false;
+    QTest::newRow("git revert") << 2 << "revert"
+                                << QStringList{"checkout", "HEAD", "--", ":(literal)a b.sql"}
                                 << true;
     QTest::newRow("git custom") << 2 << "custom"
                                 << QStringList{"log", "-n", "2", "--format=%s; $(x)"} << true;
@@ -349,6 +355,59 @@ void tst_VcsAdapters::hostileNamesAndComments()
         QVERIFY2(!QFileInfo(found).fileName().startsWith("PWNED"), qPrintable(found));
     }
     QVERIFY(!QFileInfo::exists(QDir::currentPath() + "/PWNED1"));
+}
+
+void tst_VcsAdapters::patternNamesAreLiteral_data()
+{
+    systems();
+}
+
+// A file whose name reads as a pattern ("[1]", "*", "?"), a revision ("@1") or an option (a
+// leading "-") is that file alone: each has a look-alike beside it (in a folder below the
+// repository's root) whose uncommitted change must survive the Revert and stay out of the Diff.
+void tst_VcsAdapters::patternNamesAreLiteral()
+{
+    QFETCH(int, system);
+    if (!haveClient(system))
+        QSKIP("the client is not installed");
+    QTemporaryDir tmp;
+    const QString top = makeWorkingCopy(system, tmp.path());
+    const QString wc = top + "/scripts";
+    QVERIFY(QDir().mkpath(wc));
+    const QList<std::pair<QString, QString>> pairs{{"report[1].sql", "report1.sql"},
+                                                   {"a*.sql", "ab.sql"},
+                                                   {"q?.sql", "qx.sql"},
+                                                   {"x@1.sql", "x.sql"},
+                                                   {"-n.sql", "n.sql"},
+                                                   {"*", "z.sql"}};
+    for (const auto &[special, lookalike] : pairs) {
+        writeText(wc + '/' + special, "select 'special';\n");
+        writeText(wc + '/' + lookalike, "select 'lookalike';\n");
+    }
+    auto vc = adapter(system, wc + "/");
+    auto outcome = run(vc->Add());
+    QVERIFY2(outcome.ok(), qPrintable(outcome.errors));
+    outcome = run(vc->Commit("pattern names"));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.errors));
+    QCOMPARE(statusText(system, top), QString());
+
+    for (const auto &[special, lookalike] : pairs) {
+        const QString file = wc + '/' + special;
+        const QString other = wc + '/' + lookalike;
+        writeText(file, "select 'special changed';\n");
+        writeText(other, "select 'lookalike changed';\n");
+        outcome = run(vc->Diff(file));
+        QVERIFY2(outcome.ok(), qPrintable(special + ": " + outcome.errors));
+        QVERIFY2(outcome.output.contains("+select 'special changed';"), qPrintable(outcome.output));
+        QVERIFY2(!outcome.output.contains("lookalike"), qPrintable(outcome.output));
+        outcome = run(vc->Revert(file));
+        QVERIFY2(outcome.ok(), qPrintable(special + ": " + outcome.errors));
+        QCOMPARE(readText(file), QByteArray("select 'special';\n"));
+        QCOMPARE(readText(other), QByteArray("select 'lookalike changed';\n"));
+        writeText(other, "select 'lookalike';\n");
+    }
+    QCOMPARE(readText(top + "/a.sql"), QByteArray("select 1;\n"));
+    QCOMPARE(statusText(system, top), QString());
 }
 
 void tst_VcsAdapters::missingClient_data()
