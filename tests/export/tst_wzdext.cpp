@@ -460,21 +460,20 @@ private slots:
     }
 
     // The query runs once: the preview shows the first rows of the run whose rows the file gets,
-    // so a statement that changes data changes it once and the file holds what the preview
-    // showed.
+    // so the file holds what the preview showed, even where the rows differ from run to run.
     void exportRunsItsQueryOnce_data()
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("sql");
         QTest::addColumn<int>("rowsLeft"); // in t afterwards
-        QTest::newRow("csv of deleted rows")
-            << int(Format::Csv) << "delete from t returning A, B" << 0;
+        QTest::newRow("csv of random values")
+            << int(Format::Csv) << "select A, abs(random()) as R from t order by A" << 3;
         QTest::newRow("text of random values")
             << int(Format::Text) << "select A, abs(random()) as R from t order by A" << 3;
-        QTest::newRow("insert script of deleted rows")
-            << int(Format::InsertScript) << "delete from t where A < 3 returning A, B" << 1;
-        QTest::newRow("blob files of deleted rows")
-            << int(Format::Blob) << "delete from t returning C" << 0;
+        QTest::newRow("insert script of random values")
+            << int(Format::InsertScript) << "select A, random() as R from t order by A" << 3;
+        QTest::newRow("blob files")
+            << int(Format::Blob) << "select C from t order by A" << 3;
         QTest::newRow("html of random values")
             << int(Format::Html) << "select A, random() as R from t order by A" << 3;
     }
@@ -512,6 +511,43 @@ private slots:
             return text.replace("\r\n", "\n").replace('\r', '\n');
         };
         QCOMPARE(lines(QString::fromUtf8(readAll(target))), lines(preview));
+    }
+
+    // A statement that changes data is refused before it runs, in every format: the table keeps
+    // its rows and no file is written.
+    void dataChangesAreRefused_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("csv of deleted rows") << int(Format::Csv) << "delete from t returning A, B";
+        QTest::newRow("insert script of deleted rows")
+            << int(Format::InsertScript) << "delete from t where A < 3 returning A, B";
+        QTest::newRow("blob files of deleted rows")
+            << int(Format::Blob) << "delete from t returning C";
+        QTest::newRow("delete inside with")
+            << int(Format::Text) << "with d as (delete from t returning A) select * from d";
+    }
+    void dataChangesAreRefused()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, sql);
+        TestEnv env;
+        Db db(env);
+        Wizard z(env, db, sql);
+        z.toFilePage(Format(format));
+        const QString target = env.path(format == int(Format::Blob) ? "out/c.bin" : "out.txt");
+        QDir().mkpath(env.path("out"));
+        z.w.SQLFILE()->setText(target);
+        QVERIFY(!z.nextAndWait());
+        QVERIFY2(env.interaction.texts().join('\n').contains("was not run"),
+                 qPrintable(env.interaction.texts().join('\n')));
+        DbConnection check(db.connectionString());
+        check.open();
+        DbQuery left(check, "select count(*) from t");
+        left.open();
+        QCOMPARE(left.value(0).toInt(), 3);
+        QVERIFY(!QFile::exists(target));
+        QVERIFY(!QFile::exists(env.path("out/c.0.bin")));
     }
 
     // Export from a table window names the table as the window does, whatever the name holds.
