@@ -162,16 +162,18 @@ namespace {
 const QString kSvnQuiet = QStringLiteral("--non-interactive");
 }
 
-VcsCommand Subversion::Add()
+VcsCommand Subversion::Add(const QString &projectFile)
 {
+    if (!projectFile.isEmpty())
+        return run({"add", kSvnQuiet, "--", pathArgument(QFileInfo(projectFile).fileName())});
     return run({"add", "--force", kSvnQuiet, "--", pathArgument(workFolder())});
 }
 
-VcsCommand Subversion::Commit(const QString &comment)
+VcsCommand Subversion::Commit(const QString &comment, const QString &projectFile)
 {
     // --force-log: a comment that happens to name a file is still a comment.
-    return run(
-        {"commit", kSvnQuiet, "--force-log", "-m", comment, "--", pathArgument(workFolder())});
+    const QString target = projectFile.isEmpty() ? workFolder() : QFileInfo(projectFile).fileName();
+    return run({"commit", kSvnQuiet, "--force-log", "-m", comment, "--", pathArgument(target)});
 }
 
 VcsCommand Subversion::Log()
@@ -259,14 +261,22 @@ namespace {
 const QString kHgQuiet = QStringLiteral("--noninteractive");
 }
 
-VcsCommand Mercurial::Add()
+VcsCommand Mercurial::Add(const QString &projectFile)
 {
-    return run({"add", kHgQuiet, "--", workFolder()});
+    return run({"add",
+                kHgQuiet,
+                "--",
+                projectFile.isEmpty() ? workFolder() : QFileInfo(projectFile).absoluteFilePath()});
 }
 
-VcsCommand Mercurial::Commit(const QString &comment)
+VcsCommand Mercurial::Commit(const QString &comment, const QString &projectFile)
 {
-    return run({"commit", kHgQuiet, "-m", comment, "--", workFolder()});
+    return run({"commit",
+                kHgQuiet,
+                "-m",
+                comment,
+                "--",
+                projectFile.isEmpty() ? workFolder() : QFileInfo(projectFile).absoluteFilePath()});
 }
 
 VcsCommand Mercurial::Log()
@@ -374,16 +384,20 @@ QString Git::systemConfigFile()
     return configured.isEmpty() ? QStringLiteral("/etc/gitconfig") : configured;
 }
 
-VcsCommand Git::Add()
+VcsCommand Git::Add(const QString &projectFile)
 {
-    return run({"add", "--", "."});
+    return run({"add", "--", projectFile.isEmpty() ? "." : QFileInfo(projectFile).fileName()});
 }
 
-VcsCommand Git::Commit(const QString &comment)
+VcsCommand Git::Commit(const QString &comment, const QString &projectFile)
 {
-    // The changes of the folder's tracked files as they are on disk, as Subversion and
-    // Mercurial commit them.
-    return run({"commit", "-m", comment, "--", "."});
+    // The changes of the file, or of the folder's tracked files, as they are on disk, as
+    // Subversion and Mercurial commit them.
+    return run({"commit",
+                "-m",
+                comment,
+                "--",
+                projectFile.isEmpty() ? "." : QFileInfo(projectFile).fileName()});
 }
 
 VcsCommand Git::Log()
