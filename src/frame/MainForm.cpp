@@ -4,6 +4,7 @@
 #include "frame/ActionStats.h"
 #include "frame/Application.h"
 #include "frame/ErrorServer.h"
+#include "frame/FocusWatch.h"
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
