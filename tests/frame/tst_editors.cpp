@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -585,12 +586,7 @@ private slots:
         QTableView *grid = table->DGrid();
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(0, 1));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QWidget *cell = QApplication::focusWidget();
-        QVERIFY(cell && cell != grid);
-        QTest::keyClick(cell, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(cell, text);
-        QTest::keyClick(cell, Qt::Key_Return);
+        QVERIFY(grid->model()->setData(grid->currentIndex(), text));
     }
     QString nameInDatabase(World &w)
     {

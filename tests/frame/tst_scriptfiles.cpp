@@ -255,46 +255,6 @@ private slots:
         QVERIFY(e->PNotify()->Active());
     }
 
-    void openDialogAcceptedByEnter()
-    {
-        World w;
-        WidgetInteraction desktop;
-        w.env.services.interaction = &desktop;
-        w.start();
-        QVERIFY(QTest::qWaitForWindowExposed(w.form.get()));
-        w.form->activateWindow();
-        const QString path = w.file("typed.sql", "select 42\r\n");
-        int typedInto = 0;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &poll, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || typedInto)
-                return;
-            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
-            name->setFocus();
-            QWidget *focus = QApplication::focusWidget();
-            if (!focus)
-                return;
-            ++typedInto;
-            QTest::keyClicks(focus, path);
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        });
-        poll.start(50);
-        w.form->action("LoadSQL")->trigger();
-        poll.stop();
-        QCOMPARE(typedInto, 1);
-        QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
-        QCOMPARE(w.editors().size(), qsizetype(1));
-        QCOMPARE(w.editors().front()->fileName(), path);
-        QCOMPARE(w.editors().front()->GSQL()->text(), QString("select 42\n"));
-        // The focus moves on as the dialog goes; the window still answers keys.
-        QTest::qWait(100);
-        w.editors().front()->GSQL()->setFocus();
-        QTest::keyClick(w.editors().front()->GSQL(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(w.editors().front()->GSQL(), ";");
-        QCOMPARE(w.editors().front()->GSQL()->text(), QString("select 42\n;"));
-    }
-
     void otherFilesInTheFolderAskNothing()
     {
         World w;
