@@ -509,10 +509,12 @@ private slots:
                                 << QList<Link>{{"1", "1", "0"},
                                                {"a \"b\"", "a \"b\"", "1"},
                                                {"3;5", "3;5", "2"}};
-        // Line 0 holds no ";": one column, whose value on line 1 is read as it stands.
+        // The table's first line, split at ";": a value not starting with a quote is read as
+        // it stands.
         QTest::newRow("semicolon")
             << "2"
-            << ";" << QList<Link>{{"1,\"a \"\"b\"\"\",3", "1,\"a \"\"b\"\"\",3", "0"}};
+            << ";"
+            << QList<Link>{{"1,\"a \"\"b\"\"\",3", "1,\"a \"\"b\"\"\",3", "0"}, {"5", "5", "1"}};
     }
     void headerFromTextFile()
     {
