@@ -30,6 +30,7 @@
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -184,6 +185,16 @@ void TImpWzd::buildPages()
     m_table->setObjectName(QStringLiteral("TableName"));
     tableForm->addRow(QStringLiteral("Import to table"), m_table);
     tableLayout->addLayout(tableForm);
+    m_createTable
+        = makeButton(QStringLiteral("Create the table"), QStringLiteral("CreateTable"), tablePage);
+    m_createTable->setToolTip(
+        QStringLiteral("Make the table from the ticked fields, with types guessed from the "
+                       "data; the statement is shown to be checked before it runs"));
+    connect(m_createTable, &QPushButton::clicked, this, &TImpWzd::CreateTableClick);
+    auto *createRow = new QHBoxLayout;
+    createRow->addWidget(m_createTable);
+    createRow->addStretch(1);
+    tableLayout->addLayout(createRow);
     m_clearBefore = new QCheckBox(QStringLiteral("Clear table before insert"), tablePage);
     m_clearBefore->setObjectName(QStringLiteral("ClearBeforeInsert"));
     tableLayout->addWidget(m_clearBefore);
@@ -272,12 +283,22 @@ QWidget *TImpWzd::buildFieldsPage()
     auto *layout = new QVBoxLayout(page);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("First Data Row is "), page));
+    top->addWidget(new QLabel(QStringLiteral("The table starts at line "), page));
     m_firstRow = new QLineEdit(QStringLiteral("1"), page);
     m_firstRow->setObjectName(QStringLiteral("FirstROW"));
-    m_firstRow->setValidator(new QIntValidator(0, 1 << 30, m_firstRow));
+    m_firstRow->setValidator(new QIntValidator(1, 1 << 30, m_firstRow));
     m_firstRow->setMaximumWidth(70);
+    m_firstRow->setToolTip(QStringLiteral("The line of a text file, or the row of a workbook, "
+                                          "where the table starts (1 for the first)"));
     top->addWidget(m_firstRow);
+    top->addSpacing(16);
+    m_firstLineNames = new QCheckBox(QStringLiteral("That line holds the column names"), page);
+    m_firstLineNames->setObjectName(QStringLiteral("FirstLineNames"));
+    m_firstLineNames->setChecked(true);
+    m_firstLineNames->setToolTip(
+        QStringLiteral("Ticked: the line names the columns and the data start on the next "
+                       "line. Cleared: the data start on the line itself."));
+    top->addWidget(m_firstLineNames);
     top->addSpacing(16);
     top->addWidget(new QLabel(QStringLiteral("Separator"), page));
     m_separator = new QLineEdit(QStringLiteral(","), page);
@@ -492,14 +513,11 @@ Import::Options TImpWzd::importOptions() const
         = format() == Workbook ? Import::Options::Source::Workbook : Import::Options::Source::Csv;
     o.file = m_file->text().trimmed();
     o.separator = m_separator->text();
-    bool ok = false;
-    int first = m_firstRow->text().trimmed().toInt(&ok);
-    if (!ok || first < 0)
-        first = 1;
-    // FirstROW names the header: a text file's line (0-based) or a workbook's row (1-based, 0
-    // for none); the data follow it. (Reading a workbook's data from FirstROW itself would insert
-    // the header row that "Generate header" read as names.)
-    o.firstData = qint64(first) + 1;
+    // The data start at the table's first line, or after it when it names the columns: a text
+    // file's record counted from 0, a workbook's row counted from 1.
+    const qint64 first = firstLine();
+    const qint64 names = m_firstLineNames->isChecked() ? 1 : 0;
+    o.firstData = format() == Workbook ? first + names : first - 1 + names;
     o.table = m_table->text().trimmed();
     o.clearBefore = m_clearBefore->isChecked();
     o.links = links();
@@ -574,6 +592,10 @@ void TImpWzd::NextClick()
         goTo(format() == Files ? DirsPage : FilePage);
         return;
     case FilePage:
+        if (format() == Csv)
+            guessFirstLineNames();
+        goTo(FieldsPage);
+        return;
     case FieldsPage:
         goTo(page() + 1);
         return;
@@ -775,8 +797,15 @@ void TImpWzd::Button14Click()
 
 void TImpWzd::Button16Click()
 {
-    m_interaction.information(QStringLiteral("Count %1").arg(m_links->topLevelItemCount()),
-                              QStringLiteral("info"));
+    // The data rows the import reads: records of the file, not its lines.
+    Import::Options options = importOptions();
+    options.links.clear();
+    try {
+        const qint64 rows = Import::countRows(options);
+        m_interaction.information(QStringLiteral("Count %1").arg(rows), QStringLiteral("info"));
+    } catch (const AppError &e) {
+        reportError(e.message(), e.className());
+    }
 }
 
 void TImpWzd::Button12Click()
@@ -802,44 +831,37 @@ void TImpWzd::headerFromText(const QString &file)
         m_interaction.error(QStringLiteral("Enter the separator of the file."));
         return;
     }
-    bool ok = false;
-    int line = m_firstRow->text().trimmed().toInt(&ok);
-    if (!ok || line < 0)
-        line = 0;
-    // Only the lines up to the header are read, however long the file.
+    // Only the table's first line is read, however long the file.
+    const QStringList first
+        = Import::firstRecords(file, m_separator->text(), firstLine() - 1, 1).value(0);
+    const bool named = m_firstLineNames->isChecked();
+    for (qsizetype c = 0; c < first.size(); ++c) {
+        const QString name = named ? first.at(c) : QStringLiteral("Column%1").arg(c + 1);
+        addLink({name, name, QString::number(c), false});
+    }
+    // The encoding the import will read the file with, decided from the whole file.
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         throw FileError::openFailed(file, in.errorString());
     DelimitedReader reader(in, m_separator->text());
     reader.setSourceName(file);
     QStringList values;
-    QStringList header;
-    qsizetype columns = 0;
-    for (int index = 0; index <= line && reader.next(values); ++index) {
-        if (index == 0)
-            columns = values.size();
-        if (index == line)
-            header = values;
-    }
-    for (qsizetype c = 0; c < columns; ++c) {
-        const QString name = header.value(c);
-        addLink({name, name, QString::number(c), false});
-    }
+    reader.next(values);
     m_progressText->setText(QStringLiteral("The file is read as %1.").arg(reader.encodingName()));
     m_progressText->show();
 }
 
 void TImpWzd::headerFromWorkbook(const QString &file)
 {
-    bool ok = false;
-    int row = m_firstRow->text().trimmed().toInt(&ok);
-    if (!ok || row < 1)
-        row = 1;
-    // Every named cell of the row; the data rows find their columns by these names.
-    const QStringList names = Import::workbookRow(file, row);
-    for (qsizetype column = 0; column < names.size(); ++column) {
-        if (!names[column].isEmpty())
-            addLink({names[column], names[column], QString::number(column + 1), false});
+    const int row = int(firstLine());
+    const bool named = m_firstLineNames->isChecked();
+    // Every cell of the row; the data rows find their columns by these names.
+    const QStringList cells = Import::workbookRow(file, row);
+    for (qsizetype column = 0; column < cells.size(); ++column) {
+        if (named && cells[column].isEmpty())
+            continue;
+        const QString name = named ? cells[column] : QStringLiteral("Column%1").arg(column + 1);
+        addLink({name, name, QString::number(column + 1), false});
     }
 }
 
@@ -940,6 +962,15 @@ void TImpWzd::runImport()
             return;
         }
     }
+    if (std::none_of(
+            o.links.begin(), o.links.end(), [](const Import::Link &l) { return l.checked; })) {
+        // Nothing would be written: the user ticks the fields on page 2.
+        goTo(FieldsPage);
+        m_interaction.error(
+            QStringLiteral("No field is ticked: tick the fields of the list to import."));
+        finishWork(false);
+        return;
+    }
     m_finishText->setText(
         m_insertDirectly->isChecked()
             ? QStringLiteral("Inserting the rows of %1 into %2.").arg(o.file, o.table)
@@ -954,7 +985,7 @@ void TImpWzd::runScript(const Import::Options &options)
 {
     m_stop = false;
     setBusy(true, QStringLiteral("Writing the script..."));
-    m_worker->runAsync([this, options](DbConnection &) {
+    m_worker->runAsync([this, options](DbConnection &connection) {
         ExportControl control;
         control.stop = &m_stop;
         control.progress = [this](qint64 rows) {
@@ -973,7 +1004,17 @@ void TImpWzd::runScript(const Import::Options &options)
         QString errorClass;
         bool stopped = false;
         try {
-            summary = Import::writeScript(buffer, options, control);
+            // Values of text columns go in as written, when the table can be read.
+            Import::Options typed = options;
+            try {
+                if (!connection.isOpen())
+                    connection.open();
+                typed.textColumns = Import::textColumnsOf(
+                    connection, Import::sqlName(options.table, connection.database().driver()));
+            } catch (const AppError &) {
+                // No database to ask: every value as it reads.
+            }
+            summary = Import::writeScript(buffer, typed, control);
         } catch (const ExportStopped &) {
             stopped = true;
         } catch (const AppError &e) {

@@ -97,7 +97,10 @@ public:
     void Button9Click();  // Load from the default link file
     void Button13Click(); // Save As
     void Button14Click(); // Load As
-    void Button16Click(); // Get Count
+    void Button16Click(); // Get Count: the data rows the import reads
+    // Page 3 "Create the table": makes the target table from the ticked fields, the types
+    // guessed from the data, after the user has seen (and may have changed) the statement.
+    void CreateTableClick();
     void LinkListClick(QTreeWidgetItem *item);
     // Page 5, the folder-and-mask entries.
     void Button2Click();      // Add
@@ -112,7 +115,10 @@ public:
     QGroupBox *FormatGroup() const { return m_formatGroup; }
     QRadioButton *formatButton(Format f) const { return m_formatButtons[f]; }
     QLineEdit *SQLFILE() const { return m_file; }
+    // The line (text) or row (workbook) where the table starts, from 1.
     QLineEdit *FirstROW() const { return m_firstRow; }
+    // Whether that line names the columns; set from the file when a text file is chosen.
+    QCheckBox *FirstLineNames() const { return m_firstLineNames; }
     QLineEdit *Separator() const { return m_separator; }
     QTreeWidget *LinkList() const { return m_links; }
     QLineEdit *EditTable() const { return m_editTable; }
@@ -172,6 +178,9 @@ private:
     void headerFromText(const QString &file);
     void headerFromWorkbook(const QString &file);
     QString startFolder(const QString &path) const;
+    qint64 firstLine() const;
+    // Ticks "FirstLineNames" when the text file's first line looks like column names.
+    void guessFirstLineNames();
 
     void runImport();
     void runScript(const Import::Options &options);
@@ -214,6 +223,8 @@ private:
     QLineEdit *m_file;
     QPushButton *m_select;
     QLineEdit *m_firstRow;
+    QCheckBox *m_firstLineNames;
+    QPushButton *m_createTable;
     QLineEdit *m_separator;
     QTreeWidget *m_links;
     QLineEdit *m_editTable;

@@ -1,5 +1,6 @@
 #include "export/ImportCore.h"
 #include "connections/Database.h"
+#include "connections/DbQuery.h"
 #include "connections/SqlNames.h"
 #include "export/AutoExcel.h"
 #include "export/CsvFile.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -326,6 +328,18 @@ QString shortestText(double d)
     return QString::fromLatin1(buffer, r.ptr - buffer);
 }
 
+const QString kNoFieldTicked = QStringLiteral(
+    "No field is ticked: tick the fields of the list to import (none would be written).");
+
+// Per link, whether its target column holds text.
+std::vector<bool> textLinks(const QList<Link> &links, const QStringList &textColumns)
+{
+    std::vector<bool> out;
+    for (const Link &l : links)
+        out.push_back(textColumns.contains(l.target.trimmed(), Qt::CaseInsensitive));
+    return out;
+}
+
 } // namespace
 
 QStringList notes(const Summary &summary)
@@ -520,6 +534,16 @@ Value readValue(const QString &v, const QLocale &locale)
     return {Value::Kind::Text, v};
 }
 
+namespace {
+// A value of the file for its column: as written for a text column, else as readValue says.
+Value valueFor(const QString &v, bool text, const QLocale &locale)
+{
+    if (text && !v.isEmpty())
+        return {Value::Kind::Text, v};
+    return readValue(v, locale);
+}
+} // namespace
+
 QString literal(const Value &value, const Export::SqlLiteralStyle &style)
 {
     switch (value.kind) {
@@ -592,6 +616,9 @@ Summary writeScript(QIODevice &out, const Options &o, const ExportControl &contr
         throw AppError(o.source == Options::Source::Workbook
                            ? QStringLiteral("Fields is empty or file not exist !")
                            : QStringLiteral("Fields information empty !"));
+    if (links.isEmpty())
+        throw AppError(kNoFieldTicked);
+    const std::vector<bool> asText = textLinks(links, o.textColumns);
     const QString table = tableOf(o);
     const QString names = namesOf(links, o.driver);
     std::unique_ptr<RowReader> rows = openRows(o, links);
@@ -633,7 +660,7 @@ Summary writeScript(QIODevice &out, const Options &o, const ExportControl &contr
         for (qsizetype i = 0; i < values.size(); ++i) {
             if (i)
                 statement += QLatin1Char(',');
-            statement += literal(readValue(values.at(i), locale), o.literals);
+            statement += literal(valueFor(values.at(i), asText[size_t(i)], locale), o.literals);
         }
         statement += tail;
         put(statement);
@@ -769,13 +796,13 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
 {
     const QList<Link> links = checkedLinks(o);
     if (links.isEmpty())
-        throw AppError(QStringLiteral("No field is linked to a column of the file: check the "
-                                      "links to import."));
+        throw AppError(kNoFieldTicked);
     if (!connection.isOpen())
         connection.open();
     Options options = o;
     options.driver = connection.database().driver();
     const QString table = tableOf(options);
+    const std::vector<bool> asText = textLinks(links, textColumnsOf(connection, table));
     QStringList marks;
     for (qsizetype i = 0; i < links.size(); ++i)
         marks << QStringLiteral("?");
@@ -816,8 +843,8 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
             control.step(n++);
             if (problem.isEmpty()) {
                 bound.clear();
-                for (const QString &v : std::as_const(values))
-                    bound.push_back(boundValue(readValue(v, locale)));
+                for (qsizetype i = 0; i < values.size(); ++i)
+                    bound.push_back(boundValue(valueFor(values.at(i), asText[size_t(i)], locale)));
                 problem = inserter->insert(bound);
                 if (problem.isEmpty()) {
                     ++summary.inserted;
@@ -844,6 +871,163 @@ Summary insertDirectly(DbConnection &connection, const Options &o, const ExportC
     }
     control.finish(summary.inserted);
     return summary;
+}
+
+// --- the table for a file ------------------------------------------------------------------
+
+QList<QStringList>
+firstRecords(const QString &file, const QString &separator, qint64 from, int limit, bool quoting)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileError::openFailed(file, in.errorString());
+    DelimitedReader reader(in, separator, quoting);
+    QList<QStringList> out;
+    QStringList values;
+    for (qint64 index = 0; out.size() < limit && reader.next(values); ++index) {
+        if (index >= from)
+            out << values;
+    }
+    return out;
+}
+
+bool firstRecordNamesColumns(const QList<QStringList> &records, const QLocale &locale)
+{
+    if (records.size() < 2 || records.front().isEmpty())
+        return false;
+    QSet<QString> names;
+    for (const QString &v : records.front()) {
+        const QString name = v.trimmed();
+        if (name.isEmpty() || readValue(name, locale).kind != Value::Kind::Text
+            || names.contains(name))
+            return false;
+        names.insert(name);
+    }
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        for (const QString &v : records.at(r)) {
+            const Value::Kind kind = readValue(v.trimmed(), locale).kind;
+            if (kind == Value::Kind::Integer || kind == Value::Kind::Number)
+                return true;
+        }
+    }
+    return false;
+}
+
+QList<ColumnGuess> guessColumns(const Options &o, qint64 sample)
+{
+    const QList<Link> links = checkedLinks(o);
+    if (links.isEmpty())
+        throw AppError(kNoFieldTicked);
+    enum Fit { Integer = 1, Real = 2, Date = 4, Timestamp = 8 };
+    std::vector<int> fits(size_t(links.size()), Integer | Real | Date | Timestamp);
+    std::vector<bool> seen(size_t(links.size()), false);
+    std::unique_ptr<RowReader> rows = openRows(o, links);
+    const QLocale locale = QLocale::system();
+    QStringList values;
+    qint64 line = 0;
+    QString problem;
+    for (qint64 n = 0; n < sample && rows->next(values, line, problem); ++n) {
+        for (qsizetype i = 0; i < values.size() && i < links.size(); ++i) {
+            const Value v = readValue(values.at(i), locale);
+            int fit = 0;
+            switch (v.kind) {
+            case Value::Kind::Null:
+                continue;
+            case Value::Kind::Integer:
+                fit = Integer | Real;
+                break;
+            case Value::Kind::Number:
+                fit = Real;
+                break;
+            case Value::Kind::Date:
+                fit = Date | Timestamp;
+                break;
+            case Value::Kind::DateTime:
+                fit = Timestamp;
+                break;
+            case Value::Kind::Text:
+                break;
+            }
+            fits[size_t(i)] &= fit;
+            seen[size_t(i)] = true;
+        }
+    }
+    QList<ColumnGuess> out;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const int fit = seen[size_t(i)] ? fits[size_t(i)] : 0;
+        const QString type = (fit & Integer)     ? QStringLiteral("integer")
+                             : (fit & Real)      ? QStringLiteral("real")
+                             : (fit & Date)      ? QStringLiteral("date")
+                             : (fit & Timestamp) ? QStringLiteral("timestamp")
+                                                 : QStringLiteral("text");
+        out << ColumnGuess{links.at(i).target.trimmed(), type};
+    }
+    return out;
+}
+
+QString
+createTableSql(const QString &table, const QList<ColumnGuess> &columns, const QSqlDriver *driver)
+{
+    const QSqlDriver::DbmsType dbms = driver ? driver->dbmsType() : QSqlDriver::SQLite;
+    const auto typeName = [dbms](const QString &type) {
+        if (type == QLatin1String("real") && dbms == QSqlDriver::PostgreSQL)
+            return QStringLiteral("double precision");
+        if (type == QLatin1String("real") && dbms == QSqlDriver::MySqlServer)
+            return QStringLiteral("double");
+        if (type == QLatin1String("timestamp") && dbms == QSqlDriver::MySqlServer)
+            return QStringLiteral("datetime");
+        if (type == QLatin1String("text") && dbms == QSqlDriver::Interbase)
+            return QStringLiteral("varchar(8000)");
+        return type;
+    };
+    QStringList parts;
+    for (const ColumnGuess &c : columns)
+        parts << QStringLiteral("  ") + sqlName(c.name, driver) + QLatin1Char(' ')
+                     + typeName(c.type);
+    return QStringLiteral("create table ") + sqlName(table.trimmed(), driver)
+           + QStringLiteral(" (\n") + parts.join(QStringLiteral(",\n")) + QStringLiteral("\n)");
+}
+
+QStringList textColumnsOf(DbConnection &connection, const QString &table)
+{
+    QStringList out;
+    try {
+        DbQuery query(connection,
+                      QStringLiteral("select * from ") + table + QStringLiteral(" where 1 = 0"));
+        query.open();
+        for (const DbColumn &c : query.columns()) {
+            switch (c.kind) {
+            case FieldKind::String:
+            case FieldKind::FixedChar:
+            case FieldKind::WideString:
+            case FieldKind::Memo:
+            case FieldKind::FmtMemo:
+            case FieldKind::OraClob:
+                // A column without a declared type (SQLite) takes numbers as numbers.
+                if (!connection.driverName().startsWith(QLatin1String("QSQLITE"))
+                    || !c.typeName.isEmpty())
+                    out << c.name;
+                break;
+            default:
+                break;
+            }
+        }
+    } catch (const AppError &) {
+        // A table not there yet, or not readable: the values go in as they read.
+    }
+    return out;
+}
+
+qint64 countRows(const Options &o, const ExportControl &control)
+{
+    std::unique_ptr<RowReader> rows = openRows(o, {});
+    QStringList values;
+    qint64 line = 0;
+    QString problem;
+    qint64 n = 0;
+    while (rows->next(values, line, problem))
+        control.step(n++);
+    return n;
 }
 
 } // namespace Import

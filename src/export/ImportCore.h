@@ -77,6 +77,10 @@ struct Options
     // regard to case), else the number.
     QList<Link> links;
     const QSqlDriver *driver = nullptr;
+    // The target columns (compared without regard to case) whose type holds text: their values
+    // go in as written ("1e3" stays "1e3", a date keeps its form). The direct import reads them
+    // from the table itself.
+    QStringList textColumns;
     Export::SqlLiteralStyle literals;
     // Direct import: a refused row is reported and the others go in; otherwise the first refused
     // row rolls everything back.
@@ -103,6 +107,32 @@ struct Summary
 // (with the first of their numbers) and, when the file was not read as UTF-8, its encoding.
 QStringList notes(const Summary &summary);
 
+// Up to `limit` records of a delimited file from its record `from` (0-based) on. Throws
+// FileError.
+QList<QStringList> firstRecords(
+    const QString &file, const QString &separator, qint64 from, int limit, bool quoting = true);
+// Whether the first of `records` names the columns: its values are all distinct texts (none
+// empty, none a number or a date) and a later record holds a number.
+bool firstRecordNamesColumns(const QList<QStringList> &records,
+                             const QLocale &locale = QLocale::system());
+
+// A column of a table made for the file, its type guessed from the data.
+struct ColumnGuess
+{
+    QString name;
+    QString type; // "integer", "real", "date", "timestamp" or "text" (as the database names it)
+};
+// The checked links' target names with the type their values fit: integer when every value is
+// a whole number, real when every value is a number, date or timestamp when every value is
+// one, else text (also for a column without values). Reads at most `sample` data rows.
+// Throws as writeScript does.
+QList<ColumnGuess> guessColumns(const Options &options, qint64 sample = 10000);
+// "create table T (a integer, b text, ...)" for the database of `driver` (nullptr: SQLite).
+QString
+createTableSql(const QString &table, const QList<ColumnGuess> &columns, const QSqlDriver *driver);
+// The columns of `table` (as sqlName writes it) on `connection` whose type holds text.
+QStringList textColumnsOf(DbConnection &connection, const QString &table);
+
 // Writes the INSERT script: CSV, "delete from T;" when clearing and "Insert into T(a,b) values
 // (...);" per line; workbook, "DELETE FROM T ;" or an empty line, then "INSERT INTO T (a,b)
 // VALUES (...);" per row; CR LF line ends. Text lines whose number of values differs from the
@@ -112,6 +142,10 @@ Summary writeScript(QIODevice &out, const Options &options, const ExportControl 
 // The same into a file, written beside it and renamed over it once complete.
 Summary
 writeScriptFile(const QString &path, const Options &options, const ExportControl &control = {});
+
+// Data rows of the import (blank text lines not counted), what writeScript and insertDirectly
+// read; counted as records, so a quoted value spanning lines is one.
+qint64 countRows(const Options &options, const ExportControl &control = {});
 
 // Inserts the rows into the table on `connection` in one transaction (cleared first when
 // `clearBefore`). A refused row rolls everything back unless `skipBadRows`; a stop rolls back and

@@ -149,7 +149,9 @@ void TWzdExt::buildPages()
     // 2: the file and the options.
     auto *filePage = new QWidget(m_pages);
     auto *fileLayout = new QVBoxLayout(filePage);
-    m_templateLabel = new QLabel(QStringLiteral("Select exist excel template"), filePage);
+    m_templateLabel = new QLabel(QStringLiteral("Select exist excel template, or name a new "
+                                                "workbook"),
+                                 filePage);
     m_templateLabel->setObjectName(QStringLiteral("TemplateLabel"));
     m_rewriteLabel = new QLabel(QStringLiteral("Export tool rewrite a file"), filePage);
     m_rewriteLabel->setObjectName(QStringLiteral("RewriteLabel"));
@@ -310,7 +312,9 @@ Export::Options TWzdExt::options() const
     o.query = SQL();
     o.driver = m_driver;
     o.literals = m_literals;
-    if (o.format == Export::Format::Workbook) {
+    // An existing workbook is the template of the one written beside it; a new name gets a
+    // new workbook.
+    if (o.format == Export::Format::Workbook && QFileInfo(o.target).isFile()) {
         o.workbookTemplate = o.target;
         o.target = filledWorkbookName(o.target);
     }
@@ -400,13 +404,15 @@ void TWzdExt::NextClick()
     if (m_busy || page() >= FinishPage)
         return;
     const int from = page();
-    if (from == FilePage && format() == Export::Format::Workbook
-        && !QFileInfo(m_file->text().trimmed()).isFile()) {
-        // The workbook format fills an existing workbook.
-        m_interaction.message(QStringLiteral("Template file not found!"),
-                              QStringLiteral("Error"),
-                              Interaction::Icon::Error);
-        return;
+    if (from == FilePage && format() == Export::Format::Workbook) {
+        // An existing workbook is filled, a new name gets a new one; a folder is neither.
+        const QString file = m_file->text().trimmed();
+        if (file.isEmpty() || (QFileInfo::exists(file) && !QFileInfo(file).isFile())) {
+            m_interaction.message(QStringLiteral("Error"),
+                                  QStringLiteral("Template file not found!"),
+                                  Interaction::Icon::Error);
+            return;
+        }
     }
     goTo(from + 1);
     m_progressText->clear();

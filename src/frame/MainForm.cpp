@@ -4,12 +4,14 @@
 #include "frame/ActionStats.h"
 #include "frame/Application.h"
 #include "frame/ErrorServer.h"
+#include "frame/FocusWatch.h"
 #include "frame/StartForm.h"
 #include "frame/WelcomeForm.h"
 #include "frame/WinForm.h"
 #include "sql/BlobForm.h"
 #include "sql/CompletionElements.h"
 #include "sql/HistoryForm.h"
+#include "sql/MForm.h"
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
 #include "sql/Templates.h"
@@ -90,8 +92,8 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
 
 TMainForm::~TMainForm()
 {
-    disconnect(m_focusWatch);
-    disconnect(m_ctrlPWatch);
+    delete m_focusWatch;
+    m_focusWatch = nullptr;
     qApp->removeEventFilter(this);
     if (auto *app = qobject_cast<DbeApplication *>(QCoreApplication::instance()))
         app->setErrorHandler({});
@@ -513,22 +515,34 @@ void TMainForm::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    // Unsaved scripts: one question for all of them.
+    // Unsaved scripts and table edits not posted: one question for all of them.
     QList<TSQLForm *> modified;
+    QList<TTblForm *> unposted;
     for (int i = 0; i < PageBin->count(); ++i) {
         if (auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i));
             editor && editor->GSQL()->isModified())
             modified << editor;
+        if (auto *table = qobject_cast<TTblForm *>(PageBin->widget(i));
+            table && table->hasUnpostedEdits())
+            unposted << table;
     }
-    if (!modified.isEmpty()) {
+    if (!modified.isEmpty() || !unposted.isEmpty()) {
         QStringList names;
         for (TSQLForm *editor : modified)
-            names << QStringLiteral("  ") + editor->windowTitle();
-        switch (interaction().askYesNoCancel(
-            QStringLiteral("Confirm"),
-            QStringLiteral("These scripts have unsaved changes:\n%1\n\nSave them? Yes saves each, "
-                           "No discards the changes, Cancel keeps the program open.")
-                .arg(names.join(QLatin1Char('\n'))))) {
+            names << QStringLiteral("  ") + editor->listName();
+        for (TTblForm *table : unposted)
+            names << QStringLiteral("  table ") + table->tableName();
+        const QString question
+            = unposted.isEmpty()
+                  ? QStringLiteral("These scripts have unsaved changes:\n%1\n\nSave them? Yes "
+                                   "saves each, No discards the changes, Cancel keeps the "
+                                   "program open.")
+                  : QStringLiteral("These windows have changes that are not saved or posted:\n"
+                                   "%1\n\nSave them? Yes saves each script and posts each "
+                                   "table's edits, No discards the changes, Cancel keeps the "
+                                   "program open.");
+        switch (interaction().askYesNoCancel(QStringLiteral("Confirm"),
+                                             question.arg(names.join(QLatin1Char('\n'))))) {
         case Interaction::Answer::Yes:
             for (TSQLForm *editor : modified) {
                 PageBin->setCurrentWidget(editor);
@@ -538,10 +552,19 @@ void TMainForm::closeEvent(QCloseEvent *event)
                     return;
                 }
             }
+            for (TTblForm *table : unposted) {
+                PageBin->setCurrentWidget(table);
+                if (!table->settleEdits(true)) {
+                    event->ignore();
+                    return;
+                }
+            }
             break;
         case Interaction::Answer::No:
             for (TSQLForm *editor : modified)
                 editor->discardChanges();
+            for (TTblForm *table : unposted)
+                table->settleEdits(false);
             break;
         default:
             event->ignore();
@@ -556,6 +579,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
             return;
         }
     }
+    if (m_mForm)
+        m_mForm->saveShown();
     SaveCfg();
     saveSession();
     event->accept();

@@ -74,6 +74,7 @@ class QDockWidget;
 class QDialog;
 enum class ElementKind;
 class TCfgForm;
+class FocusWatch;
 class EditorLook;
 class TShotForm;
 class TFileFindForm;
@@ -198,8 +199,9 @@ public:
     QList<TSQLForm *> restoreRecoveredEditors();
     QString defaultProfile() const;
     TSQLForm *currentEditor() const;
-    // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name.
-    TSQLForm *CreateSQLEditorFromFile(const QString &filename);
+    // A new editor page holding `filename`, active, captioned "SQL Editor :: " + its name; with
+    // `into`, that docked editor takes the file instead.
+    TSQLForm *CreateSQLEditorFromFile(const QString &filename, TSQLForm *into = nullptr);
     // Asks for a script and opens it in a new editor.
     void LoadSQL();
     // Shows File1..File10 for the places of Last10Files that hold a path.
@@ -461,6 +463,10 @@ private:
     void buildOptionCommands();
     void createCfgForm();
     void updateCtrlP();
+    // Calls `react` with the widget holding the focus whenever the focus has moved, once the
+    // event that moved it is over: a focus change can come from a widget being destroyed (a
+    // dialog closing), whose parents must not be walked then. Ends with `context`.
+    void watchFocus(QObject *context, std::function<void(QWidget *now)> react);
     void loadCurrentLook();
     void applyAppearance(int choice);
     void refreshGrids();
@@ -509,7 +515,7 @@ private:
     QString m_menuProfile;
     bool m_terminating = false;
     // Ends before the window's own destruction: focus moves while the widgets go.
-    QMetaObject::Connection m_focusWatch;
+    FocusWatch *m_focusWatch = nullptr;
     mutable std::optional<QString> m_shippedDir;
     TUForm *m_uForm = nullptr;
     TPwdForm *m_pwdForm = nullptr;
@@ -548,7 +554,6 @@ private:
     QString m_openScriptFolder;
     TCfgForm *m_cfgForm = nullptr;
     EditorLook *m_look = nullptr;
-    QMetaObject::Connection m_ctrlPWatch;
     TShotForm *m_shotForm = nullptr;
     TFileFindForm *m_fileFind = nullptr;
     TNoteForm *m_noteForm = nullptr;

@@ -12,6 +12,7 @@
 #include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Interaction.h"
+#include "tables/TblForm.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -291,6 +292,8 @@ void TMainForm::closeActivePage()
         return;
     if (auto *editor = qobject_cast<TSQLForm *>(page); editor && !editor->canClose())
         return;
+    if (auto *table = qobject_cast<TTblForm *>(page); table && !table->canClose())
+        return;
     PageBin->removeTab(PageBin->currentIndex());
     if (page->property("dbeOnDemand").toBool())
         page->deleteLater();
@@ -359,16 +362,18 @@ void TMainForm::LoadSQL()
         CreateSQLEditorFromFile(*file);
 }
 
-TSQLForm *TMainForm::CreateSQLEditorFromFile(const QString &filename)
+TSQLForm *TMainForm::CreateSQLEditorFromFile(const QString &filename, TSQLForm *into)
 {
-    TSQLForm *editor = makeEditor();
+    TSQLForm *editor = into ? into : makeEditor();
     try {
         editor->LoadFileTOSQLEditor(filename);
     } catch (...) {
-        delete editor;
+        if (!into)
+            delete editor;
         throw;
     }
-    dockEditor(editor);
+    if (!into)
+        dockEditor(editor);
     const QString caption = QStringLiteral("SQL Editor :: ") + QFileInfo(filename).fileName();
     editor->setWindowTitle(caption);
     PageBin->setTabText(PageBin->indexOf(editor), caption);
@@ -412,6 +417,9 @@ void TMainForm::saveSession()
     for (int i = 0; i < PageBin->count(); ++i) {
         auto *editor = qobject_cast<TSQLForm *>(PageBin->widget(i));
         if (!editor)
+            continue;
+        // Discarded text without a file: there is nothing to reopen.
+        if (editor->discarded() && !editor->GSQL()->isModified() && editor->fileName().isEmpty())
             continue;
         if (editor == PageBin->currentWidget())
             active = int(list.size());

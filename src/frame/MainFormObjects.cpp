@@ -249,11 +249,10 @@ void TMainForm::buildObjectCommands()
                        [this] { LoadSQLPlus(4); });
     // Ctrl+O is also the connection center's "Connect": inside the center that one is meant,
     // and two live shortcuts on one key would leave Qt running neither.
-    m_focusWatch
-        = connect(qApp, &QApplication::focusChanged, odbc, [this, odbc](QWidget *, QWidget *now) {
-              const bool inCenter = m_center && now && m_center->isAncestorOf(now);
-              odbc->setShortcut(inCenter ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_O));
-          });
+    watchFocus(odbc, [this, odbc](QWidget *now) {
+        const bool inCenter = m_center && now && m_center->isAncestorOf(now);
+        odbc->setShortcut(inCenter ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_O));
+    });
     on(make("Services", "Services", keys(ctrlShift | Qt::Key_S)), [this] { LoadSQLPlus(5); });
     on(make("ToolSearchProvider", "Search provider on web"), [this] {
         platform().openUrl(QUrl(cfg().GetString(QStringLiteral("SearchProviderPage"),

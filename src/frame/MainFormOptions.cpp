@@ -6,6 +6,7 @@
 #include "commands/FileTypes.h"
 #include "commands/NoteForm.h"
 #include "commands/ShotForm.h"
+#include "frame/FocusWatch.h"
 #include "frame/MainForm.h"
 #include "sql/ExForm.h"
 #include "sql/SqlForm.h"
@@ -14,6 +15,7 @@
 #include "support/Interaction.h"
 #include "support/UserStore.h"
 #include "tree/ConnectionCenter.h"
+#include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -107,7 +109,14 @@ void TMainForm::buildOptionCommands()
     // its menu entries. Two live shortcuts on one key would leave Qt running neither.
     if (QAction *sqlPlus = action(QStringLiteral("LoadSQLPlus")))
         sqlPlus->setShortcut(QKeySequence());
-    m_ctrlPWatch = connect(qApp, &QApplication::focusChanged, this, [this] { updateCtrlP(); });
+    watchFocus(this, [this](QWidget *) { updateCtrlP(); });
+}
+
+void TMainForm::watchFocus(QObject *context, std::function<void(QWidget *now)> react)
+{
+    if (!m_focusWatch)
+        m_focusWatch = new FocusWatch(this);
+    m_focusWatch->add(context, std::move(react));
 }
 
 void TMainForm::updateCtrlP()
@@ -183,9 +192,13 @@ void TMainForm::createCfgForm()
     m_shotForm->hide();
     m_fileFind = new TFileFindForm(*m_services.store, interaction(), this);
     m_fileFind->hide();
+    // A found file opens in an editor of its own; only an editor holding nothing at all (no
+    // file, no text, no changes) is used for it.
     m_fileFind->setOpenFile([this](const QString &file) {
-        if (TSQLForm *editor = CanGetSQLForm() ? currentEditor() : nullptr)
-            editor->LoadFileTOSQLEditor(file);
+        TSQLForm *editor = CanGetSQLForm() ? currentEditor() : nullptr;
+        const bool unused = editor && editor->fileName().isEmpty() && !editor->GSQL()->isModified()
+                            && editor->GSQL()->text().isEmpty();
+        CreateSQLEditorFromFile(file, unused ? editor : nullptr);
     });
     m_noteForm = new TNoteForm(cfg(), this);
     m_noteForm->hide();

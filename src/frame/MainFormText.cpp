@@ -502,16 +502,12 @@ void TMainForm::buildTextCommands()
         QPointer<QAction> duplicate = action(QStringLiteral("CopyStr"));
         if (!center || !duplicate)
             return;
-        connect(qApp,
-                &QApplication::focusChanged,
-                center,
-                [center, duplicate](QWidget *, QWidget *now) {
-                    if (duplicate)
-                        duplicate->setShortcut(
-                            now && center->isAncestorOf(now)
-                                ? QKeySequence()
-                                : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
-                });
+        watchFocus(center, [center, duplicate](QWidget *now) {
+            if (duplicate)
+                duplicate->setShortcut(now && center->isAncestorOf(now)
+                                           ? QKeySequence()
+                                           : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+        });
     });
 }
 

@@ -47,6 +47,8 @@ const VcsEntry kVcsEntries[] = {
     {"SVNCheckout", "Checkout", 10, {}, QStyle::SP_ArrowDown},
     {"SVNInit", "Init", 11, Qt::CTRL | Qt::SHIFT | Qt::Key_I, QStyle::SP_FileDialogNewFolder},
     {"SVNCustomCommand", "Custom command", -1, {}, QStyle::SP_CommandLink},
+    {"SVNAddFolder", "Add all files of the folder", 12, {}, QStyle::SP_FileDialogNewFolder},
+    {"SVNCommitFolder", "Commit the whole folder", 13, {}, QStyle::SP_DialogApplyButton},
 };
 
 // The menu below "Choose version control", by action name; empty for a separator.
@@ -59,6 +61,8 @@ const char *const kVcsMenu[] = {
     "SVNAdd",
     "SVNUpdateRevision",
     "SVNCommit",
+    "SVNAddFolder",
+    "SVNCommitFolder",
     "SVNDiff",
     "SVNRevert",
     "",
@@ -102,6 +106,15 @@ void TMainForm::buildVcsCommands()
             a->setShortcut(QKeySequence(entry.key));
         connect(a, &QAction::triggered, this, [this, tag = entry.tag] { SVNCommandExecute(tag); });
     }
+    // Add and Commit act on the current script's file; the folder-wide forms say so.
+    const std::pair<const char *, const char *> tips[] = {
+        {"SVNAdd", "Add the current script's file"},
+        {"SVNCommit", "Commit the current script's file"},
+        {"SVNAddFolder", "Add every file of the current script's folder"},
+        {"SVNCommitFolder", "Commit every change in the current script's folder"},
+    };
+    for (const auto &[name, tip] : tips)
+        action(QString::fromLatin1(name))->setStatusTip(QString::fromLatin1(tip));
     QAction *configure = makeAction(QStringLiteral("SVNConfigure"),
                                     QStringLiteral("Choose version control"),
                                     QStringLiteral("Choose the version-control system"));
@@ -218,7 +231,7 @@ void TMainForm::SVNCommandExecute(int tag)
     QString file;
     if (TSQLForm *editor = currentEditor()) {
         // The file on disk matches the editor before the client reads it.
-        if (tag < 7) {
+        if (tag < 7 || tag >= 12) {
             try {
                 editor->Save();
             } catch (const AppError &e) {
@@ -230,7 +243,7 @@ void TMainForm::SVNCommandExecute(int tag)
         }
         file = editor->fileName();
     }
-    if (file.isEmpty() && tag <= 6)
+    if (file.isEmpty() && (tag <= 6 || tag >= 12))
         return;
     if (m_vcsPanel->running()) {
         interaction().warning(
@@ -249,19 +262,23 @@ void TMainForm::SVNCommandExecute(int tag)
             command = vc->Status();
             break;
         case 2:
+            command = vc->Add(file);
+            break;
+        case 12:
             command = vc->Add();
             break;
         case 3:
             command = vc->Update();
             break;
-        case 4: {
+        case 4:
+        case 13: {
             // The command-line clients of every system need the comment given to them.
             const auto comment = interaction().inputText(QStringLiteral("Enter a comment string"),
                                                          QStringLiteral("Example : SQL query"),
                                                          QString());
             if (!comment)
                 return;
-            command = vc->Commit(*comment);
+            command = tag == 4 ? vc->Commit(*comment, file) : vc->Commit(*comment);
             break;
         }
         case 5:

@@ -22,14 +22,15 @@ QColor fromBgr(int bgr)
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-// Adds the row colours and the icon by type to the history model.
+// Adds the row colours and the icon by type to the history model. The icons come from the
+// style `owner` has when they are asked for: a change of the program's look replaces styles.
 class HistoryPaint : public QIdentityProxyModel
 {
 public:
-    HistoryPaint(std::function<THistoryForm::Colors()> colors, QStyle *style, QObject *parent)
-        : QIdentityProxyModel(parent)
+    HistoryPaint(std::function<THistoryForm::Colors()> colors, QWidget *owner)
+        : QIdentityProxyModel(owner)
         , m_colors(std::move(colors))
-        , m_style(style)
+        , m_owner(owner)
     {}
 
     QVariant data(const QModelIndex &index, int role) const override
@@ -57,11 +58,11 @@ private:
             {QStringLiteral("DDL"), QStyle::SP_FileDialogDetailedView},
             {QStringLiteral("EXEC"), QStyle::SP_MediaPlay},
         };
-        return m_style->standardIcon(icons.value(type, QStyle::SP_FileIcon));
+        return m_owner->style()->standardIcon(icons.value(type, QStyle::SP_FileIcon));
     }
 
     std::function<THistoryForm::Colors()> m_colors;
-    QStyle *m_style;
+    QWidget *m_owner; // the proxy's parent: outlives it
 };
 } // namespace
 
@@ -85,7 +86,7 @@ THistoryForm::THistoryForm(UserStore &store,
     setObjectName(QStringLiteral("HistoryForm"));
     setWindowTitle(QStringLiteral("History"));
     m_list->setObjectName(QStringLiteral("HistoryList"));
-    m_list->setModel(new HistoryPaint(m_hooks.colors, style(), this));
+    m_list->setModel(new HistoryPaint(m_hooks.colors, this));
     static_cast<QIdentityProxyModel *>(m_list->model())->setSourceModel(m_model);
     m_list->setShowGrid(true);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -34,10 +35,10 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
     m_preview->setFont(mono);
 
     QStyle *s = style();
+    // No key of its own: Ctrl+N is "New sql script" everywhere.
     QAction *add = addCommand(QStringLiteral("AddModules"),
                               QStringLiteral("New template"),
-                              QStringLiteral("Create new template"),
-                              QKeySequence(Qt::CTRL | Qt::Key_N));
+                              QStringLiteral("Create new template"));
     add->setIcon(s->standardIcon(QStyle::SP_FileIcon));
     connect(add, &QAction::triggered, this, &TMForm::AddModules);
     QAction *del = addCommand(QStringLiteral("Delete"),
@@ -50,6 +51,12 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
                                  QStringLiteral("Rename template"),
                                  QKeySequence(Qt::Key_F2));
     connect(rename, &QAction::triggered, this, &TMForm::Rename);
+    QAction *save = addCommand(QStringLiteral("SaveTemplate"),
+                               QStringLiteral("Save template"),
+                               QStringLiteral("Save the text of the template"),
+                               QKeySequence(QKeySequence::Save));
+    save->setIcon(s->standardIcon(QStyle::SP_DialogSaveButton));
+    connect(save, &QAction::triggered, this, &TMForm::saveShown);
     QAction *clear = addCommand(QStringLiteral("Clear"),
                                 QStringLiteral("Clear templates"),
                                 QStringLiteral("Clear templates"));
@@ -79,14 +86,14 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
     bar->setIconSize(QSize(16, 16));
     // The first button drops down every command of the window.
     auto *more = new QMenu(this);
-    for (QAction *a : {add, del, rename, clear, reload, expand, collapse, find})
+    for (QAction *a : {add, save, del, rename, clear, reload, expand, collapse, find})
         more->addAction(a);
     auto *drop = new QToolButton(bar);
     drop->setDefaultAction(add);
     drop->setMenu(more);
     drop->setPopupMode(QToolButton::MenuButtonPopup);
     bar->addWidget(drop);
-    for (QAction *a : {ok, reload, find, del})
+    for (QAction *a : {ok, save, reload, find, del})
         bar->addAction(a);
 
     connect(m_tree, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
@@ -99,6 +106,7 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
         menu.exec(m_tree->viewport()->mapToGlobal(at));
     });
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        saveShown();
         guarded([this, item] { preview(item); });
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
@@ -114,8 +122,9 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(split, 1);
-    // The window's keys (Ctrl+N, F2) win over the main window's while it has the focus.
+    // The window's keys (F2, Ctrl+S) win over the main window's while it has the focus.
     m_tree->installEventFilter(this);
+    m_preview->installEventFilter(this);
     Reload();
 }
 
@@ -144,13 +153,17 @@ QAction *TMForm::command(const QString &name) const
 
 bool TMForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_tree
+    if (watched == m_preview && event->type() == QEvent::FocusOut)
+        saveShown();
+    if ((watched == m_tree || watched == m_preview)
         && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeyCombination combo = key->keyCombination();
         QAction *a = nullptr;
-        if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_N))
-            a = command(QStringLiteral("AddModules"));
+        if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_S))
+            a = command(QStringLiteral("SaveTemplate"));
+        else if (watched != m_tree)
+            a = nullptr;
         else if (combo == QKeyCombination(Qt::NoModifier, Qt::Key_F2))
             a = command(QStringLiteral("Rename"));
         else if (event->type() == QEvent::KeyPress
@@ -171,6 +184,24 @@ void TMForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     Reload();
+}
+
+void TMForm::hideEvent(QHideEvent *event)
+{
+    saveShown();
+    QWidget::hideEvent(event);
+}
+
+void TMForm::saveShown()
+{
+    if (m_shownTemplate.isEmpty() || !m_preview->document()->isModified())
+        return;
+    const QString name = m_shownTemplate;
+    const QString text = m_preview->toPlainText();
+    guarded([this, &name, &text] {
+        m_store.setContent(name, text);
+        m_preview->document()->setModified(false);
+    });
 }
 
 void TMForm::guarded(const std::function<void()> &f)
@@ -197,16 +228,26 @@ bool TMForm::isSnapshot(const QTreeWidgetItem *item) const
 
 void TMForm::Reload()
 {
+    saveShown();
+    const QString shown = m_shownTemplate;
+    m_shownTemplate.clear();
     m_tree->clear();
     m_templates = new QTreeWidgetItem(m_tree, {QStringLiteral("Templates")});
     m_templates->setIcon(0, style()->standardIcon(QStyle::SP_DirIcon));
-    guarded([this] {
+    guarded([this, &shown] {
         if (m_store.listExists()) {
             for (const TemplateStore::Entry &e : m_store.entries()) {
                 auto *item = new QTreeWidgetItem(m_templates, {e.name});
                 item->setIcon(0, style()->standardIcon(QStyle::SP_FileIcon));
             }
             m_templates->setExpanded(true);
+        }
+        // The template being edited stays in front.
+        for (int i = 0; !shown.isEmpty() && i < m_templates->childCount(); ++i) {
+            if (m_templates->child(i)->text(0) == shown) {
+                m_tree->setCurrentItem(m_templates->child(i));
+                break;
+            }
         }
     });
     m_snapshots = new QTreeWidgetItem(m_tree, {QStringLiteral("Snapshots")});
@@ -220,12 +261,16 @@ void TMForm::Reload()
 
 void TMForm::preview(QTreeWidgetItem *item)
 {
+    m_shownTemplate.clear();
     if (!item)
         return;
     if (isTemplate(item)) {
-        m_preview->setPlainText(m_store.fileExists(item->text(0))
-                                    ? m_store.content(item->text(0))
-                                    : QStringLiteral("File not found "));
+        const bool exists = m_store.fileExists(item->text(0));
+        m_preview->setPlainText(exists ? m_store.content(item->text(0))
+                                       : QStringLiteral("File not found "));
+        m_preview->document()->setModified(false);
+        if (exists)
+            m_shownTemplate = item->text(0);
         return;
     }
     const QString path = m_store.snapshotPath(item->text(0));
@@ -239,8 +284,19 @@ void TMForm::AddModules()
         QStringLiteral("New item"), QStringLiteral("Enter name"), QString());
     if (!name)
         return;
-    guarded([this, &name] { m_store.add(*name); });
+    // The template's file is made at once, so that its text has a place of its own.
+    guarded([this, &name] {
+        m_store.add(*name);
+        m_store.setContent(*name, QString());
+    });
     Reload();
+    for (int i = m_templates ? m_templates->childCount() - 1 : -1; i >= 0; --i) {
+        if (m_templates->child(i)->text(0) == *name) {
+            m_tree->setCurrentItem(m_templates->child(i));
+            m_preview->setFocus();
+            break;
+        }
+    }
 }
 
 void TMForm::Delete()

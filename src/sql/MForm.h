@@ -10,7 +10,8 @@ class TemplateStore;
 
 // The template window "SQL Template": the templates of the list file and the snapshot files
 // in one tree with a preview; opening a node hands its (macro-replaced) text to a new SQL
-// editor. Docked in the main window's side panel; the tree is rebuilt at every show.
+// editor. A template's text is edited in the preview and kept in its file (see saveShown). Docked
+// in the main window's side panel; the tree is rebuilt at every show.
 class TMForm : public QWidget
 {
     Q_OBJECT
@@ -39,6 +40,10 @@ public:
     QString CreateNewSnapshot(const QString &sqlscript, const QDateTime &at);
     QString GetSnapshotDir() const;
 
+    // Writes the text the preview shows back to its template when it was changed; called on
+    // leaving the template, on "Save template", when the window hides and at exit.
+    void saveShown();
+
     void AddModules();
     void Delete();
     void Rename();
@@ -48,6 +53,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -68,4 +74,5 @@ private:
     QPlainTextEdit *m_preview;
     QTreeWidgetItem *m_templates = nullptr;
     QTreeWidgetItem *m_snapshots = nullptr;
+    QString m_shownTemplate; // the template the preview shows and edits; empty for none
 };

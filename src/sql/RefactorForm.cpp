@@ -1,15 +1,16 @@
 #include "sql/RefactorForm.h"
 #include "sql/EditorHost.h"
-#include "sql/Refactor.h"
 #include "sql/SqlForm.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
+#include <algorithm>
 
 namespace {
 // Replaces the editor's whole text as one step Undo takes back.
@@ -54,6 +55,7 @@ TRefactorForm::TRefactorForm(EditorHost &host, QWidget *parent)
         ->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
     add("ExecuteAction", "Execute", &TRefactorForm::ExecuteActionExecute)
         ->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    connect(m_list, &QListWidget::currentRowChanged, this, &TRefactorForm::showInEditor);
 }
 
 QAction *TRefactorForm::command(const QString &name) const
@@ -73,38 +75,66 @@ void TRefactorForm::BuildSQLMap()
     if (!m_editor)
         return;
     UndoText = m_editor->GSQL()->text();
-    const QStringList rows = ::BuildSQLMap(UndoText, m_host.GetSQLDelimiter());
-    if (rows.isEmpty())
+    listPieces(0);
+}
+
+void TRefactorForm::listPieces(int current)
+{
+    if (!m_editor)
         return;
+    m_entries = SqlMap::entries(m_editor->GSQL()->text(), m_host.GetSQLDelimiter());
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
-    m_list->addItems(rows);
-    m_list->setCurrentRow(0);
+    for (const SqlMapEntry &e : m_entries) {
+        auto *item = new QListWidgetItem(m_list);
+        if (e.commentOnly) {
+            item->setText(QStringLiteral("(comment) ") + e.text);
+            item->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
+            item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+        } else {
+            item->setText(e.text);
+        }
+    }
+    if (m_list->count() > 0)
+        m_list->setCurrentRow(std::clamp(current, 0, m_list->count() - 1));
+}
+
+void TRefactorForm::showInEditor(int row)
+{
+    if (!m_editor || row < 0 || size_t(row) >= m_entries.size())
+        return;
+    int line = 0;
+    int column = 0;
+    SqlMap::lineAndColumn(m_editor->GSQL()->text(), m_entries[size_t(row)].start, line, column);
+    m_editor->GSQL()->setCursorPosition(line, column);
+    m_editor->GSQL()->ensureLineVisible(line);
 }
 
 void TRefactorForm::CommentActionExecute()
 {
-    QListWidgetItem *item = m_list->currentItem();
-    if (!item)
+    const int row = m_list->currentRow();
+    if (!m_editor || row < 0 || size_t(row) >= m_entries.size()
+        || m_entries[size_t(row)].commentOnly)
         return;
-    item->setText(CommentStatement(item->text()));
-    item->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
-    writeBack();
+    writeBack(SqlMap::comment(m_editor->GSQL()->text(), m_entries[size_t(row)]));
+    listPieces(row);
 }
 
 void TRefactorForm::DeleteActionExecute()
 {
     const int row = m_list->currentRow();
-    if (row < 0)
+    if (!m_editor || row < 0 || size_t(row) >= m_entries.size())
         return;
-    delete m_list->takeItem(row);
-    writeBack();
+    writeBack(SqlMap::remove(m_editor->GSQL()->text(), m_entries[size_t(row)]));
+    listPieces(row);
 }
 
 void TRefactorForm::ExecuteActionExecute()
 {
-    QListWidgetItem *item = m_list->currentItem();
-    if (item && m_editor)
-        m_editor->RunSQL(item->text());
+    const int row = m_list->currentRow();
+    if (m_editor && row >= 0 && size_t(row) < m_entries.size()
+        && !m_entries[size_t(row)].commentOnly)
+        m_editor->RunSQL(m_entries[size_t(row)].text);
 }
 
 void TRefactorForm::Undo()
@@ -115,13 +145,8 @@ void TRefactorForm::Undo()
     BuildSQLMap();
 }
 
-void TRefactorForm::writeBack()
+void TRefactorForm::writeBack(const QString &text)
 {
-    if (!m_editor)
-        return;
     m_host.AddToHistory(m_editor->GSQL()->text(), QDateTime::currentDateTime(), 0, QString());
-    QStringList rows;
-    for (int i = 0; i < m_list->count(); ++i)
-        rows << m_list->item(i)->text();
-    replaceText(*m_editor->GSQL(), JoinSQLMap(rows, m_host.GetSQLDelimiter()));
+    replaceText(*m_editor->GSQL(), text);
 }

@@ -1,16 +1,19 @@
 #pragma once
+#include "sql/SqlMap.h"
 #include <QDialog>
 #include <QPointer>
+#include <vector>
 
 class EditorHost;
 class QListWidget;
 class QPushButton;
 class TSQLForm;
 
-// The SQL map: the statements of an SQL editor one per row, each of which can be commented,
-// deleted or executed on its own. Commenting and deleting write the statements back into the
-// editor (recording its text before in the history first); "Click to Undo" puts back the text
-// the map was opened on.
+// The SQL map: the statements of an SQL editor one per row (pieces holding only comments are
+// listed as such), each of which can be commented, deleted or executed on its own. Commenting
+// and deleting change that statement's text in the editor and nothing else (recording the text
+// before in the history first); choosing a row moves the editor to its statement; "Click to
+// Undo" puts back the text the map was opened on.
 class TRefactorForm : public QDialog
 {
     Q_OBJECT
@@ -34,10 +37,14 @@ public:
     QString Fulltext;
 
 private:
-    void writeBack();
+    // Replaces the editor's text by `text` (the map's change) and lists its pieces again.
+    void writeBack(const QString &text);
+    void listPieces(int current);
+    void showInEditor(int row);
 
     EditorHost &m_host;
     QPointer<TSQLForm> m_editor;
     QListWidget *m_list;
     QPushButton *m_undo;
+    std::vector<SqlMapEntry> m_entries; // the rows' pieces of the editor's text
 };

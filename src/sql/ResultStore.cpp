@@ -21,6 +21,9 @@ constexpr int kMarkEvery = 16;
 ResultStore::Storage storageFor(FieldKind kind)
 {
     switch (kind) {
+    // A column of no known type (an expression of SQLite) holds its values as they come: as
+    // numbers while they are numbers, widening to text when a text arrives.
+    case FieldKind::Unknown:
     case FieldKind::SmallInt:
     case FieldKind::Integer:
     case FieldKind::Word:

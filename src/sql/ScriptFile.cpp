@@ -2,6 +2,7 @@
 #include "support/AtomicFile.h"
 #include "support/Errors.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -175,4 +176,33 @@ void ScriptFile::write(const QString &path, const QString &text, ScriptFormat &f
     writeFileAtomically(path, encode(text, wanted));
     wanted.lossy = false;
     format = wanted;
+}
+
+FileStamp FileStamp::of(const QString &path)
+{
+    FileStamp stamp;
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return stamp;
+    stamp.exists = true;
+    stamp.size = info.size();
+    stamp.modified = info.lastModified();
+    QFile file(path);
+    if (stamp.size <= ScriptFile::kMaxSize && file.open(QIODevice::ReadOnly)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&file))
+            stamp.digest = hash.result();
+    }
+    return stamp;
+}
+
+bool FileStamp::changedTo(const FileStamp &now) const
+{
+    if (!now.exists)
+        return false;
+    if (!exists)
+        return true;
+    if (now.size == size && now.modified == modified)
+        return false;
+    return now.digest.isEmpty() || now.digest != digest;
 }

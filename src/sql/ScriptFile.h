@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // How a script file's text is stored: its encoding and its line end. A script is written back
@@ -27,6 +29,23 @@ struct ScriptText
 {
     QString text;
     ScriptFormat format;
+};
+
+// What a file held when an editor last read or wrote it: a later notice about its folder is a
+// change of this file only when the file now holds something else.
+struct FileStamp
+{
+    bool exists = false;
+    qint64 size = -1;
+    QDateTime modified;
+    QByteArray digest; // of the contents; empty when unreadable
+
+    // The file as it is now.
+    static FileStamp of(const QString &path);
+    // Whether `now` holds other contents than this stamp: a file touched without a change, or
+    // rewritten with the same bytes, has not changed; a file gone has not changed either
+    // (there is nothing to reload).
+    bool changedTo(const FileStamp &now) const;
 };
 
 namespace ScriptFile {

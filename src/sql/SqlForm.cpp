@@ -657,7 +657,23 @@ void TSQLForm::setRecovered(bool on)
 void TSQLForm::discardChanges()
 {
     m_editor->setModified(false);
+    m_discarded = true;
     removeRecovery();
+}
+
+QString TSQLForm::listName() const
+{
+    if (!m_fileName.isEmpty())
+        return m_fileName;
+    constexpr int kLongest = 60;
+    const QStringList lines = m_editor->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString shown = line.simplified();
+        if (shown.isEmpty())
+            continue;
+        return shown.size() > kLongest ? shown.left(kLongest) + QStringLiteral("...") : shown;
+    }
+    return QStringLiteral("(empty script)");
 }
 
 bool TSQLForm::canClose(bool askToSave)

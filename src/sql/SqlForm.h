@@ -69,8 +69,12 @@ public:
     // Marks an editor made from a recovery copy; its caption says "recovered".
     void setRecovered(bool on);
     bool recovered() const { return m_recovered; }
-    // Forgets the unsaved changes (the user chose to discard them) and their copy.
+    // Forgets the unsaved changes (the user chose to discard them) and their copy. An editor
+    // without a file then has nothing to bring back at the next start.
     void discardChanges();
+    bool discarded() const { return m_discarded; }
+    // How lists of editors name this one: its file, else the first line of its text.
+    QString listName() const;
     // Lets the window's events run until the statements of the last Execute have ended and
     // what they reported is shown; false when `timeoutMs` passed first.
     bool waitForRun(int timeoutMs = 60000);
@@ -121,6 +125,7 @@ public:
     void NotifyUpdate(const QString &filename);
     void NewFileInit();
     void Load();
+    // Reads the file again over the text as one undoable step: Undo brings the text back.
     void ReloadFile();
     // Writes the script to its file, or asks for one; the editor's own write is never reported
     // as an outside change.
@@ -212,6 +217,7 @@ private:
     QSpinBox *m_zoomBox;
     QString m_fileName;
     ScriptFormat m_format;
+    FileStamp m_diskStamp; // the file as this editor last read or wrote it
     FileHost m_fileHost;
     TNotify *m_notify;
     QMenu *m_lastFiles;
@@ -222,6 +228,7 @@ private:
     class QTimer *m_recoveryTimer = nullptr;
     bool m_keepRecovery = false;
     bool m_recovered = false;
+    bool m_discarded = false;
     bool m_recoveryFailed = false;
     void writeRecovery();
     void removeRecovery();

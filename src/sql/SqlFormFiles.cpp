@@ -180,6 +180,7 @@ void TSQLForm::LoadFileTOSQLEditor(const QString &filename)
     m_editor->setModified(false);
     m_format = script.format;
     m_fileName = path;
+    m_diskStamp = FileStamp::of(path);
     updateFileCommands();
     NotifyUpdate(path);
     AddtoLastFiles(path);
@@ -220,7 +221,21 @@ void TSQLForm::Load()
 
 void TSQLForm::ReloadFile()
 {
-    LoadFileTOSQLEditor(m_fileName);
+    if (m_fileName.isEmpty() || !QFileInfo::exists(m_fileName))
+        return;
+    const ScriptText script = ScriptFile::read(m_fileName);
+    int line = 0;
+    int index = 0;
+    m_editor->getCursorPosition(&line, &index);
+    m_editor->beginUndoAction();
+    m_editor->selectAll();
+    m_editor->replaceSelectedText(script.text);
+    m_editor->endUndoAction();
+    m_editor->setCursorPosition(qMin(line, qMax(0, m_editor->lines() - 1)), 0);
+    m_editor->setModified(false);
+    m_format = script.format;
+    m_diskStamp = FileStamp::of(m_fileName);
+    m_host.SetStatus(QStringLiteral(" Last file : ") + m_fileName);
 }
 
 bool TSQLForm::writeScript(const QString &path)
@@ -235,6 +250,7 @@ bool TSQLForm::writeScript(const QString &path)
             true))
         return false;
     ScriptFile::write(path, m_editor->text(), m_format);
+    m_diskStamp = FileStamp::of(path);
     m_editor->setModified(false);
     removeRecovery();
     return true;
@@ -306,11 +322,20 @@ void TSQLForm::SaveAs()
 
 void TSQLForm::fileChanged()
 {
+    // The notice is about the folder: only a change of this script's own contents asks.
+    if (m_fileName.isEmpty() || !m_diskStamp.changedTo(FileStamp::of(m_fileName)))
+        return;
     m_notify->setActive(false);
     try {
-        if (m_host.interaction().confirm(QStringLiteral("Confirm"),
-                                         QStringLiteral("File is changed! Reload?")))
-            LoadFileTOSQLEditor(m_fileName);
+        const bool edited = m_editor->isModified();
+        QString question = QStringLiteral("File is changed! Reload?");
+        if (edited)
+            question += QStringLiteral("\n\nThe editor holds changes that are not saved; "
+                                       "reloading replaces them (Undo brings them back).");
+        // Seen once: asked again only when the file changes once more.
+        m_diskStamp = FileStamp::of(m_fileName);
+        if (m_host.interaction().confirm(QStringLiteral("Confirm"), question, edited))
+            ReloadFile();
     } catch (...) {
         try {
             notifyOn();

@@ -176,6 +176,22 @@ QString TemplateStore::content(const QString &name) const
     return QString();
 }
 
+bool TemplateStore::setContent(const QString &name, const QString &text)
+{
+    for (const Entry &e : entries()) {
+        if (e.name != name)
+            continue;
+        const QString path = filePath(e);
+        if (path.isEmpty())
+            return false;
+        ScriptFormat format = QFileInfo(path).isFile() ? ScriptFile::read(path).format
+                                                       : ScriptFile::newFileFormat();
+        ScriptFile::write(path, text, format);
+        return true;
+    }
+    return false;
+}
+
 bool TemplateStore::fileExists(const QString &name) const
 {
     for (const Entry &e : entries()) {

@@ -53,6 +53,10 @@ public:
     void rename(const QString &oldName, const QString &newName);
     // Deletes the list file; template files stay.
     void clear();
+    // Writes `text` as the file of the first template named `name` (made when missing; replaced
+    // whole, so a failed write leaves the old text); false when no template has that name or
+    // its file part leaves the data directory.
+    bool setContent(const QString &name, const QString &text);
     // The text of the first template named `name` whose file exists; empty when none does.
     QString content(const QString &name) const;
     // Whether the first template named `name` has a file that exists.

@@ -14,6 +14,7 @@
 #include "tables/TypeMapping.h"
 #include <QAction>
 #include <QComboBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -74,6 +75,18 @@ public:
                 return cell.fromServer && !cell.value.isNull() ? QVariant(cell.text) : cell.value;
             return editText(cell.value);
         }
+        case Qt::FontRole:
+        case Qt::ToolTipRole:
+            // A cell edited, inserted or deleted and not posted yet shows so until Post.
+            if (unposted(index)) {
+                if (role == Qt::ToolTipRole)
+                    return QStringLiteral("Changed, not posted");
+                QFont font = QSortFilterProxyModel::data(index, role).value<QFont>();
+                font.setBold(true);
+                font.setItalic(true);
+                return font;
+            }
+            return QSortFilterProxyModel::data(index, role);
         case Qt::DisplayRole:
         case Qt::TextAlignmentRole:
         case ResultModel::NullRole:
@@ -115,6 +128,12 @@ protected:
     }
 
 private:
+    bool unposted(const QModelIndex &index) const
+    {
+        const QSqlTableModel *table = m_rowSet.model();
+        return table && index.isValid() && table->isDirty(mapToSource(index));
+    }
+
     struct Cell
     {
         QVariant value; // the driver's value, or the edit waiting to be posted

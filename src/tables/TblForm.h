@@ -143,6 +143,16 @@ public:
     void Cancel();
     void Refresh();
 
+    // Whether edits (a cell being typed into included) wait for Post.
+    bool hasUnpostedEdits();
+    // Settles edits that wait for Post before the window closes: asks whether to post them
+    // (Yes), discard them (No) or keep the window open (Cancel). A post the database refuses
+    // is shown and keeps the window open. True when the window may close.
+    bool canClose();
+    // Posts or discards edits waiting for Post without asking (`post` false discards); false
+    // when the database refused the post (shown), the edits kept.
+    bool settleEdits(bool post);
+
     QComboBox *ConnectLst() const { return m_connectLst; }
     QComboBox *TabName() const { return m_tabName; }
     QTableView *DGrid() const { return m_grid; }
@@ -158,6 +168,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
@@ -167,6 +178,8 @@ private:
     void updateStop();
     void attachModel();
     void syncFromGrid();
+    // Ends a cell editor the user is typing in, handing its text to the row set.
+    void commitTyping();
     void syncToGrid();
     void gridRowChanged(int row, int previous);
     void sortBy(Qt::SortOrder order);

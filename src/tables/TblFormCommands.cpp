@@ -9,6 +9,7 @@
 #include "tables/TblForm.h"
 #include "tables/TypeMapping.h"
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeySequence>
@@ -438,15 +439,74 @@ void TTblForm::Edit()
         m_grid->edit(current);
 }
 
-void TTblForm::Post()
+void TTblForm::commitTyping()
 {
-    syncFromGrid();
     // A cell editor still open holds the user's typing: moving the focus commits it.
     QWidget *focus = QApplication::focusWidget();
     if (focus && focus != m_grid && m_grid->isAncestorOf(focus))
         m_grid->setFocus();
+}
+
+void TTblForm::Post()
+{
+    syncFromGrid();
+    commitTyping();
     m_rowSet.post();
     syncToGrid();
+}
+
+bool TTblForm::hasUnpostedEdits()
+{
+    if (!m_rowSet.isOpen())
+        return false;
+    commitTyping();
+    return m_rowSet.isModified();
+}
+
+bool TTblForm::settleEdits(bool post)
+{
+    if (!hasUnpostedEdits())
+        return true;
+    if (!post) {
+        Cancel();
+        return true;
+    }
+    try {
+        Post();
+    } catch (const AppError &error) {
+        if (m_hooks.showError)
+            m_hooks.showError(error);
+        else
+            m_interaction.error(error.message());
+        return false;
+    }
+    return true;
+}
+
+bool TTblForm::canClose()
+{
+    if (!hasUnpostedEdits())
+        return true;
+    switch (m_interaction.askYesNoCancel(
+        QStringLiteral("Confirm"),
+        QStringLiteral("The table \"%1\" has changes that are not posted.\n\nPost them? Yes "
+                       "posts, No discards them, Cancel keeps the window open.")
+            .arg(m_table))) {
+    case Interaction::Answer::Yes:
+        return settleEdits(true);
+    case Interaction::Answer::No:
+        return settleEdits(false);
+    default:
+        return false;
+    }
+}
+
+void TTblForm::closeEvent(QCloseEvent *event)
+{
+    if (canClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void TTblForm::Cancel()

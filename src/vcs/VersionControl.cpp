@@ -162,16 +162,18 @@ namespace {
 const QString kSvnQuiet = QStringLiteral("--non-interactive");
 }
 
-VcsCommand Subversion::Add()
+VcsCommand Subversion::Add(const QString &projectFile)
 {
+    if (!projectFile.isEmpty())
+        return run({"add", kSvnQuiet, "--", pathArgument(QFileInfo(projectFile).fileName())});
     return run({"add", "--force", kSvnQuiet, "--", pathArgument(workFolder())});
 }
 
-VcsCommand Subversion::Commit(const QString &comment)
+VcsCommand Subversion::Commit(const QString &comment, const QString &projectFile)
 {
     // --force-log: a comment that happens to name a file is still a comment.
-    return run(
-        {"commit", kSvnQuiet, "--force-log", "-m", comment, "--", pathArgument(workFolder())});
+    const QString target = projectFile.isEmpty() ? workFolder() : QFileInfo(projectFile).fileName();
+    return run({"commit", kSvnQuiet, "--force-log", "-m", comment, "--", pathArgument(target)});
 }
 
 VcsCommand Subversion::Log()
@@ -268,14 +270,24 @@ QString Mercurial::pathArgument(const QString &path)
            + withoutTrailingSeparator(QFileInfo(path).absoluteFilePath());
 }
 
-VcsCommand Mercurial::Add()
+VcsCommand Mercurial::Add(const QString &projectFile)
 {
-    return run({"add", kHgQuiet, "--", pathArgument(workFolder())});
+    return run({"add",
+                kHgQuiet,
+                "--",
+                pathArgument(projectFile.isEmpty() ? workFolder()
+                                                   : QFileInfo(projectFile).absoluteFilePath())});
 }
 
-VcsCommand Mercurial::Commit(const QString &comment)
+VcsCommand Mercurial::Commit(const QString &comment, const QString &projectFile)
 {
-    return run({"commit", kHgQuiet, "-m", comment, "--", pathArgument(workFolder())});
+    return run({"commit",
+                kHgQuiet,
+                "-m",
+                comment,
+                "--",
+                pathArgument(projectFile.isEmpty() ? workFolder()
+                                                   : QFileInfo(projectFile).absoluteFilePath())});
 }
 
 VcsCommand Mercurial::Log()
@@ -387,16 +399,24 @@ QString Git::pathArgument(const QString &path)
     return QStringLiteral(":(literal)") + path;
 }
 
-VcsCommand Git::Add()
+VcsCommand Git::Add(const QString &projectFile)
 {
-    return run({"add", "--", pathArgument(QStringLiteral("."))});
+    return run({"add",
+                "--",
+                pathArgument(projectFile.isEmpty() ? QStringLiteral(".")
+                                                   : QFileInfo(projectFile).fileName())});
 }
 
-VcsCommand Git::Commit(const QString &comment)
+VcsCommand Git::Commit(const QString &comment, const QString &projectFile)
 {
-    // The changes of the folder's tracked files as they are on disk, as Subversion and
-    // Mercurial commit them.
-    return run({"commit", "-m", comment, "--", pathArgument(QStringLiteral("."))});
+    // The changes of the file, or of the folder's tracked files, as they are on disk, as
+    // Subversion and Mercurial commit them.
+    return run({"commit",
+                "-m",
+                comment,
+                "--",
+                pathArgument(projectFile.isEmpty() ? QStringLiteral(".")
+                                                   : QFileInfo(projectFile).fileName())});
 }
 
 VcsCommand Git::Log()

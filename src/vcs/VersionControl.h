@@ -56,8 +56,10 @@ class IVersionControl
 {
 public:
     virtual ~IVersionControl() = default;
-    virtual VcsCommand Add() = 0;
-    virtual VcsCommand Commit(const QString &comment) = 0;
+    // Add and Commit act on `projectFile` alone, or on the whole working folder when it is
+    // empty.
+    virtual VcsCommand Add(const QString &projectFile = QString()) = 0;
+    virtual VcsCommand Commit(const QString &comment, const QString &projectFile = QString()) = 0;
     virtual VcsCommand Log() = 0;
     virtual VcsCommand Status() = 0;
     virtual VcsCommand Update() = 0;
@@ -113,8 +115,8 @@ class Subversion : public BasicVersionControl
 {
 public:
     explicit Subversion(const QString &path, const QString &program = QStringLiteral("svn"));
-    VcsCommand Add() override;
-    VcsCommand Commit(const QString &comment) override;
+    VcsCommand Add(const QString &projectFile = QString()) override;
+    VcsCommand Commit(const QString &comment, const QString &projectFile = QString()) override;
     VcsCommand Log() override;
     VcsCommand Status() override;
     VcsCommand Update() override;
@@ -141,8 +143,8 @@ class Mercurial : public BasicVersionControl
 {
 public:
     explicit Mercurial(const QString &path, const QString &program = QStringLiteral("hg"));
-    VcsCommand Add() override;
-    VcsCommand Commit(const QString &comment) override;
+    VcsCommand Add(const QString &projectFile = QString()) override;
+    VcsCommand Commit(const QString &comment, const QString &projectFile = QString()) override;
     VcsCommand Log() override;
     VcsCommand Status() override;
     VcsCommand Update() override;
@@ -173,8 +175,8 @@ public:
     Git(const QString &path,
         const QString &gitInstallDir,
         const QString &program = QStringLiteral("git"));
-    VcsCommand Add() override;
-    VcsCommand Commit(const QString &comment) override;
+    VcsCommand Add(const QString &projectFile = QString()) override;
+    VcsCommand Commit(const QString &comment, const QString &projectFile = QString()) override;
     VcsCommand Log() override;
     VcsCommand Status() override;
     VcsCommand Update() override;

@@ -104,6 +104,8 @@ private slots:
     void transactionOfTheScriptRefused_data();
     void transactionOfTheScriptRefused();
     void failedRollbackIsNamed();
+    void hiddenDataChangesNeedYes_data();
+    void hiddenDataChangesNeedYes();
     void simultaneousFirstStarts();
     void exportWritesFiles();
     void blobExportFailuresAreReported_data();
@@ -829,6 +831,52 @@ void TstCli::transactionOfTheScriptRefused()
 
 // "rolled back" is said only when the rollback succeeded; a rollback that failed (the server
 // ended the session) is named as such.
+void TstCli::hiddenDataChangesNeedYes_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<int>("leftAfterYes"); // rows of dbe_hidden once the statement ran
+    QTest::newRow("delete inside with")
+        << "with d as (delete from dbe_hidden returning *) select * from d" << 0;
+    QTest::newRow("explain analyze delete")
+        << "explain analyze delete from dbe_hidden where i > 1" << 1;
+    QTest::newRow("update inside with, without where")
+        << "with u as (update dbe_hidden set i = i + 10 returning i) select count(*) from u" << 0;
+}
+
+// A query that changes data all the same asks as a plain DELETE does, and runs only with --yes.
+void TstCli::hiddenDataChangesNeedYes()
+{
+    QFETCH(QString, sql);
+    QFETCH(int, leftAfterYes);
+    DBE_REQUIRE_SERVER(pg, Postgres);
+    const QString cs = QString("Provider=PostgreSQL;Data Source=%1:%2;Initial Catalog=%3;"
+                               "User ID=%4;Password=%5;")
+                           .arg(pg->host)
+                           .arg(pg->port)
+                           .arg(pg->database, pg->user, pg->password);
+    DbConnection db(cs);
+    db.open();
+    db.execute("drop table if exists dbe_hidden");
+    db.execute("create table dbe_hidden (i int)");
+    db.execute("insert into dbe_hidden values (1), (2), (3)");
+    const auto rows = [&db](const QString &where) {
+        DbQuery q(db, "select count(*) from dbe_hidden" + where);
+        q.open();
+        return q.value(0).toInt();
+    };
+    const QString file = writeFile("hidden.sql", sql);
+    Run r = cli({"exec", "--connection", cs, file});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains("Execute?"), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
+    QCOMPARE(rows(" where i < 10"), 3);
+
+    r = cli({"exec", "--connection", cs, "--yes", file});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(rows(" where i < 10"), leftAfterYes);
+    db.execute("drop table dbe_hidden");
+}
+
 void TstCli::failedRollbackIsNamed()
 {
     DBE_REQUIRE_SERVER(pg, Postgres);

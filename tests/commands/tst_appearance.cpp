@@ -2,6 +2,7 @@
 #include "commands/CfgForm.h"
 #include "commands/EditorLook.h"
 #include "commands/Schemas.h"
+#include "sql/HistoryForm.h"
 #include "sql/SqlForm.h"
 #include "support/Gradient.h"
 
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QStyle>
+#include <QTableView>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
@@ -24,6 +26,24 @@ bool darkWindow()
 void choose(TMainForm &form, int appearance)
 {
     form.cfgForm()->findChild<QComboBox *>("Appearance")->setCurrentIndex(appearance);
+}
+
+// Shows and paints every page of both tab bars, the options window and the history's rows
+// with their icons, as a user clicking through the program would.
+void useEveryWindow(TMainForm &form)
+{
+    for (QTabWidget *tabs : {form.Pane, form.PageBin}) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QVERIFY(!tabs->currentWidget()->grab().isNull());
+        }
+    }
+    QVERIFY(!form.cfgForm()->grab().isNull());
+    QAbstractItemModel *rows = form.historyForm()->findChild<QTableView *>("HistoryList")->model();
+    QVERIFY(rows->rowCount() > 0);
+    for (int r = 0; r < rows->rowCount(); ++r)
+        QVERIFY(!rows->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(!form.grab().isNull());
 }
 } // namespace
 
@@ -68,6 +88,56 @@ private slots:
         QCOMPARE(w.form->sqlLexer()->defaultPaper(),
                  colorOf(Schemas::lightEditorSchema()["Background"].background));
         QCOMPARE(w.form->colors().first, Schemas::lightGrid().first);
+    }
+
+    void lookChangesWithEveryWindowOpen()
+    {
+        MainWindowWorld w(
+            {"create table t(id integer, name text)", "insert into t values (1, 'a')"});
+        QTRY_VERIFY(w.form->firstShowDone());
+        TSQLForm *editor = w.form->NewSQL();
+        editor->selectProfile("Shop");
+        editor->GSQL()->setText("select * from t");
+        editor->SmartExecExecute();
+        QVERIFY(editor->waitForRun());
+        editor->GSQL()->setText("select * from missing");
+        editor->SmartExecExecute();
+        QVERIFY(editor->waitForRun());
+        QVERIFY(w.form->CreateNewTableForm("t", "Shop"));
+        w.form->action("HistoryShow")->trigger();
+        w.form->cfgForm()->show();
+        for (int look : {int(Appearance::Dark), int(Appearance::Light), int(Appearance::Dark)}) {
+            choose(*w.form, look);
+            QCOMPARE(darkWindow(), look == Appearance::Dark);
+            useEveryWindow(*w.form);
+        }
+    }
+
+    void historyAfterAStartInDark()
+    {
+        TestEnv env;
+        env.cfg->SetBool("ConExit", false);
+        env.cfg->SetInt("StartupPage", 2);
+        {
+            TMainForm form(env.services, {});
+            form.createWindows();
+            form.show();
+            form.historyForm()->AddToHistory("select 1", QDateTime::currentDateTime(), 1, {});
+            form.historyForm()->AddToHistory("select x", QDateTime::currentDateTime(), 0, "no x");
+            choose(form, Appearance::Dark);
+            form.cfgForm()->findChild<QPushButton *>("Button8")->click();
+            QVERIFY(form.close());
+        }
+        Appearance::apply(false);
+        Cfg cfg(*env.store);
+        env.services.cfg = &cfg;
+        TMainForm form(env.services, {});
+        form.createWindows();
+        form.show();
+        QTRY_VERIFY(form.firstShowDone());
+        QVERIFY(darkWindow());
+        form.action("HistoryShow")->trigger();
+        useEveryWindow(form);
     }
 
     void savedDarkComesBackAtStart()

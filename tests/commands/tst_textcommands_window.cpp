@@ -204,23 +204,39 @@ void TestTextCommandsWindow::unknownTableKeepsText()
 void TestTextCommandsWindow::sqlMap()
 {
     World w;
-    TSQLForm *e = w.editor("select 1;\r\n-- two\r\nselect 2;\r\nselect 3");
+    const QString script = "select 1;\r\n-- two\r\nselect 2;\r\n\r\n/* old */;\r\nselect 3";
+    TSQLForm *e = w.editor(script);
     w.env.cfg->SetString("Delimiter", ";");
-    QStringList rows;
+    QStringList rows, rowsAfterComment;
     QString afterComment, afterDelete, afterUndo;
+    int lineOfThird = -1;
     w.env.interaction.queueDialog([&](QDialog &d) {
         auto &map = dynamic_cast<TRefactorForm &>(d);
-        for (int i = 0; i < map.RefactorList()->count(); ++i)
-            rows << map.RefactorList()->item(i)->text();
+        const auto texts = [&map] {
+            QStringList out;
+            for (int i = 0; i < map.RefactorList()->count(); ++i)
+                out << map.RefactorList()->item(i)->text();
+            return out;
+        };
+        rows = texts();
+        // A click on a row moves the editor to its statement.
+        d.show();
+        if (!QTest::qWaitForWindowExposed(&d))
+            return int(QDialog::Rejected);
+        const QRect third = map.RefactorList()->visualItemRect(map.RefactorList()->item(3));
+        QTest::mouseClick(map.RefactorList()->viewport(), Qt::LeftButton, {}, third.center());
+        int index = 0;
+        e->GSQL()->getCursorPosition(&lineOfThird, &index);
         map.RefactorList()->setCurrentRow(1);
         map.command("CommentAction")->trigger();
         afterComment = e->GSQL()->text();
+        rowsAfterComment = texts();
         map.RefactorList()->setCurrentRow(0);
         map.command("DeleteAction")->trigger();
         afterDelete = e->GSQL()->text();
         QTest::mouseClick(map.undoStrip(), Qt::LeftButton);
         afterUndo = e->GSQL()->text();
-        map.RefactorList()->setCurrentRow(2);
+        map.RefactorList()->setCurrentRow(3);
         map.command("ExecuteAction")->trigger();
         return int(QDialog::Accepted);
     });
@@ -230,11 +246,20 @@ void TestTextCommandsWindow::sqlMap()
     QTest::keyClick(e->GSQL(), Qt::Key_M, Qt::ControlModifier | Qt::AltModifier);
     QVERIFY(!w.env.interaction.prompts().empty());
     QCOMPARE(w.env.interaction.prompts().back().title, QStringLiteral("SQL Map"));
-    QCOMPARE(rows, (QStringList{"select 1", "select 2", "select 3"}));
-    QCOMPARE(afterComment, QStringLiteral("select 1;\r\n/* select 2 */;\r\nselect 3"));
-    QCOMPARE(afterDelete, QStringLiteral("/* select 2 */;\r\nselect 3"));
-    QCOMPARE(afterUndo, QStringLiteral("select 1;\r\n-- two\r\nselect 2;\r\nselect 3"));
-    QVERIFY(w.historyHas("select 1;\r\n-- two\r\nselect 2;\r\nselect 3"));
+    QCOMPARE(rows, (QStringList{"select 1", "select 2", "(comment) /* old */", "select 3"}));
+    QCOMPARE(lineOfThird, 5);
+    // Only the chosen statement changes: the comments, blank lines and delimiters stay.
+    QCOMPARE(
+        afterComment,
+        QStringLiteral("select 1;\r\n-- two\r\n/* select 2 */;\r\n\r\n/* old */;\r\nselect 3"));
+    QCOMPARE(
+        rowsAfterComment,
+        (QStringList{
+            "select 1", "(comment) -- two\r\n/* select 2 */", "(comment) /* old */", "select 3"}));
+    QCOMPARE(afterDelete,
+             QStringLiteral("-- two\r\n/* select 2 */;\r\n\r\n/* old */;\r\nselect 3"));
+    QCOMPARE(afterUndo, script);
+    QVERIFY(w.historyHas(script));
     QVERIFY(w.historyHas(afterComment));
     // Execute ran the one statement in the editor.
     QVERIFY(e->waitForRun());
@@ -606,7 +631,7 @@ void TestTextCommandsWindow::keys()
     }
     inside->setFocus();
     QTRY_VERIFY(center->isAncestorOf(QApplication::focusWidget()));
-    QVERIFY(w.form->action("CopyStr")->shortcut().isEmpty());
+    QTRY_VERIFY(w.form->action("CopyStr")->shortcut().isEmpty());
     e->GSQL()->setFocus();
     QTRY_COMPARE(w.form->action("CopyStr")->shortcut(), QKeySequence("Ctrl+Shift+D"));
 }

@@ -173,19 +173,39 @@ private slots:
         QCOMPARE(again.FileFilter->currentText(), QString(".txt"));
     }
 
-    void doubleClickLoadsIntoTheCurrentEditor()
+    void doubleClickOpensInAnEditorOfItsOwn()
     {
         MainWindowWorld w({});
         TFileFindForm &form = *w.form->fileFindForm();
         search(form, root(), ".sql", "SELECT");
         QListWidgetItem *item = form.Files->findItems(root() + "a.sql", Qt::MatchExactly).value(0);
         QVERIFY(item);
-        // No editor on the active page: nothing.
+        const auto editors = [&w] {
+            return w.form->findChildren<TSQLForm *>();
+        };
+        // No editor on the active page: a new one.
         emit form.Files->itemDoubleClicked(item);
-        QCOMPARE(w.form->PageBin->count(), 0);
-        TSQLForm *editor = w.form->NewSQL();
+        QCOMPARE(editors().size(), qsizetype(1));
+        QCOMPARE(w.form->currentEditor()->GSQL()->text(), QString("select 1;\n"));
+        QCOMPARE(w.form->currentEditor()->fileName(), root() + "a.sql");
+        // An editor holding typed text keeps it: the file opens beside it.
+        TSQLForm *typed = w.form->NewSQL();
+        typed->GSQL()->setFocus();
+        QTest::keyClicks(typed->GSQL(), "select 'mine'");
         emit form.Files->itemDoubleClicked(item);
-        QCOMPARE(editor->GSQL()->text(), QString("select 1;\n"));
+        QCOMPARE(editors().size(), qsizetype(3));
+        QCOMPARE(typed->GSQL()->text(), QString("select 'mine'"));
+        QVERIFY(typed->GSQL()->isModified());
+        QCOMPARE(w.form->currentEditor()->GSQL()->text(), QString("select 1;\n"));
+        // So does one holding a file.
+        emit form.Files->itemDoubleClicked(item);
+        QCOMPARE(editors().size(), qsizetype(4));
+        // An editor holding nothing is used.
+        TSQLForm *empty = w.form->NewSQL();
+        emit form.Files->itemDoubleClicked(item);
+        QCOMPARE(editors().size(), qsizetype(5));
+        QCOMPARE(w.form->currentEditor(), empty);
+        QCOMPARE(empty->GSQL()->text(), QString("select 1;\n"));
     }
 
     void hotkeysListEveryMenuCommand()

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -208,6 +209,9 @@ private slots:
 
         QCOMPARE(w.SQLFILE()->text(), QString("C:\\import.cvs"));
         QCOMPARE(w.FirstROW()->text(), QString("1"));
+        QVERIFY(w.FirstLineNames()->isChecked());
+        QCOMPARE(w.FirstLineNames()->text(), QString("That line holds the column names"));
+        QVERIFY(w.button("CreateTable"));
         QCOMPARE(w.Separator()->text(), QString(","));
         QCOMPARE(w.Separator()->maxLength(), 1);
         for (QLineEdit *e : {w.EditTable(), w.EditCell(), w.EditNumber()})
@@ -420,10 +424,6 @@ private slots:
         QCOMPARE(lastMessage(env).text, QString("Can add link.Enter all fields!"));
         QCOMPARE(w.links().at(1).source, QString("id"));
 
-        w.Button16Click();
-        QCOMPARE(lastMessage(env).title, QString("info"));
-        QCOMPARE(lastMessage(env).text, QString("Count 3"));
-
         // Delete takes the selected links.
         w.LinkList()->clearSelection();
         w.LinkList()->topLevelItem(0)->setSelected(true);
@@ -436,8 +436,6 @@ private slots:
         w.Button10Click();
         QCOMPARE(w.LinkList()->topLevelItemCount(), 0);
         QVERIFY(env.interaction.prompts().empty());
-        w.Button16Click();
-        QCOMPARE(lastMessage(env).text, QString("Count 0"));
     }
 
     // Save and Load use "cells.dat" in the data directory; Save As and Load As a chosen file.
@@ -506,15 +504,17 @@ private slots:
                                 << QList<Link>{{"id", "id", "0"},
                                                {"name, full", "name, full", "1"},
                                                {"amount", "amount", "2"}};
-        QTest::newRow("line 1") << "1"
+        QTest::newRow("line 2") << "2"
                                 << ","
                                 << QList<Link>{{"1", "1", "0"},
                                                {"a \"b\"", "a \"b\"", "1"},
                                                {"3;5", "3;5", "2"}};
-        // Line 0 holds no ";": one column, whose value on line 1 is read as it stands.
+        // The table's first line, split at ";": a value not starting with a quote is read as
+        // it stands.
         QTest::newRow("semicolon")
-            << "1"
-            << ";" << QList<Link>{{"1,\"a \"\"b\"\"\",3", "1,\"a \"\"b\"\"\",3", "0"}};
+            << "2"
+            << ";"
+            << QList<Link>{{"1,\"a \"\"b\"\"\",3", "1,\"a \"\"b\"\"\",3", "0"}, {"5", "5", "1"}};
     }
     void headerFromTextFile()
     {
@@ -588,17 +588,13 @@ private slots:
             << ab << ","
             << "0" << QList<Link>{{"A", "A", "0", false}, {"B", "B", "1", true}} << false
             << QStringList{"Insert into T(B) values ('x');", "Insert into T(B) values ('y');"};
-        QTest::newRow("none checked")
-            << ab << ","
-            << "0" << QList<Link>{{"A", "A", "0", false}, {"B", "B", "1", false}} << false
-            << QStringList{"Insert into T() values ();", "Insert into T() values ();"};
         QTest::newRow("empty is null, decimal comma")
             << QByteArray("A;B\r\n;3,5\r\n") << ";"
             << "0" << QList<Link>{{"A", "A", "0", true}, {"B", "B", "1", true}} << false
             << QStringList{"Insert into T(A,B) values (null,3.5);"};
-        QTest::newRow("header on line 1, cleared first")
+        QTest::newRow("header on line 2, cleared first")
             << QByteArray("title,-\r\nA,B\r\n1,it's\r\n") << ","
-            << "1" << QList<Link>{{"B", "B", "1", true}, {"A", "A", "0", true}} << true
+            << "2" << QList<Link>{{"B", "B", "1", true}, {"A", "A", "0", true}} << true
             << QStringList{"delete from T;", "Insert into T(B,A) values ('it''s',1);"};
     }
     void scriptOfTextFile()
@@ -655,15 +651,158 @@ private slots:
         const QString file = env.path("in.csv");
         QVERIFY(writeFile(file, "D,S,T\r\n2024-02-29,2024-01-01 10:20,x\r\n"));
         Wizard z(env, connection);
-        z.w.FirstROW()->setText("0");
         z.w.Separator()->setText(",");
         z.w.setLinks({{"D", "D", "0", true}, {"S", "S", "1", true}, {"T", "T", "2", true}});
         z.toTablePage(TImpWzd::Csv, file);
         z.w.TableName()->setText("T");
+        z.w.FirstLineNames()->setChecked(true);
         QVERIFY(z.nextAndWait());
         QCOMPARE(scriptLines(z.opened.value(0)),
                  QStringList{"Insert into T(D,S,T) values " + values + ";"});
         QVERIFY(z.errors.isEmpty());
+    }
+
+    // Whether the table's first line names the columns is asked plainly, the answer guessed
+    // from the file when it is chosen.
+    void firstLineQuestion_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("names");
+        QTest::newRow("names, then numbers") << QByteArray("id,name\r\n1,a\r\n") << true;
+        QTest::newRow("quoted names") << QByteArray("\"a b\",c\r\nx,2.5\r\n") << true;
+        QTest::newRow("no number after") << QByteArray("a,b\r\nx,y\r\n") << false;
+        QTest::newRow("a name twice") << QByteArray("a,a\r\n1,2\r\n") << false;
+        QTest::newRow("a number first") << QByteArray("1,x\r\n2,y\r\n") << false;
+        QTest::newRow("an empty name") << QByteArray("a,\r\n1,2\r\n") << false;
+        QTest::newRow("a date first") << QByteArray("2024-01-02,x\r\n3,y\r\n") << false;
+        QTest::newRow("one line") << QByteArray("a,b\r\n") << false;
+    }
+    void firstLineQuestion()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, names);
+        TestEnv env;
+        const QString file = env.path("in.csv");
+        QVERIFY(writeFile(file, content));
+        Wizard z(env);
+        z.w.FirstLineNames()->setChecked(!names);
+        z.w.NextClick();
+        z.w.SQLFILE()->setText(file);
+        z.w.NextClick();
+        QCOMPARE(z.w.page(), int(TImpWzd::FieldsPage));
+        QCOMPARE(z.w.FirstLineNames()->isChecked(), names);
+        // Without names, "Generate header" numbers the columns and the first line is data.
+        z.w.FirstLineNames()->setChecked(false);
+        z.w.Button12Click();
+        QCOMPARE(z.w.links().value(0).target, QString("Column1"));
+        QCOMPARE(z.w.links().value(1), (Link{"Column2", "Column2", "1", false}));
+    }
+
+    // Five records, one of them spanning two lines, under a header: counted, made into a
+    // table whose types come from the data, and every one of them imported.
+    void fiveRecordsMakeTheirTable()
+    {
+        TestEnv env;
+        Target t;
+        t.open(sqliteString(env.path("data.db")), false);
+        const QString file = env.path("goods.csv");
+        QVERIFY(writeFile(file,
+                          "id,name,price,day,code\r\n"
+                          "1,apple,1.5,2024-01-02,1e3\r\n"
+                          "2,\"pear\nwilliams\",2,2024-01-03,A7\r\n"
+                          "3,plum,0.25,2024-02-01,007\r\n"
+                          "4,fig,3,2024-03-04,x\r\n"
+                          "5,kiwi,10,2024-04-05,5\r\n"));
+        Wizard z(env, t.connectionString);
+        z.w.NextClick();
+        z.w.SQLFILE()->setText(file);
+        z.w.NextClick();
+        QVERIFY(z.w.FirstLineNames()->isChecked());
+        z.w.Button16Click();
+        QCOMPARE(lastMessage(env).text, QString("Count 5"));
+        z.w.Button12Click();
+        QCOMPARE(z.w.links().size(), 5);
+        for (int i = 0; i < z.w.LinkList()->topLevelItemCount(); ++i)
+            z.w.LinkList()->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        z.w.NextClick();
+        QCOMPARE(z.w.page(), int(TImpWzd::TablePage));
+        z.w.TableName()->setText("goods");
+        QString shown;
+        env.interaction.queueDialog([&shown](QDialog &d) {
+            auto *text = d.findChild<QPlainTextEdit *>("CreateTableSql");
+            shown = text->toPlainText();
+            // The user may change what was guessed.
+            text->setPlainText(shown.replace("code text", "code varchar(20)"));
+            return int(QDialog::Accepted);
+        });
+        QTest::mouseClick(z.w.button("CreateTable"), Qt::LeftButton);
+        QCOMPARE(shown,
+                 QString("create table goods (\n  id integer,\n  name text,\n  price real,\n"
+                         "  day date,\n  code varchar(20)\n)"));
+        QVERIFY2(z.errors.isEmpty(), qPrintable(z.errors.value(0).first));
+        QCOMPARE(rowsOf(*t.db, "select count(*) from goods"), QStringList{"0"});
+        z.w.InsertDirectly()->setChecked(true);
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(rowsOf(*t.db,
+                        "select id, name, price, day, code, typeof(code) from goods "
+                        "order by id"),
+                 (QStringList{"1|apple|1.5|2024-01-02|1e3|text",
+                              "2|pear\nwilliams|2|2024-01-03|A7|text",
+                              "3|plum|0.25|2024-02-01|007|text",
+                              "4|fig|3|2024-03-04|x|text",
+                              "5|kiwi|10|2024-04-05|5|text"}));
+    }
+
+    // The script writes each value as its column takes it: a text column gets the text.
+    void scriptFollowsTheColumnTypes()
+    {
+        TestEnv env;
+        Target t;
+        t.open(sqliteString(env.path("data.db")), false);
+        t.run("create table T (code text, n integer, loose)");
+        const QString file = env.path("in.csv");
+        QVERIFY(writeFile(file, "code,n,loose\r\n1e3,1e3,1e3\r\n2024-01-02,5,\r\n"));
+        Wizard z(env, t.connectionString);
+        z.w.setLinks(
+            {{"code", "code", "0", true}, {"n", "n", "1", true}, {"loose", "loose", "2", true}});
+        z.toTablePage(TImpWzd::Csv, file);
+        z.w.TableName()->setText("T");
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(scriptLines(z.opened.value(0)),
+                 (QStringList{"Insert into T(code,n,loose) values ('1e3',1e3,1e3);",
+                              "Insert into T(code,n,loose) values ('2024-01-02',5,null);"}));
+    }
+
+    // Nothing ticked: a message, and the wizard waits on the fields page; nothing is written.
+    void nothingTicked_data()
+    {
+        QTest::addColumn<bool>("direct");
+        QTest::newRow("script") << false;
+        QTest::newRow("direct") << true;
+    }
+    void nothingTicked()
+    {
+        QFETCH(bool, direct);
+        TestEnv env;
+        Target t;
+        t.open(sqliteString(env.path("data.db")), false);
+        t.run("create table T (A integer, B text)");
+        const QString file = env.path("in.csv");
+        QVERIFY(writeFile(file, "A,B\r\n1,x\r\n"));
+        Wizard z(env, t.connectionString);
+        z.w.setLinks({{"A", "A", "0", false}, {"B", "B", "1", false}});
+        z.toTablePage(TImpWzd::Csv, file);
+        z.w.TableName()->setText("T");
+        z.w.InsertDirectly()->setChecked(direct);
+        QVERIFY(!z.nextAndWait());
+        QCOMPARE(lastMessage(env).icon, Interaction::Icon::Error);
+        QVERIFY2(lastMessage(env).text.contains("No field is ticked"),
+                 qPrintable(lastMessage(env).text));
+        QVERIFY(z.w.isVisible());
+        QCOMPARE(z.w.page(), int(TImpWzd::FieldsPage));
+        QVERIFY(z.opened.isEmpty());
+        QCOMPARE(rowsOf(*t.db, "select count(*) from T"), QStringList{"0"});
+        QCOMPARE(z.w.links().size(), 2);
     }
 
     // What stops a script before it is made: a box, and the wizard closes.

@@ -1,6 +1,7 @@
 // The export wizard on the offscreen platform: its pages, defaults and kept state, and whole
 // runs against a real SQLite database whose files are read back.
 #include "../frame/MainWindowWorld.h"
+#include "PythonReader.h"
 #include "TestEnv.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
@@ -17,6 +18,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -319,17 +321,18 @@ private slots:
         QVERIFY(!z.w.isVisible());
     }
 
-    void workbookNeedsAnExistingTemplate()
+    void workbookNewOrFilled()
     {
         TestEnv env;
         Db db(env);
         Wizard z(env, db, "select A, B from t order by A");
         z.toFilePage(Format::Workbook);
-        z.w.SQLFILE()->setText(env.path("missing.xlsx"));
+        // A folder is no workbook: the message has its title and its text.
+        z.w.SQLFILE()->setText(env.path(""));
         z.w.NextClick();
         QCOMPARE(z.w.page(), int(TWzdExt::FilePage));
-        QCOMPARE(env.interaction.prompts().back().title, QString("Template file not found!"));
-        QCOMPARE(env.interaction.prompts().back().text, QString("Error"));
+        QCOMPARE(env.interaction.prompts().back().title, QString("Error"));
+        QCOMPARE(env.interaction.prompts().back().text, QString("Template file not found!"));
 
         // An existing workbook is filled into a copy beside it, which the desktop opens.
         const QString book = env.path("book.xlsx");
@@ -350,6 +353,36 @@ private slots:
         QCOMPARE(check.cellText(1, 2), QString("B"));
         QCOMPARE(check.cellText(4, 2), QString("it's"));
         QCOMPARE(check.cellText(5, 5), QString("kept"));
+    }
+
+    // A new name gets a new workbook; counts, sums and other expressions arrive as numbers,
+    // texts as texts, whatever the columns declare.
+    void newWorkbookHoldsNumbers()
+    {
+        TestEnv env;
+        Db db(env);
+        Wizard z(env,
+                 db,
+                 "select count(*) as n, sum(A) as total, avg(A) as mean, max(B) as last, "
+                 "'007' as code, 0.25 * count(*) as half from t where A >= 2");
+        z.toFilePage(Format::Workbook);
+        const QString book = env.path("new.xlsx");
+        z.w.SQLFILE()->setText(book);
+        QVERIFY(z.nextAndWait());
+        QCOMPARE(env.platform.openedUrls, QList<QUrl>{QUrl::fromLocalFile(book)});
+        READ_WITH_PYTHON(read,
+                         R"(
+import json, sys, openpyxl
+sheet = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
+)",
+                         {book});
+        const QJsonArray cells = read.array();
+        QStringList got;
+        for (const QJsonValue &cell : cells)
+            got << cell[0].toString() + ":" + cell[1].toString();
+        QCOMPARE(got,
+                 (QStringList{"int:2", "int:5", "float:2.5", "str:y", "str:007", "float:0.5"}));
     }
 
     void queryFailures()

@@ -14,11 +14,15 @@
 #include "tables/TblForm.h"
 #include "tree/ConnectionCenter.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidgetAction>
@@ -646,6 +650,88 @@ private slots:
         const int pages = w.form->PageBin->count();
         QVERIFY_THROWS_EXCEPTION(AppError, w.form->CreateNewTableForm("no_such_table", "Shop"));
         QCOMPARE(w.form->PageBin->count(), pages + 1);
+    }
+
+    // Types into the name cell of the table window's first row, as a user does.
+    static void typeName(TTblForm *table, const QString &text)
+    {
+        QTableView *grid = table->DGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QVERIFY(grid->model()->setData(grid->currentIndex(), text));
+    }
+    QString nameInDatabase(World &w)
+    {
+        DbConnection db(w.shopConnectionString());
+        db.open();
+        DbQuery q(db, "select name from t where id = 1");
+        q.open();
+        return q.value(0).toString();
+    }
+
+    void unpostedEditsAskWhenTheTableCloses_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("post") << int(Interaction::Answer::Yes) << true << "typed";
+        QTest::newRow("discard") << int(Interaction::Answer::No) << true << "a";
+        QTest::newRow("cancel") << int(Interaction::Answer::Cancel) << false << "a";
+    }
+    void unpostedEditsAskWhenTheTableCloses()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
+        World w;
+        QPointer<TTblForm> table = w.form->CreateNewTableForm("t", "Shop");
+        typeName(table, "typed");
+        const QModelIndex edited = table->DGrid()->model()->index(0, 1);
+        const QModelIndex other = table->DGrid()->model()->index(1, 1);
+        QCOMPARE(edited.data().toString(), QString("typed"));
+        // The edited cell shows that it waits for Post; the others do not.
+        QVERIFY(edited.data(Qt::FontRole).value<QFont>().italic());
+        QVERIFY(!other.data(Qt::FontRole).value<QFont>().italic());
+        QCOMPARE(nameInDatabase(w), QString("a"));
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer(answer)));
+        w.form->action("ClosePage")->trigger();
+        QCOMPARE(w.env.interaction.texts("ask").size(), 1);
+        QVERIFY(w.env.interaction.texts("ask").front().contains("not posted"));
+        QTRY_COMPARE(table.isNull(), closed);
+        QCOMPARE(nameInDatabase(w), stored);
+        if (!closed) {
+            // Kept with its edit, still marked; Post writes it and the mark goes.
+            QVERIFY(table->ADOTable().isModified());
+            table->command("Post")->trigger();
+            QCOMPARE(nameInDatabase(w), QString("typed"));
+            QVERIFY(
+                !table->DGrid()->model()->index(0, 1).data(Qt::FontRole).value<QFont>().italic());
+            w.form->action("ClosePage")->trigger();
+            QTRY_VERIFY(table.isNull());
+            QCOMPARE(w.env.interaction.texts("ask").size(), 1); // nothing left to ask about
+        }
+    }
+
+    void unpostedEditsAskAtExit()
+    {
+        World w;
+        QPointer<TTblForm> table = w.form->CreateNewTableForm("t", "Shop");
+        typeName(table, "at exit");
+        TSQLForm *script = w.editor("select 'unsaved'");
+        Q_UNUSED(script);
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::Cancel));
+        QVERIFY(!w.form->close());
+        const QString asked = w.env.interaction.texts("ask").back();
+        QVERIFY(asked.contains("table t"));
+        QVERIFY(asked.contains("select 'unsaved'"));
+        QVERIFY(!table.isNull());
+        QCOMPARE(nameInDatabase(w), QString("a"));
+        // Yes saves the script (its file asked for) and posts the table's edit.
+        w.env.interaction.queue(QVariant::fromValue(Interaction::Answer::Yes));
+        w.env.interaction.queue(w.env.path("unsaved.sql"));
+        QVERIFY(w.form->close());
+        QCOMPARE(nameInDatabase(w), QString("at exit"));
+        QVERIFY(QFile::exists(w.env.path("unsaved.sql")));
     }
 
     void historySurvivesRestartWhenAsked()

@@ -226,6 +226,41 @@ private slots:
     }
 
     // The editors open at a clean exit come back with their profiles and the active one.
+    // Text the user chose to discard at exit stays gone; the question names each script by its
+    // file or its first line.
+    void discardedEditorsStayGone()
+    {
+        QTemporaryDir root;
+        const QString script = root.filePath("kept.sql");
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("select 'from the file'");
+        }
+        {
+            Run run(root.path());
+            auto form = run.start();
+            form->NewSQL()->GSQL()->setText("select 'first'\nfrom t");
+            form->NewSQL()->GSQL()->setText("\n\n   select   'second'  \n");
+            TSQLForm *withFile = form->CreateSQLEditorFromFile(script);
+            withFile->GSQL()->append(" -- more");
+            run.interaction.queue(QVariant::fromValue(Interaction::Answer::No));
+            QVERIFY(form->close());
+            const QString asked = run.interaction.texts("ask").value(0);
+            QVERIFY2(asked.contains("  select 'first'\n"), qPrintable(asked));
+            QVERIFY2(asked.contains("  select 'second'\n"), qPrintable(asked));
+            QVERIFY2(asked.contains("  " + script), qPrintable(asked));
+            QVERIFY2(!asked.contains("Noname"), qPrintable(asked));
+            QVERIFY(run.copies().isEmpty());
+        }
+        Run next(root.path());
+        auto form = next.start();
+        const QList<TSQLForm *> back = editors(*form);
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.front()->fileName(), script);
+        QCOMPARE(back.front()->GSQL()->text(), QString("select 'from the file'"));
+    }
+
     void sessionComesBack()
     {
         QTemporaryDir root;

@@ -6,7 +6,10 @@
 #include "sql/RecentFiles.h"
 #include "sql/SqlForm.h"
 #include "support/Errors.h"
+#include "support/WidgetInteraction.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -252,17 +255,66 @@ private slots:
         QVERIFY(e->PNotify()->Active());
     }
 
-    void newFileInTheFolderAsksEveryEditorThere()
+    void otherFilesInTheFolderAskNothing()
     {
         World w;
         TSQLForm *a = w.form->CreateSQLEditorFromFile(w.file("shared/a.sql"));
         TSQLForm *b = w.form->CreateSQLEditorFromFile(w.file("shared/b.sql"));
-        TSQLForm *c = w.form->CreateSQLEditorFromFile(w.file("elsewhere/c.sql"));
-        QVERIFY(a->PNotify()->Active() && b->PNotify()->Active() && c->PNotify()->Active());
+        QVERIFY(a->PNotify()->Active() && b->PNotify()->Active());
+        // Unsaved work in one of them, typed.
+        a->GSQL()->setFocus();
+        QTest::keyClicks(a->GSQL(), "-- mine");
+        QVERIFY(a->GSQL()->isModified());
+        const QString typed = a->GSQL()->text();
         w.file("shared/new.sql");
-        QTRY_COMPARE_WITH_TIMEOUT(w.prompts(kReload), 2, kBoundMs);
+        w.file("shared/new.sql", "select 2\r\n");
+        QFile::remove(w.env.path("shared/new.sql"));
+        // The script rewritten with the bytes it held, and touched: no change of its contents.
+        writeAll(w.env.path("shared/b.sql"), "select 1\r\n");
+        QFile touched(w.env.path("shared/b.sql"));
+        QVERIFY(touched.open(QIODevice::ReadWrite));
+        QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(5),
+                                    QFileDevice::FileModificationTime));
+        touched.close();
         QTest::qWait(kQuietMs);
-        QCOMPARE(w.prompts(kReload), 2);
+        QVERIFY(w.env.interaction.prompts().empty());
+        QCOMPARE(a->GSQL()->text(), typed);
+        QVERIFY(a->GSQL()->isModified());
+    }
+
+    void changeOfAnEditedScriptDefaultsToNoAndUndoes()
+    {
+        World w;
+        const QString path = w.file("edited.sql", "select 1\r\n");
+        TSQLForm *e = w.form->CreateSQLEditorFromFile(path);
+        e->GSQL()->setFocus();
+        e->GSQL()->setCursorPosition(1, 0);
+        QTest::keyClicks(e->GSQL(), "select 99;");
+        const QString typed = e->GSQL()->text();
+        QCOMPARE(typed, QString("select 1\nselect 99;"));
+
+        w.env.interaction.queue(true);
+        writeAll(path, "select 2\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(int(w.env.interaction.texts("confirm").size()), 1, kBoundMs);
+        const auto &asked = w.env.interaction.prompts().back();
+        QVERIFY(asked.text.startsWith(kReload));
+        QVERIFY(asked.text.contains("not saved"));
+        QVERIFY(asked.defaultNo);
+        QCOMPARE(e->GSQL()->text(), QString("select 2\n"));
+        QVERIFY(!e->GSQL()->isModified());
+        // One undo gives the typed text back, as it was, still unsaved.
+        QTest::keyClick(e->GSQL(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(e->GSQL()->text(), typed);
+        QVERIFY(e->GSQL()->isModified());
+        QTest::qWait(kQuietMs);
+        QCOMPARE(int(w.env.interaction.texts("confirm").size()), 1);
+
+        // An unedited script asks with Yes as its default.
+        TSQLForm *other = w.form->CreateSQLEditorFromFile(w.file("plain.sql"));
+        writeAll(other->fileName(), "select 3\r\n");
+        QTRY_COMPARE_WITH_TIMEOUT(w.prompts(kReload), 1, kBoundMs);
+        QVERIFY(!w.env.interaction.prompts().back().defaultNo);
+        QCOMPARE(other->GSQL()->text(), QString("select 1\n")); // answered No
     }
 
     void failedSaveKeepsFileAndModifiedFlag()

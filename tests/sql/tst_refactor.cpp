@@ -1,4 +1,5 @@
 #include "sql/Refactor.h"
+#include "sql/SqlMap.h"
 #include <QtTest>
 
 namespace {
@@ -17,6 +18,10 @@ private slots:
     void helpers_data();
     void helpers();
     void sqlMap();
+    void sqlMapPieces_data();
+    void sqlMapPieces();
+    void sqlMapChangesOnePiece_data();
+    void sqlMapChangesOnePiece();
 };
 
 // Each rewrite on the main window's numbers; the field hook answers " A, B" for every table
@@ -254,6 +259,72 @@ void TestRefactor::sqlMap()
     QCOMPARE(CommentStatement(QStringLiteral("select 1")), QStringLiteral("/* select 1 */"));
     QCOMPARE(CommentStatement(QStringLiteral("select '*/'\r\nfrom t")),
              QStringLiteral("-- select '*/'\r\n-- from t"));
+}
+
+// The pieces of a script, "#" marking those holding only comments.
+void TestRefactor::sqlMapPieces_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("pieces");
+    QTest::newRow("statements") << "select 1;\nselect 2" << QStringList{"select 1", "select 2"};
+    QTest::newRow("a comment ended by a delimiter")
+        << "select 1;\n/* old */;\nselect 2;" << QStringList{"select 1", "#/* old */", "select 2"};
+    QTest::newRow("a comment leading a statement")
+        << "-- head\nselect 1;\n-- about 2\nselect 2;" << QStringList{"select 1", "select 2"};
+    QTest::newRow("comments at the end") << "select 1;\n-- bye\n"
+                                         << QStringList{"select 1", "#-- bye"};
+    QTest::newRow("a comment trailing the last statement")
+        << "select 1 -- one" << QStringList{"select 1"};
+    QTest::newRow("only comments") << "-- a\n/* b */" << QStringList{"#-- a\n/* b */"};
+    QTest::newRow("a delimiter in a literal")
+        << "update t set a = ';';\n--x;\n;" << QStringList{"update t set a = ';'", "#--x;"};
+}
+void TestRefactor::sqlMapPieces()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, pieces);
+    QStringList got;
+    for (const SqlMapEntry &e : SqlMap::entries(script, QStringLiteral(";"))) {
+        got << (e.commentOnly ? QStringLiteral("#") : QString()) + e.text;
+        QVERIFY(e.start <= e.end && e.end <= e.cut && e.cut <= script.size());
+    }
+    QCOMPARE(got, pieces);
+}
+
+// Deleting or commenting one piece changes that piece (and its delimiter) and no other byte.
+void TestRefactor::sqlMapChangesOnePiece_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<QString>("deleted");
+    QTest::addColumn<QString>("commented");
+    const QString three = QStringLiteral("select 1;\r\n\r\n-- two\r\nselect 2 ;  \r\nselect 3");
+    QTest::newRow("middle") << three << 1 << "select 1;\r\n\r\n-- two\r\nselect 3"
+                            << "select 1;\r\n\r\n-- two\r\n/* select 2 */ ;  \r\nselect 3";
+    QTest::newRow("first") << three << 0 << "\r\n-- two\r\nselect 2 ;  \r\nselect 3"
+                           << "/* select 1 */;\r\n\r\n-- two\r\nselect 2 ;  \r\nselect 3";
+    QTest::newRow("last") << three << 2 << "select 1;\r\n\r\n-- two\r\nselect 2 ;  "
+                          << "select 1;\r\n\r\n-- two\r\nselect 2 ;  \r\n/* select 3 */";
+    QTest::newRow("two on a line") << "select 1; select 2; select 3;" << 1 << "select 1;  select 3;"
+                                   << "select 1; /* select 2 */; select 3;";
+    QTest::newRow("a comment mark inside") << "select '*/' from t;\nselect 2;" << 0 << "select 2;"
+                                           << "-- select '*/' from t\n;\nselect 2;";
+    QTest::newRow("a comment piece")
+        << "select 1;\n/* old */;\nselect 2;" << 1 << "select 1;\nselect 2;"
+        << "select 1;\n/* old */;\nselect 2;";
+}
+void TestRefactor::sqlMapChangesOnePiece()
+{
+    QFETCH(QString, script);
+    QFETCH(int, piece);
+    QFETCH(QString, deleted);
+    QFETCH(QString, commented);
+    const std::vector<SqlMapEntry> pieces = SqlMap::entries(script, QStringLiteral(";"));
+    QVERIFY(size_t(piece) < pieces.size());
+    const SqlMapEntry &e = pieces[size_t(piece)];
+    QCOMPARE(SqlMap::remove(script, e), deleted);
+    if (!e.commentOnly)
+        QCOMPARE(SqlMap::comment(script, e), commented);
 }
 
 QTEST_GUILESS_MAIN(TestRefactor)

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
+#include <memory>
 
 namespace {
 struct World : MainWindowWorld
@@ -66,14 +67,14 @@ private slots:
         w.trigger("AddModules");
         w.env.interaction.queue(QString("second"));
         w.trigger("AddModules");
-        QCOMPARE(w.read("Modules.lst"), QByteArray("orders:file0.sql\r\nsecond:file0.sql\r\n"));
+        // Each template has a file of its own from the start.
+        QCOMPARE(w.read("Modules.lst"), QByteArray("orders:file0.sql\r\nsecond:file1.sql\r\n"));
         QCOMPARE(w.children(w.mform().templatesRoot()), QStringList({"orders", "second"}));
         QCOMPARE(w.env.interaction.prompts()[0].title, QString("New item"));
         QCOMPARE(w.env.interaction.prompts()[0].text, QString("Enter name"));
-        // No file yet.
         w.mform().Tree()->setCurrentItem(w.mform().templatesRoot()->child(0));
-        QCOMPARE(w.mform().Preview()->toPlainText(), QString("File not found "));
-        w.write("file0.sql", "select * from t -- by %author%");
+        QCOMPARE(w.mform().Preview()->toPlainText(), QString());
+        w.write("file1.sql", "select * from t -- by %author%");
         w.mform().Tree()->setCurrentItem(w.mform().templatesRoot()->child(1));
         QCOMPARE(w.mform().Preview()->toPlainText(), QString("select * from t -- by %author%"));
         const int pages = w.form->PageBin->count();
@@ -83,6 +84,58 @@ private slots:
         QVERIFY(editor);
         QCOMPARE(editor->GSQL()->text(), QString("select * from t -- by Ann\n"));
         QCOMPARE(editor->GetDBName(), QString());
+    }
+
+    // A template's text typed into the preview is kept: on leaving it, on Save, at exit; and
+    // it shows again after a restart.
+    void templateTextIsKept()
+    {
+        World w;
+        w.form->action("Template")->trigger();
+        QCOMPARE(w.form->Pane->currentWidget(), &w.mform());
+        w.env.interaction.queue(QString("first"));
+        w.trigger("AddModules");
+        QPlainTextEdit *preview = w.mform().Preview();
+        QTRY_VERIFY(preview->hasFocus());
+        QTest::keyClicks(preview, "select 1");
+        // Leaving it for another template keeps it.
+        w.env.interaction.queue(QString("second"));
+        w.trigger("AddModules");
+        QCOMPARE(w.read("file0.sql"), QByteArray("select 1"));
+        // Save (Ctrl+S in the preview) keeps it.
+        QTRY_VERIFY(preview->hasFocus());
+        QTest::keyClicks(preview, "select 2");
+        QTest::keyClick(preview, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(w.read("file1.sql"), QByteArray("select 2"));
+        // Exit keeps it.
+        QTest::keyClick(preview, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(preview, " -- last");
+        QVERIFY(w.form->close());
+        QCOMPARE(w.read("file1.sql"), QByteArray("select 2 -- last"));
+        // And it shows again at the next start.
+        w.form.reset();
+        w.form = std::make_unique<TMainForm>(w.env.services, QStringList());
+        w.form->createWindows();
+        w.form->show();
+        w.mform().Tree()->setCurrentItem(w.mform().templatesRoot()->child(1));
+        QCOMPARE(w.mform().Preview()->toPlainText(), QString("select 2 -- last"));
+        w.mform().Tree()->setCurrentItem(w.mform().templatesRoot()->child(0));
+        QCOMPARE(w.mform().Preview()->toPlainText(), QString("select 1"));
+    }
+
+    // Ctrl+N is "New sql script" in the template window too.
+    void ctrlNIsANewScript()
+    {
+        World w;
+        w.form->action("Template")->trigger();
+        w.mform().Tree()->setFocus();
+        QTRY_VERIFY(w.mform().Tree()->hasFocus());
+        const int pages = w.form->PageBin->count();
+        QTest::keyClick(w.mform().Tree(), Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(w.form->PageBin->count(), pages + 1);
+        QVERIFY(w.form->currentEditor());
+        QVERIFY(w.env.interaction.prompts().empty());
+        QVERIFY(w.mform().command("AddModules")->shortcut().isEmpty());
     }
 
     void deleteRenameClearAndFind()

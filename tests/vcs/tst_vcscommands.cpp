@@ -13,6 +13,7 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkAccessManager>
@@ -120,6 +121,8 @@ void tst_VcsCommands::menuCaptionsKeysAndOrder()
                                   "Add",
                                   "Update revision",
                                   "Commit",
+                                  "Add all files of the folder",
+                                  "Commit the whole folder",
                                   "Diff",
                                   "Revert",
                                   "-",
@@ -145,7 +148,9 @@ void tst_VcsCommands::menuCaptionsKeysAndOrder()
                                 "SVNSetting",
                                 "SVNAbout",
                                 "SVNCheckout",
-                                "SVNInit"};
+                                "SVNInit",
+                                "SVNAddFolder",
+                                "SVNCommitFolder"};
     for (int tag = 0; tag < tagged.size(); ++tag)
         QCOMPARE(w.form->action(tagged.at(tag))->property("tag").toInt(), tag);
     QCOMPARE(w.form->action("SVNCustomCommand")->property("tag").toInt(), -1);
@@ -215,20 +220,39 @@ void tst_VcsCommands::editorWorkflow()
     TMainForm &form = *w->form;
     TestInteraction &ui = w->env.interaction;
 
-    // A new script saved into the working copy, added and committed from the menu.
+    // The state letter of each file, from the client's status ("A" added, "?" unknown).
+    const auto states = [&] {
+        QMap<QString, QString> out;
+        const QStringList lines
+            = client(name,
+                     system == 2 ? QStringList{"status", "--porcelain"} : QStringList{"status"},
+                     wc)
+                  .out.split('\n', Qt::SkipEmptyParts);
+        for (const QString &line : lines)
+            out.insert(QFileInfo(line.mid(2).trimmed()).fileName(), line.left(2).trimmed());
+        return out;
+    };
+
+    // A new script saved into the working copy; Add adds its file and nothing else.
     TSQLForm *a = form.NewSQL();
     a->SetText("select 1;\n");
     ui.queue(QString(wc + "/a.sql")); // the save-as dialog of the first Save
     trigger(*w, "SVNAdd");
     QCOMPARE(lf(readText(wc + "/a.sql")), QByteArray("select 1;\n"));
     QCOMPARE(a->fileName(), wc + "/a.sql");
-    const QString status = client(name, {"status"}, wc).out;
-    QVERIFY2(status.contains("a.sql") && status.contains("b.sql"), qPrintable(status));
+    QCOMPARE(states().value("a.sql"), QString("A"));
+    QCOMPARE(states().value("b.sql"), QString(system == 2 ? "??" : "?"));
+    // The folder-wide Add takes the rest.
+    trigger(*w, "SVNAddFolder");
+    QCOMPARE(states().value("b.sql"), QString("A"));
 
     a->SetText("select 2;\n"); // unsaved: Commit saves it first
     const QString comment = "it's \"quoted\"; $(touch PWNED) & more";
     ui.queue(comment);
     trigger(*w, "SVNCommit");
+    // Only the script's file went in; b.sql waits, added.
+    QVERIFY(!states().contains("a.sql"));
+    QCOMPARE(states().value("b.sql"), QString("A"));
     QVERIFY2(lastError(*w).isEmpty(), qPrintable(lastError(*w)));
     QCOMPARE(ui.prompts().back().title, QString("Enter a comment string"));
     QCOMPARE(ui.prompts().back().text, QString("Example : SQL query"));
@@ -241,6 +265,9 @@ void tst_VcsCommands::editorWorkflow()
     else
         message = client("git", {"log", "-1", "--format=%B"}, wc).out;
     QCOMPARE(message.trimmed(), comment);
+    ui.queue(QString("the rest"));
+    trigger(*w, "SVNCommitFolder");
+    QVERIFY2(lastError(*w).isEmpty(), qPrintable(lastError(*w)));
     QCOMPARE(
         client(name, system == 2 ? QStringList{"status", "--porcelain"} : QStringList{"status"}, wc)
             .out,
