@@ -207,8 +207,10 @@ void checkStatements(const QString &text, const QString &delimiter, SqlDialect d
                               + Fuzz::shown(text) + ", statements" + shownRanges(ranges);
         FUZZ_CHECK(previousEnd <= st.start && st.start < st.end && st.end <= text.size(), where);
         FUZZ_CHECK(contentStartsAt(places, st.start) && contentEndsAt(places, st.end), where);
-        FUZZ_CHECK(!st.text.isEmpty() && st.text.front() == text[st.start]
-                       && st.text.back() == text[st.end - 1],
+        // The text sent is the script's own, from the first word on: the content up to `end`
+        // and the comments that follow it before the delimiter.
+        FUZZ_CHECK(!st.text.isEmpty() && QStringView(text).sliced(st.start).startsWith(st.text)
+                       && st.start + st.text.size() >= st.end,
                    "text " + Fuzz::shown(st.text) + where);
         if (countLines)
             FUZZ_CHECK(st.line == 1 + QStringView(text).first(st.start).count(u'\n'),
@@ -219,7 +221,8 @@ void checkStatements(const QString &text, const QString &delimiter, SqlDialect d
         checkClassification(st.text);
         stripComments(st.text);
     }
-    if (dialect.backslashEscapes)
+    // The plain helpers and the reference splitter read the text as no database in particular.
+    if (dialect.backslashEscapes || !dialect.is(SqlDialect::Family::Generic))
         return;
     QStringList texts;
     for (const SqlStatement &st : statements)
@@ -250,13 +253,24 @@ void checkLines(const QString &text)
     RemoveBlockComments(text);
     RemoveComments(text);
     stripComments(text);
-    stripComments(text, SqlDialect{true});
+    stripComments(text, SqlDialect{SqlDialect::Family::MySQL, true});
 }
 
 void checkText(const QString &text, const QString &otherDelimiter)
 {
-    for (const bool backslashes : {false, true}) {
-        const SqlDialect dialect{backslashes};
+    using F = SqlDialect::Family;
+    // Each database's reading: quotes, escapes, comments and bodies differ between them.
+    const SqlDialect dialects[] = {
+        {F::Generic},
+        {F::SQLite},
+        {F::PostgreSQL},
+        {F::PostgreSQL, false, false},
+        {F::MySQL, true},
+        {F::MySQL, false},
+        {F::SqlServer},
+        {F::Oracle},
+    };
+    for (const SqlDialect &dialect : dialects) {
         for (const QString &delimiter : {QStringLiteral(";"), otherDelimiter})
             checkStatements(text, delimiter, dialect);
     }
