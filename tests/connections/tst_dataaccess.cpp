@@ -283,6 +283,7 @@ private slots:
         QCOMPARE(query.fieldCount(), int(typeColumns().size()));
         QVERIFY(!query.eof());
         const bool sqlite = backend == Kind::Sqlite || backend == Kind::OdbcSqlite;
+        const bool mariaDb = backend == Kind::MariaDb;
         const QStringList texts = {"1",
                                    "2",
                                    "3000000000",
@@ -293,7 +294,8 @@ private slots:
                                    // a real.
                                    sqlite ? "12.5" : "12.50",
                                    "0.25",
-                                   "True",
+                                   // MariaDB keeps BOOLEAN as TINYINT(1): the number stored.
+                                   mariaDb ? "1" : "True",
                                    "2024-02-29",
                                    "13:45:30",
                                    "2024-02-29 13:45:30",
@@ -304,9 +306,11 @@ private slots:
             const QByteArray where = QByteArray("column ") + c.name;
             QVERIFY2(f.name().compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0, where);
             QCOMPARE(f.displayName(), f.name());
-            QVERIFY2(f.kind() == c.kind,
+            const FieldKind kind
+                = mariaDb && c.kind == FieldKind::Boolean ? FieldKind::SmallInt : c.kind;
+            QVERIFY2(f.kind() == kind,
                      QByteArray(where + " kind " + QByteArray::number(int(f.kind())) + " expected "
-                                + QByteArray::number(int(c.kind))));
+                                + QByteArray::number(int(kind))));
             // SQLite's ODBC driver reports no scale for DECIMAL columns.
             const int size = backend == Kind::OdbcSqlite && c.kind == FieldKind::BCD ? 0 : c.size;
             QVERIFY2(f.size() == size, QByteArray(where + " size " + QByteArray::number(f.size())));

@@ -432,10 +432,10 @@ private slots:
         QVERIFY(writeBytes(o.file, "A,B\n,\"3,5\"\n"));
         QCOMPARE(script(), QString("Insert into T(A,B) values (null,3.5);\r\n"));
 
-        // Links but none checked: statements with empty lists.
+        // Links but none checked: refused, nothing written.
         for (Link &l : o.links)
             l.checked = false;
-        QCOMPARE(script(), QString("Insert into T() values ();\r\n"));
+        QVERIFY_THROWS_EXCEPTION(AppError, script());
         o.links.clear();
         QVERIFY_THROWS_EXCEPTION(AppError, script());
         o.links = {makeLink("A", 0)};

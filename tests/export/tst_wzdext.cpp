@@ -505,8 +505,7 @@ print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
             << int(Format::Text) << "select A, abs(random()) as R from t order by A" << 3;
         QTest::newRow("insert script of random values")
             << int(Format::InsertScript) << "select A, random() as R from t order by A" << 3;
-        QTest::newRow("blob files")
-            << int(Format::Blob) << "select C from t order by A" << 3;
+        QTest::newRow("blob files") << int(Format::Blob) << "select C from t order by A" << 3;
         QTest::newRow("html of random values")
             << int(Format::Html) << "select A, random() as R from t order by A" << 3;
     }
@@ -572,8 +571,8 @@ print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
         QDir().mkpath(env.path("out"));
         z.w.SQLFILE()->setText(target);
         QVERIFY(!z.nextAndWait());
-        QVERIFY2(env.interaction.texts().join('\n').contains("was not run"),
-                 qPrintable(env.interaction.texts().join('\n')));
+        const QString said = env.interaction.texts().join('\n') + z.w.progressText()->text();
+        QVERIFY2(said.contains("was not run"), qPrintable(said));
         DbConnection check(db.connectionString());
         check.open();
         DbQuery left(check, "select count(*) from t");

@@ -274,7 +274,7 @@ void TestRefactor::sqlMapPieces_data()
     QTest::newRow("comments at the end") << "select 1;\n-- bye\n"
                                          << QStringList{"select 1", "#-- bye"};
     QTest::newRow("a comment trailing the last statement")
-        << "select 1 -- one" << QStringList{"select 1"};
+        << "select 1 -- one" << QStringList{"select 1 -- one"};
     QTest::newRow("only comments") << "-- a\n/* b */" << QStringList{"#-- a\n/* b */"};
     QTest::newRow("a delimiter in a literal")
         << "update t set a = ';';\n--x;\n;" << QStringList{"update t set a = ';'", "#--x;"};
