@@ -152,10 +152,9 @@ QString randomValue(const FillColumn &column, const QString &driverName, QRandom
         // The digits left before the point.
         const int whole = column.precision - column.size;
         limit = whole <= 0 ? 1 : whole >= 4 ? 10000 : int(std::pow(10, whole));
-    } else if ((kind == FieldKind::SmallInt || kind == FieldKind::Integer) && column.size > 0
-               && column.size < 4) {
-        // A display width that small (MySQL's TINYINT(1) ...) names a small type.
-        limit = int(std::pow(10, column.size));
+    } else if (kind == FieldKind::SmallInt && driverName == QLatin1String("QMYSQL")) {
+        // MySQL and MariaDB read TINYINT (BOOLEAN included) as a small integer: up to 127.
+        limit = 100;
     }
     return QString::number(random.bounded(limit));
 }

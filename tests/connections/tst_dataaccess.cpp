@@ -337,7 +337,8 @@ private slots:
             QVERIFY(f.text().isEmpty());
             QVERIFY(f.displayText().isEmpty());
             QCOMPARE(f.dataSize(), 0);
-            QCOMPARE(f.kind(), typeColumns().at(i).kind);
+            const FieldKind kind = typeColumns().at(i).kind;
+            QCOMPARE(f.kind(), mariaDb && kind == FieldKind::Boolean ? FieldKind::SmallInt : kind);
         }
         QVERIFY(!query.fieldByName(QStringLiteral("flag")).asBoolean());
         QVERIFY(!query.next());

@@ -551,7 +551,8 @@ print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("sql");
-        QTest::newRow("csv of deleted rows") << int(Format::Csv) << "delete from t returning A, B";
+        QTest::newRow("text of deleted rows")
+            << int(Format::Text) << "delete from t returning A, B";
         QTest::newRow("insert script of deleted rows")
             << int(Format::InsertScript) << "delete from t where A < 3 returning A, B";
         QTest::newRow("blob files of deleted rows")
@@ -571,7 +572,8 @@ print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
         QDir().mkpath(env.path("out"));
         z.w.SQLFILE()->setText(target);
         QVERIFY(!z.nextAndWait());
-        const QString said = env.interaction.texts().join('\n') + z.w.progressText()->text();
+        const QString said = env.interaction.texts().join('\n') + z.w.progressText()->text()
+                             + z.w.RView()->toPlainText();
         QVERIFY2(said.contains("was not run"), qPrintable(said));
         DbConnection check(db.connectionString());
         check.open();
