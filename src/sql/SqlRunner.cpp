@@ -198,10 +198,8 @@ void SqlRunner::run(const Plan &plan, const std::atomic<bool> *stop)
                 earlierLost = false;
             const std::optional<bool> inTransaction
                 = m_hooks.transactionOpen ? m_hooks.transactionOpen() : std::nullopt;
-            o = RunSQL(s.text,
-                       plan.options,
-                       plan.parameters.get(),
-                       s.hasCopyData ? &s.copyData : nullptr);
+            o = RunSQL(
+                s.text, plan.options, plan.parameters.get(), s.hasCopyData ? &s.copyData : nullptr);
             if (!o.error.isEmpty() && m_hooks.sessionLost && m_hooks.sessionLost()) {
                 const bool transaction = inTransaction.value_or(true);
                 lost = lostMessage(transaction);
