@@ -1,28 +1,16 @@
 #include "Common.h"
 
-#include "connections/ConnectionString.h"
 #include "connections/Database.h"
-#include "connections/NewDatabase.h"
-#include "connections/ProfileStore.h"
-#include "export/AutoExcel.h"
-#include "export/CsvFile.h"
 #include "export/ExportFormats.h"
 #include "export/ImportCore.h"
 #include "export/ReadOnlyQuery.h"
 #include "sql/ExecWorker.h"
-#include "sql/History.h"
 #include "sql/ResultLoader.h"
 #include "sql/SqlRunner.h"
-#include "sql/SqlScanner.h"
-#include "sql/StatementKind.h"
-#include "sql/TransactionControl.h"
 #include "sql/UnitTests.h"
 #include "support/AtomicFile.h"
-#include "support/Cfg.h"
 #include "support/Errors.h"
 #include "support/Paths.h"
-#include "support/Secrets.h"
-#include "support/UserStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
