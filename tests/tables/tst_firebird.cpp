@@ -9,6 +9,9 @@
 #include "sql/BlobForm.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
+#include "sql/SqlScanner.h"
+#include "support/Errors.h"
+#include "tables/ObjectSource.h"
 #include "tables/TblForm.h"
 #include "tree/ObjectTree.h"
 #include "tree/TreeSchema.h"
@@ -18,6 +21,8 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QtTest>
+
+Q_DECLARE_METATYPE(ElementKind)
 
 namespace {
 // Makes a database file with isql-fb; the reason when it cannot.
@@ -68,7 +73,18 @@ private slots:
                 "insert into prices values (1, 12.3456, 98765432109.8765, 0.1, 'one');\n"
                 "insert into prices values (2, -0.0001, -5, null, null);\n"
                 "create view cheap as select id, amount from prices where amount < 1;\n"
-                "create sequence order_numbers;"));
+                "create sequence order_numbers;\n"
+                "create descending index prices_name on prices (name);\n"
+                "set term ^ ;\n"
+                "create procedure add_one (a integer, b varchar(10) character set utf8 "
+                "default 'x') returns (r integer, s numeric(18,4)) as\n"
+                "declare variable v integer;\n"
+                "begin\n  v = a + 1; r = v; s = 1.5;\n  suspend;\nend^\n"
+                "create trigger prices_bi for prices active before insert or update position 3 "
+                "as\nbegin\n  if (new.name is null) then new.name = 'none';\nend^\n"
+                "create function twice (x integer) returns integer as\n"
+                "begin\n  return x * 2;\nend^\n"
+                "set term ; ^"));
         if (!why.isEmpty())
             QSKIP(qPrintable(why));
         m_connection = QStringLiteral("Provider=Firebird;Data Source=%1;User ID=SYSDBA").arg(file);
@@ -180,6 +196,83 @@ private slots:
         const ResultStore back
             = LoadResult(db, QStringLiteral("select amount from prices where id = 1"));
         QCOMPARE(back.text(0, 0), QStringLiteral("7.0005"));
+    }
+
+    // The source written from the RDB$ tables is one statement for the editor and makes the
+    // dropped object again: the object works and reads back as the same text.
+    void sources_data()
+    {
+        QTest::addColumn<ElementKind>("kind");
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<QString>("drop");
+        QTest::addColumn<QStringList>("check");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("view") << ElementKind::View << "CHEAP"
+                              << "drop view CHEAP" << QStringList{"select count(*) from CHEAP"}
+                              << "1";
+        QTest::newRow("procedure with defaults and outputs")
+            << ElementKind::Procedure << "ADD_ONE"
+            << "drop procedure ADD_ONE" << QStringList{"select r from ADD_ONE(41)"} << "42";
+        QTest::newRow("function") << ElementKind::Function << "TWICE"
+                                  << "drop function TWICE"
+                                  << QStringList{"select TWICE(21) from rdb$database"} << "42";
+        QTest::newRow("trigger for two events")
+            << ElementKind::Trigger << "PRICES_BI"
+            << "drop trigger PRICES_BI"
+            << QStringList{"insert into prices (id) values (3)",
+                           "select name from prices where id = 3"}
+            << "none";
+        QTest::newRow("sequence") << ElementKind::Sequence << "ORDER_NUMBERS"
+                                  << "drop sequence ORDER_NUMBERS"
+                                  << QStringList{"select next value for ORDER_NUMBERS from "
+                                                 "rdb$database"}
+                                  << "1";
+        QTest::newRow("descending index")
+            << ElementKind::Index << "PRICES.PRICES_NAME"
+            << "drop index PRICES_NAME"
+            << QStringList{"select rdb$index_type from rdb$indices where rdb$index_name = "
+                           "'PRICES_NAME'"}
+            << "1";
+    }
+    void sources()
+    {
+        QFETCH(ElementKind, kind);
+        QFETCH(QString, node);
+        QFETCH(QString, drop);
+        QFETCH(QStringList, check);
+        QFETCH(QString, expected);
+        DbConnection db(m_connection);
+        db.open();
+        const QString source = ObjectSource::ddl(db, kind, node);
+        QVERIFY2(source.endsWith(QLatin1String(";\n")), qPrintable(source));
+        const std::vector<SqlStatement> statements
+            = splitStatements(source, u";", SqlDialect::of(SqlDialect::Family::Firebird));
+        QVERIFY2(statements.size() == 1, qPrintable(source));
+        db.execute(drop);
+        db.execute(statements.front().text);
+        db.close();
+
+        DbConnection again(m_connection);
+        again.open();
+        for (qsizetype i = 0; i + 1 < check.size(); ++i)
+            again.execute(check.at(i));
+        DbQuery result(again, check.last());
+        result.open();
+        QVERIFY(!result.eof());
+        QCOMPARE(result.value(0).toString().trimmed(), expected);
+        QCOMPARE(ObjectSource::ddl(again, kind, node), source);
+    }
+
+    void missingSource()
+    {
+        DbConnection db(m_connection);
+        db.open();
+        try {
+            ObjectSource::ddl(db, ElementKind::Procedure, QStringLiteral("NO_SUCH"));
+            QFAIL("no error for a missing procedure");
+        } catch (const DatabaseError &e) {
+            QCOMPARE(e.message(), QStringLiteral("Procedure not found: NO_SUCH"));
+        }
     }
 };
 
