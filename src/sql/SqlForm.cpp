@@ -1,6 +1,7 @@
 #include "sql/SqlForm.h"
 #include "connections/Catalog.h"
 #include "connections/ProfileStore.h"
+#include "sql/ConnectWait.h"
 #include "sql/EditorHost.h"
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
@@ -336,21 +337,44 @@ QString TSQLForm::GetDBName() const
     return m_profiles->currentIndex() >= 0 ? m_profiles->currentText() : QString();
 }
 
-void TSQLForm::SyncConnection()
+bool TSQLForm::SyncConnection()
 {
     const QString name = GetDBName();
     const QString wanted
         = name.isEmpty() ? QString() : m_host.profiles().storedConnectionString(name);
     if (m_running)
-        return; // the connection is in use; it follows the profile at the next run
-    m_worker->runSync([&wanted](DbConnection &connection) {
+        return true; // the connection is in use; it follows the profile at the next run
+    if (m_connecting) {
+        m_host.SetStatus(QStringLiteral("Connecting to \"%1\"...").arg(name));
+        return false;
+    }
+    const int timeout = ConnectWait::timeoutSeconds(m_host.cfg());
+    const auto open = [wanted, timeout](DbConnection &connection,
+                                        const std::atomic<bool> &abandoned) {
         if (wanted == connection.connectionString() && (wanted.isEmpty() || connection.isOpen()))
             return;
         connection.close();
         connection.setConnectionString(wanted);
-        if (!wanted.isEmpty())
-            connection.open();
-    });
+        if (wanted.isEmpty())
+            return;
+        connection.setConnectionTimeout(timeout);
+        connection.open();
+        // Nobody waits for a connection the user gave up on.
+        if (abandoned.load())
+            connection.close();
+    };
+    m_connecting = true;
+    bool ended = false;
+    try {
+        ended = ConnectWait::run(*m_worker, open, this, QStringLiteral("\"%1\"").arg(name));
+    } catch (...) {
+        m_connecting = false;
+        throw;
+    }
+    m_connecting = false;
+    if (!ended)
+        m_host.SetStatus(QStringLiteral("Connecting to \"%1\" was cancelled").arg(name));
+    return ended;
 }
 
 bool TSQLForm::offerConnection()
@@ -362,8 +386,7 @@ bool TSQLForm::offerConnection()
         FillProfileList();
         selectProfile(m_host.connectedProfile());
     }
-    SyncConnection();
-    return connectionOpen();
+    return SyncConnection() && connectionOpen();
 }
 
 bool TSQLForm::connectionOpen()
@@ -469,7 +492,8 @@ void TSQLForm::SmartExecExecute()
         m_host.SetStatus(QStringLiteral("Statements are running: Stop (Esc) ends them"));
         return;
     }
-    SyncConnection();
+    if (!SyncConnection())
+        return;
     if (!connectionOpen() && !offerConnection())
         return;
     m_host.SetStatus(QString());
@@ -679,6 +703,11 @@ QString TSQLForm::listName() const
 bool TSQLForm::canClose(bool askToSave)
 {
     const QString name = windowTitle();
+    if (m_connecting) {
+        // The wait for the connection runs inside this editor's command.
+        m_host.SetStatus(QStringLiteral("\"%1\" is connecting: Cancel the wait first").arg(name));
+        return false;
+    }
     if (askToSave && m_editor->isModified()) {
         switch (m_host.interaction().askYesNoCancel(
             QStringLiteral("Confirm"),
@@ -944,9 +973,8 @@ void TSQLForm::SetText(const QString &newText)
 
 QString TSQLForm::GetFields(const QString &tableName)
 {
-    SyncConnection();
     QStringList fields;
-    if (!m_running) {
+    if (SyncConnection() && !m_running) {
         m_worker->runSync([&fields, &tableName](DbConnection &connection) {
             if (!connection.isOpen())
                 return;

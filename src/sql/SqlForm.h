@@ -83,7 +83,10 @@ public:
     void FillProfileList();
     // Selects the profile named `name` when the list holds it; answers whether it did.
     bool selectProfile(const QString &name);
-    void SyncConnection();
+    // Brings the editor's connection to its chosen profile, opening it on the execution thread
+    // while the window stays live (see ConnectWait). False when the user cancelled the wait or
+    // another connect of this editor is still waiting; a failure to connect is thrown.
+    bool SyncConnection();
 
     void RunSQL(const QString &cmd);
     // The "Messages" page of the last run; null before the first.
@@ -203,6 +206,7 @@ private:
     SqlRunner m_runner;
     std::atomic<bool> m_stop{false};
     bool m_running = false;
+    bool m_connecting = false;
     bool m_manualCommit = false;
     bool m_transactionOpen = false;
     class QLabel *m_transactionMark = nullptr;

@@ -3,12 +3,12 @@
 #include "connections/DbQuery.h"
 #include "connections/SqlNames.h"
 #include "support/Errors.h"
+#include "tables/FirebirdSource.h"
 #include <QSqlDriver>
 
 namespace ObjectSource {
 
-namespace {
-[[noreturn]] void notFound(ElementKind kind, const QString &name)
+void notFound(ElementKind kind, const QString &name)
 {
     const char *word = kind == ElementKind::Procedure  ? "Procedure"
                        : kind == ElementKind::Function ? "Function"
@@ -20,8 +20,6 @@ namespace {
     throw DatabaseError(QString::fromLatin1(word) + QStringLiteral(" not found: ") + name);
 }
 
-// A statement as it is handed out: outer blanks and a final ";" of the database's text dropped,
-// then ";" and a line break.
 QString statement(const QString &text)
 {
     QString body = text.trimmed();
@@ -30,6 +28,7 @@ QString statement(const QString &text)
     return body + QStringLiteral(";\n");
 }
 
+namespace {
 // Every row's first column as a statement; nothing when there are no rows.
 QString collect(DbQuery &query)
 {
@@ -193,6 +192,8 @@ QString ddl(DbConnection &connection, ElementKind kind, const QString &name)
         return mySqlSource(connection, kind, name);
     if (driver == QLatin1String("QPSQL"))
         return postgresSource(connection, kind, name);
+    if (driver == QLatin1String("QIBASE"))
+        return FirebirdSource::ddl(connection, kind, name);
     return QString();
 }
 

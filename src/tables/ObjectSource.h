@@ -12,7 +12,9 @@ class DbConnection;
 //               sequences (from pg_sequences), indexes (pg_get_indexdef);
 //   MySQL and   SHOW CREATE PROCEDURE / FUNCTION / VIEW / TRIGGER / SEQUENCE;
 //   MariaDB
-//   SQLite      the CREATE statement it stores for views, triggers and indexes.
+//   SQLite      the CREATE statement it stores for views, triggers and indexes;
+//   Firebird    views, triggers, procedures, functions, sequences and indexes written from
+//               the RDB$ tables (see FirebirdSource.h).
 // `name` is the object's node text in the object tree: "schema.name" or "name" on PostgreSQL
 // (an index "schema.index"), "table.index" for a MySQL index node, the name elsewhere. Each
 // statement ends with ";" and a line break. Empty when the database or the kind has no source
@@ -21,5 +23,11 @@ class DbConnection;
 namespace ObjectSource {
 
 QString ddl(DbConnection &connection, ElementKind kind, const QString &name);
+
+// For the writers of each database: a statement as it is handed out (outer blanks and a final
+// ";" of the database's text dropped, then ";" and a line break), and the error for an object
+// that does not exist.
+QString statement(const QString &text);
+[[noreturn]] void notFound(ElementKind kind, const QString &name);
 
 } // namespace ObjectSource

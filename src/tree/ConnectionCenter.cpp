@@ -4,6 +4,8 @@
 #include "connections/ProfileStore.h"
 #include "connections/WzdCon.h"
 #include "sql/CompletionElements.h"
+#include "sql/ConnectWait.h"
+#include "sql/ExecWorker.h"
 #include "sql/History.h"
 #include "support/Cfg.h"
 #include "support/Errors.h"
@@ -13,6 +15,7 @@
 #include "tree/ObjectTreeView.h"
 #include "tree/TreeConfForm.h"
 #include <QAction>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -174,6 +177,9 @@ void TFormCCenter::OpenConnection(const QString &connectionName)
                                                                  p.database,
                                                                  p.authentication,
                                                                  ExtractProviderId(p.provider)));
+        Selected.setConnectionTimeout(ConnectWait::timeoutSeconds(m_cfg));
+        if (!tryConnection(Selected.connectionString(), connectionName))
+            return;
         Selected.open();
         m_openProfile = connectionName;
         m_treeConf.selectSchemaFile(p.schema);
@@ -187,6 +193,49 @@ void TFormCCenter::OpenConnection(const QString &connectionName)
         afterOpen(connectionName);
     if (!failure.isNull())
         throw AppError(QStringLiteral("Error connecting with database.\r\n") + failure);
+}
+
+bool TFormCCenter::tryConnection(const QString &connectionString, const QString &profile)
+{
+    // The login prompt asks first and then opens where the program's connection lives.
+    if (Selected.loginPrompt())
+        return true;
+    if (m_connecting) {
+        if (m_host.SetStatus)
+            m_host.SetStatus(QStringLiteral("Connecting to \"%1\"...").arg(profile));
+        return false;
+    }
+    const int timeout = Selected.connectionTimeout();
+    auto *trial = new ExecWorker;
+    const auto open
+        = [connectionString, timeout](DbConnection &connection, const std::atomic<bool> &) {
+              connection.setConnectionString(connectionString);
+              connection.setConnectionTimeout(timeout);
+              connection.open();
+              connection.close();
+          };
+    m_connecting = true;
+    bool ended = false;
+    try {
+        ended = ConnectWait::run(*trial, open, this, QStringLiteral("\"%1\"").arg(profile));
+    } catch (...) {
+        m_connecting = false;
+        delete trial;
+        throw;
+    }
+    m_connecting = false;
+    if (ended) {
+        delete trial;
+        return true;
+    }
+    // The attempt goes on until the driver gives up; its worker goes with it.
+    trial->runAsync([trial](DbConnection &) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [trial] { delete trial; }, Qt::QueuedConnection);
+    });
+    if (m_host.SetStatus)
+        m_host.SetStatus(QStringLiteral("Connecting to \"%1\" was cancelled").arg(profile));
+    return false;
 }
 
 void TFormCCenter::afterOpen(const QString &name)

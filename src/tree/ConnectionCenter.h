@@ -34,8 +34,9 @@ class TWzdCon;
 // work while the focus is inside the center. A command's AppError goes to Host::ShowErrorMsg
 // ("Connect" reports with an empty class name).
 //
-// Everything runs on the user-interface thread; the window does not respond while a connection
-// opens or the tree is built. The collaborators given to the constructor outlive the center.
+// Everything runs on the user-interface thread; a profile's connection is first tried on a worker
+// thread, so the window stays live while a host is slow to answer, but it does not respond while
+// the tree is built. The collaborators given to the constructor outlive the center.
 class TFormCCenter : public QWidget
 {
     Q_OBJECT
@@ -176,6 +177,11 @@ private:
     void fillList(const QString &filter);
     // What follows opening: select the profile's node and build its tree.
     void afterOpen(const QString &name);
+    // Opens `connectionString` once on a worker of its own while the window stays live (busy
+    // box with Cancel; a host that does not answer ends at the connection time-out), so that
+    // `Selected` then opens at once. False when the user cancelled; a failure is thrown.
+    bool tryConnection(const QString &connectionString, const QString &profile);
+    bool m_connecting = false;
     void openProfileDialog(const QString &name);
 
     ProfileStore &m_store;
