@@ -113,7 +113,8 @@ void addPostgresNode(QueryPlan &plan, const QJsonObject &o, int parent)
             continue;
         const QString text = scalarText(it.value());
         n.fields.append({key, text});
-        if (key.endsWith(QLatin1String(" Cond")) || key.endsWith(QLatin1String("Filter"))
+        if (key.endsWith(QLatin1String(" Cond"))
+            || (key.endsWith(QLatin1String("Filter")) && !key.startsWith(QLatin1String("Rows")))
             || key == QLatin1String("Sort Key") || key == QLatin1String("Group Key"))
             n.conditions.append({key, text});
     }

@@ -1,4 +1,7 @@
 #include "plan/PlanText.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace PlanText {
@@ -42,6 +45,22 @@ QString totals(const QueryPlan &plan)
     if (const auto ms = plan.totalMs())
         parts << QStringLiteral("time %1 ms").arg(planNumber(*ms));
     return parts.join(QStringLiteral(", "));
+}
+
+QString json(const QueryPlan &plan)
+{
+    if (plan.source != QueryPlan::Source::SQLite || !plan.note.isEmpty())
+        return plan.raw.endsWith(QLatin1Char('\n')) ? plan.raw : plan.raw + QLatin1Char('\n');
+    QJsonArray rows;
+    for (const QString &line : plan.raw.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(QLatin1Char('|'));
+        QJsonObject row;
+        row.insert(QStringLiteral("id"), parts.value(0).toInt());
+        row.insert(QStringLiteral("parent"), parts.value(1).toInt());
+        row.insert(QStringLiteral("detail"), parts.mid(2).join(QLatin1Char('|')));
+        rows.append(row);
+    }
+    return QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Indented));
 }
 
 QString tree(const QueryPlan &plan)

@@ -10,6 +10,9 @@ QString figures(const PlanNode &node);
 // The plan as an indented tree: one line per node (its title and figures), its conditions on
 // the lines below it, then the totals. A plan without nodes gives its note and raw text.
 QString tree(const QueryPlan &plan);
+// The plan as the database gave it in JSON; SQLite's plan rows as an array of objects with
+// their id, parent and detail.
+QString json(const QueryPlan &plan);
 // "cost 109.93, time 1.334 ms" for the plan as a whole.
 QString totals(const QueryPlan &plan);
 

@@ -304,6 +304,7 @@ bool TPlanView::sameStatement(const QString &a, const QString &b)
 void TPlanView::showPlan(QueryPlan plan)
 {
     m_current = std::make_unique<QueryPlan>(std::move(plan));
+    m_shownAfterPin = m_pinned != nullptr;
     refresh();
 }
 
@@ -312,6 +313,7 @@ void TPlanView::pin()
     if (!m_current)
         return;
     m_pinned = std::make_unique<QueryPlan>(*m_current);
+    m_shownAfterPin = false;
     refresh();
 }
 
@@ -324,7 +326,7 @@ void TPlanView::unpin()
 void TPlanView::refresh()
 {
     m_diff.reset();
-    const bool comparable = m_pinned && m_current && m_pinned->raw != m_current->raw
+    const bool comparable = m_pinned && m_current && m_shownAfterPin
                             && sameStatement(m_pinned->statement, m_current->statement);
     if (comparable)
         m_diff = comparePlans(*m_pinned, *m_current);
@@ -344,7 +346,7 @@ void TPlanView::refresh()
                  + (m_diff->changes.empty()
                         ? QStringLiteral("; no node changed")
                         : QStringLiteral("; %1 node(s) differ").arg(m_diff->changes.size()));
-    } else if (m_pinned && m_current && m_pinned->raw != m_current->raw) {
+    } else if (m_pinned && m_shownAfterPin) {
         totals = QStringLiteral("The pinned plan is of another statement: no comparison.");
     } else if (m_pinned) {
         totals = QStringLiteral("Plan pinned: explain the statement again to compare.");

@@ -89,6 +89,7 @@ private:
     std::unique_ptr<QueryPlan> m_current;
     std::unique_ptr<QueryPlan> m_pinned;
     std::optional<PlanDiff> m_diff;
+    bool m_shownAfterPin = false; // the current plan came after the pinned one
     QToolBar *m_tools;
     QAction *m_pin;
     QAction *m_copy;

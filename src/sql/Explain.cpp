@@ -294,13 +294,12 @@ QueryPlan run(DbConnection &connection, const QString &statementText, bool analy
     // The statement runs inside a transaction of its own, or a savepoint of the open one, and
     // whatever it did is rolled back.
     const bool open = ExecWorker::transactionOpen(connection);
-    QSqlDatabase db = connection.database();
     if (open)
         connection.execute(QStringLiteral("SAVEPOINT ") + kSavepoint);
-    else if (!db.transaction())
+    else if (!connection.database().transaction())
         throw DatabaseError(QStringLiteral("No transaction could be begun, so Explain analyze "
                                            "did not run: ")
-                            + sqlErrorText(db.lastError()));
+                            + sqlErrorText(connection.database().lastError()));
     QueryPlan plan;
     try {
         plan = readPlan(connection, source, statement, true);
@@ -313,7 +312,7 @@ QueryPlan run(DbConnection &connection, const QString &statementText, bool analy
             if (open)
                 connection.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
             else
-                db.rollback();
+                connection.database().rollback();
         } catch (const AppError &) {
         }
         throw;
@@ -321,8 +320,8 @@ QueryPlan run(DbConnection &connection, const QString &statementText, bool analy
     if (open) {
         connection.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
         connection.execute(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
-    } else if (!db.rollback()) {
-        const QString why = sqlErrorText(db.lastError());
+    } else if (!connection.database().rollback()) {
+        const QString why = sqlErrorText(connection.database().lastError());
         if (ExecWorker::connectionLost(connection)) {
             connection.close();
             throw DatabaseError(SqlRunner::lostMessage(true));

@@ -13,7 +13,7 @@ QString pgJoin(double scanEstimate, double scanActual, double scanMs, double has
         "Actual Rows": 100, "Actual Loops": 1, "Hash Cond": "(b.a_id = a.id)", "Plans": [
         {"Node Type": "Seq Scan", "Relation Name": "b", "Alias": "b", "Total Cost": 78,
          "Plan Rows": %1, "Actual Total Time": %3, "Actual Rows": %2, "Actual Loops": 1,
-         "Filter": "(w = 'x')", "Shared Hit Blocks": 28, "Shared Read Blocks": 2},
+         "Filter": "(w = 'x')", "Rows Removed by Filter": 900, "Shared Hit Blocks": 28, "Shared Read Blocks": 2},
         {"Node Type": "Hash", "Total Cost": 17.5, "Plan Rows": 100, "Actual Total Time": %4,
          "Actual Rows": 100, "Actual Loops": 1, "Plans": [
             {"Node Type": "Index Scan", "Relation Name": "a", "Index Name": "a_pkey",
@@ -44,6 +44,10 @@ private slots:
                  qMakePair(QStringLiteral("Hash Cond"), QStringLiteral("(b.a_id = a.id)")));
         const PlanNode &scan = plan.nodes[1];
         QCOMPARE(scan.title(), QStringLiteral("Seq Scan on b"));
+        // A figure named like a condition is no condition.
+        QCOMPARE(scan.conditions.size(), 1);
+        QVERIFY(scan.fields.contains(
+            qMakePair(QStringLiteral("Rows Removed by Filter"), QStringLiteral("900"))));
         QCOMPARE(scan.sharedHit, std::optional<double>(28));
         QCOMPARE(scan.sharedRead, std::optional<double>(2));
         // The index scan ran twice for 0.25 ms each; the hash took 0.5 ms with it.
