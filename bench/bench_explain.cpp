@@ -22,8 +22,8 @@ QString generatedPlan()
     for (int i = 0; i < 666; ++i) {
         if (i > 0)
             joins += QLatin1Char(',');
-        joins += QStringLiteral(
-                     R"({"Node Type": "Nested Loop", "Join Type": "Inner", "Total Cost": %1,
+        joins += QString::fromUtf8(
+                     R"json({"Node Type": "Nested Loop", "Join Type": "Inner", "Total Cost": %1,
   "Plan Rows": 10, "Actual Total Time": 0.5, "Actual Rows": %2, "Actual Loops": 1, "Plans": [
   {"Node Type": "Seq Scan", "Relation Name": "t%3", "Total Cost": 20, "Plan Rows": 10,
    "Actual Total Time": 0.2, "Actual Rows": 10, "Actual Loops": 1, "Filter": "(v = 1)"
@@ -31,15 +31,15 @@ QString generatedPlan()
   {"Node Type": "Index Scan", "Relation Name": "u%3", "Index Name": "u%3_pkey",
    "Total Cost": 0.3, "Plan Rows": 1, "Actual Total Time": 0.01, "Actual Rows": 1,
    "Actual Loops": 10, "Index Cond": "(id = t%3.u_id)"}]
-})")
+})json")
                      .arg(30 + i)
                      .arg(i % 50 == 0 ? 1000 : 10)
                      .arg(i);
-}
-return QStringLiteral(R"([{"Plan": {"Node Type": "Append", "Total Cost": 20000,
+    }
+    return QStringLiteral(R"([{"Plan": {"Node Type": "Append", "Total Cost": 20000,
   "Plan Rows": 6660, "Actual Total Time": 400, "Actual Rows": 6660, "Actual Loops": 1,
   "Plans": [)")
-       + joins + QStringLiteral("]}, \"Execution Time\": 401}]");
+           + joins + QStringLiteral("]}, \"Execution Time\": 401}]");
 }
 } // namespace
 

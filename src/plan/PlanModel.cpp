@@ -1,5 +1,4 @@
 #include "plan/PlanModel.h"
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -123,5 +122,10 @@ QString planNumber(double value)
     if (std::isfinite(value) && std::abs(value - std::round(value)) < 1e-9
         && std::abs(value) < 1e15)
         return QString::number(qint64(std::llround(value)));
-    return QString::number(value, 'f', 3).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+    QString text = QString::number(value, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }

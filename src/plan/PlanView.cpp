@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr size_t kMeasuredNodes = 300;
 enum Column { Operation, Object, Estimated, Actual, Loops, TimeAlone, Share, Notes, Columns };
 
 QString optionalNumber(const std::optional<double> &v)
@@ -159,12 +160,16 @@ void PlanPanel::fillTable()
                 top << item;
         }
         m_table->addTopLevelItems(top);
-        // A large plan opens its first levels; the rest opens on demand.
-        if (m_plan->nodes.size() <= 300)
+        // A large plan opens its first levels; the rest opens on demand. Measuring every row
+        // for the column widths would cost more than the rest together.
+        if (m_plan->nodes.size() <= kMeasuredNodes) {
             m_table->expandAll();
-        else
+            m_table->header()->resizeSections(QHeaderView::ResizeToContents);
+        } else {
             m_table->expandToDepth(1);
-        m_table->header()->resizeSections(QHeaderView::ResizeToContents);
+            m_table->setColumnWidth(Operation, 260);
+            m_table->setColumnWidth(Object, 180);
+        }
     }
     m_syncing = false;
 }
@@ -235,12 +240,17 @@ TPlanView::TPlanView(QWidget *parent)
     connect(m_pin, &QAction::triggered, this, [this](bool on) { on ? pin() : unpin(); });
     m_copy = m_tools->addAction(QStringLiteral("Copy plan"));
     m_copy->setObjectName(QStringLiteral("CopyPlan"));
+    m_copy->setToolTip(QStringLiteral("Copy the plan: the database's text on the Raw page, else "
+                                      "the tree with its figures"));
     m_copy->setEnabled(false);
     connect(m_copy, &QAction::triggered, this, [this] {
         if (!m_current)
             return;
-        // The raw text when the reader could not read it, else the tree with its figures.
-        const QString text = m_current->empty() ? m_current->raw : PlanText::tree(*m_current);
+        // What the page shows: the database's text on the Raw page (and for a plan the reader
+        // could not read), else the tree with its figures.
+        const bool raw = m_current->empty()
+                         || m_currentPanel->pages()->currentWidget() == m_currentPanel->rawText();
+        const QString text = raw ? m_current->raw : PlanText::tree(*m_current);
         if (m_copyHandler)
             m_copyHandler(text);
     });

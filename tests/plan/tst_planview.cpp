@@ -139,6 +139,10 @@ private slots:
         QCOMPARE(panel->rawText()->toPlainText(), plan->raw);
         view->copyAction()->trigger();
         QVERIFY(w.env.platform.clipboard.contains("-> SCAN on u"));
+        panel->pages()->setCurrentWidget(panel->rawText());
+        view->copyAction()->trigger();
+        QCOMPARE(w.env.platform.clipboard, plan->raw);
+        QVERIFY(plan->raw.contains("|SCAN u\n"));
     }
 
     // The commands have keys no other command of the window uses, and stand in the toolbar.
