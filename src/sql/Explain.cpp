@@ -309,9 +309,10 @@ QueryPlan run(DbConnection &connection, const QString &statementText, bool analy
             throw DatabaseError(SqlRunner::lostMessage(true));
         }
         try {
-            if (open)
+            if (open) {
                 connection.execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            else
+                connection.execute(QStringLiteral("RELEASE SAVEPOINT ") + kSavepoint);
+            } else
                 connection.database().rollback();
         } catch (const AppError &) {
         }

@@ -149,6 +149,25 @@ private slots:
         c.execute(QStringLiteral("DROP TABLE pd_a"));
     }
 
+    // A statement that fails under analyze inside the user's open transaction leaves that
+    // transaction usable, with the user's own work in it.
+    void failedAnalyzeKeepsOpenTransaction_data() { addKinds(); }
+    void failedAnalyzeKeepsOpenTransaction()
+    {
+        QFETCH(QString, kind);
+        OPEN_CONNECTION(c, kind);
+        c.execute(QStringLiteral("DROP TABLE IF EXISTS pt_a"));
+        c.execute(QStringLiteral("CREATE TABLE pt_a (id INTEGER)"));
+        QVERIFY(c.database().transaction());
+        c.execute(QStringLiteral("INSERT INTO pt_a VALUES (1)"));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError,
+                                 Explain::run(c, QStringLiteral("DELETE FROM pt_missing"), true));
+        c.execute(QStringLiteral("INSERT INTO pt_a VALUES (2)"));
+        QVERIFY(c.database().commit());
+        QCOMPARE(PlanServers::count(c, QStringLiteral("pt_a")), 2);
+        c.execute(QStringLiteral("DROP TABLE pt_a"));
+    }
+
     // What cannot be explained, or not rolled back, is refused with the reason and changes
     // nothing.
     void refusals_data()
