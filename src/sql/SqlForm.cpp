@@ -264,6 +264,7 @@ void TSQLForm::buildCommands()
     buildFileCommands();
     for (QAction *a : {undo, redo, exec, each, stop, find, block, line, full})
         m_toolbar->addAction(a);
+    buildExplainCommands();
     if (QAction *exportRows = m_host.exportAction())
         m_toolbar->addAction(exportRows);
     m_toolbar->addSeparator();
@@ -277,6 +278,7 @@ void TSQLForm::buildCommands()
     connect(m_editor, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
         QMenu menu(this);
         menu.addAction(exec);
+        menu.addActions({command(QStringLiteral("Explain")), command(QStringLiteral("ExplainAnalyze"))});
         menu.addSeparator();
         menu.addAction(QStringLiteral("Copy"), m_editor, &QsciScintilla::copy);
         menu.addAction(QStringLiteral("Cut"), m_editor, &QsciScintilla::cut);

@@ -12,6 +12,8 @@
 class EditorHost;
 class QComboBox;
 class QMenu;
+class QueryPlan;
+class TPlanView;
 class QSpinBox;
 class QTabWidget;
 class QToolBar;
@@ -146,6 +148,11 @@ public:
 
     void SmartExecExecute();
     void ExecEachExecute();
+    // "Explain" and "Explain analyze" of the selection, else of the statement at the caret;
+    // the plan shows in the "Plan" tab beside the results.
+    void ExplainStatement(bool analyze);
+    // The "Plan" tab; null before the first plan.
+    TPlanView *planView() const;
 
 signals:
     void captionChanged(const QString &caption);
@@ -164,6 +171,8 @@ private:
                         const QString &hint = QString(),
                         const QKeySequence &key = QKeySequence());
     void buildCommands();
+    void buildExplainCommands();
+    void showPlan(QueryPlan plan);
     SqlRunner::Options runOptions();
     SqlRunner::Hooks runHooks();
     int OpenResultTab(const QString &sql);
@@ -226,6 +235,7 @@ private:
     TNotify *m_notify;
     QMenu *m_lastFiles;
     QPointer<TRunReport> m_report;
+    QPointer<TPlanView> m_planView;
     class QSplitter *m_split = nullptr;
     bool m_paneOpened = false;
     QString m_recoveryFile;

@@ -83,6 +83,10 @@ const char *const kUsage
       "       dbeditor-cli [--store FILE] [--data-dir DIR] bench (--profile NAME | --connection "
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] --runs N (FILE | -)\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] explain (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] [--analyze [--yes]]\n"
+      "                    [--format tree|json] (FILE | - | --query SQL)\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -142,6 +146,12 @@ const char *const kHelp
       "bench runs the statements of FILE (or standard input) --runs N times and prints the\n"
       "runs, the total time, the time per run, runs per second and the rows of the last\n"
       "statement; a failing statement stops it with exit status 1.\n"
+      "\n"
+      "explain prints the plan of one statement as an indented tree, one line per operation\n"
+      "with its estimated and actual rows, loops, cost and time, and its conditions below it;\n"
+      "--format json prints the database's own plan instead. --analyze runs the statement to\n"
+      "read the actual figures, in a transaction that is rolled back; one that changes data\n"
+      "runs only with --yes. Exit status 1 when the statement cannot be explained.\n"
       "\n"
       "Exit status: 0 all statements succeeded (the export was written, every row was imported);\n"
       "1 a statement failed or was refused (the query or the export failed, a row was refused);\n"
