@@ -1,4 +1,5 @@
 #include "commands/EditorLook.h"
+#include "commands/DarkIcons.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -197,6 +198,8 @@ void apply(bool dark)
             QApplication::setStyle(style);
         QApplication::setPalette(g_startPalette);
     }
+    // The icons follow: drawn dark for light windows, they are lightened on the dark look.
+    DarkIcons::follow(dark);
 }
 
 } // namespace Appearance

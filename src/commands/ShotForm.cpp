@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -81,6 +82,9 @@ TShotForm::TShotForm(QMenuBar *menuBar, QWidget *parent)
     layout->addLayout(bottom);
     resize(720, 520);
 
+    // Enter in the find box finds; it never closes the window.
+    find->setDefault(true);
+    close->setAutoDefault(false);
     connect(find, &QPushButton::clicked, this, &TShotForm::FindClick);
     connect(FindText, &QLineEdit::returnPressed, this, &TShotForm::FindClick);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -112,17 +116,39 @@ void TShotForm::FindClick()
     paintRows();
 }
 
+bool TShotForm::matches(const QTreeWidgetItem *row) const
+{
+    // The caption or the key text, in any letter case: "ctrl+n" finds "New sql script".
+    if (m_filter.isEmpty())
+        return false;
+    const QString key = row->text(1);
+    const QString native
+        = QKeySequence(key, QKeySequence::PortableText).toString(QKeySequence::NativeText);
+    return row->text(0).contains(m_filter, Qt::CaseInsensitive)
+           || key.contains(m_filter, Qt::CaseInsensitive)
+           || native.contains(m_filter, Qt::CaseInsensitive);
+}
+
 void TShotForm::paintRows()
 {
-    // Odd rows 0xF0FBFF, even rows white; a caption holding the filter text red.
+    // Odd rows 0xF0FBFF, even rows white; a row matching the filter red, and the first one
+    // scrolled into view and made current.
+    QTreeWidgetItem *first = nullptr;
     for (int i = 0; i < TreeMenu->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = TreeMenu->topLevelItem(i);
         QColor back = i % 2 ? QColor(0xFF, 0xFB, 0xF0) : QColor(Qt::white);
-        if (!m_filter.isEmpty() && row->text(0).contains(m_filter, Qt::CaseSensitive))
+        if (matches(row)) {
             back = QColor(Qt::red);
+            if (!first)
+                first = row;
+        }
         for (int c = 0; c < TreeMenu->columnCount(); ++c) {
             row->setBackground(c, back);
             row->setForeground(c, QColor(Qt::black));
         }
+    }
+    if (first) {
+        TreeMenu->setCurrentItem(first);
+        TreeMenu->scrollToItem(first, QAbstractItemView::PositionAtCenter);
     }
 }

@@ -5,9 +5,11 @@ class QLineEdit;
 class QMenuBar;
 class QPlainTextEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // "Menu hotkeys": every visible command of the main window's menu bar with its shortcut, hint
-// and menu, rebuilt at each showing; rows whose caption holds the filter text are marked red.
+// and menu, rebuilt at each showing; rows whose caption or key text holds the filter text, in
+// any letter case, are marked red and the first of them is brought into view.
 class TShotForm : public QDialog
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ protected:
 
 private:
     void paintRows();
+    bool matches(const QTreeWidgetItem *row) const;
 
     QMenuBar *m_menuBar;
     QString m_filter;

@@ -68,6 +68,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildWritingCommands();
     buildDesignCommands();
     buildOptionCommands();
+    buildPageCommands();
 
     ShowForm = false;
     DATADIR = m_services.paths.dataDir;

@@ -432,6 +432,11 @@ private:
     void NewSQLiteDatabase();
     void openRecent(int place);
     void closeActivePage();
+    // Next page, previous page, the list of open pages, closable tabs, keyed windows in Tools.
+    void buildPageCommands();
+    void stepPage(int delta);
+    // Takes from the text components under `root` the built-in keys the program's commands use.
+    void giveKeysToCommands(QWidget *root);
     void buildObjectCommands();
     // The editor toolbar's drop-down "DDown" with the SQL*Plus commands.
     void addSqlPlusMenu(TSQLForm &editor);

@@ -199,6 +199,7 @@ TSQLForm *TMainForm::makeEditor()
     editor->setRecoveryFolder(recoveryFolder());
     addSqlPlusMenu(*editor);
     attachWriting(*editor);
+    giveKeysToCommands(editor);
     return editor;
 }
 

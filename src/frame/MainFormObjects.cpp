@@ -245,15 +245,12 @@ void TMainForm::buildObjectCommands()
             cfg().GetString(QStringLiteral("CommandPrompt"), QStringLiteral("x-terminal-emulator")),
             {});
     });
-    QAction *odbc = on(make("LOADODBC", "ODBC configurator", keys(Qt::CTRL | Qt::Key_O)),
-                       [this] { LoadSQLPlus(4); });
-    // Ctrl+O is also the connection center's "Connect": inside the center that one is meant,
-    // and two live shortcuts on one key would leave Qt running neither.
-    watchFocus(odbc, [this, odbc](QWidget *now) {
-        const bool inCenter = m_center && now && m_center->isAncestorOf(now);
-        odbc->setShortcut(inCenter ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_O));
-    });
-    on(make("Services", "Services", keys(ctrlShift | Qt::Key_S)), [this] { LoadSQLPlus(5); });
+    // Ctrl+O is the connection center's "Connect"; the configurator has a key of its own.
+    on(make("LOADODBC", "ODBC configurator", keys(ctrlShift | Qt::Key_O)),
+       [this] { LoadSQLPlus(4); });
+    // Ctrl+Shift+S is "Save as".
+    on(make("Services", "Services", keys(ctrlShift | Qt::AltModifier | Qt::Key_S)),
+       [this] { LoadSQLPlus(5); });
     on(make("ToolSearchProvider", "Search provider on web"), [this] {
         platform().openUrl(QUrl(cfg().GetString(QStringLiteral("SearchProviderPage"),
                                                 QStringLiteral("https://duckduckgo.com/"))));

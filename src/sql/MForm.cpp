@@ -89,6 +89,9 @@ TMForm::TMForm(TemplateStore &store, Interaction &interaction, Hooks hooks, QWid
     for (QAction *a : {add, save, del, rename, clear, reload, expand, collapse, find})
         more->addAction(a);
     auto *drop = new QToolButton(bar);
+    // Like the bar's other buttons it never holds the keyboard: there the bar's Ctrl+S and the
+    // main window's would both answer, and Qt runs neither.
+    drop->setFocusPolicy(Qt::NoFocus);
     drop->setDefaultAction(add);
     drop->setMenu(more);
     drop->setPopupMode(QToolButton::MenuButtonPopup);

@@ -6,6 +6,7 @@
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
 #include "sql/ResultLoader.h"
+#include "sql/ResultTabs.h"
 #include "sql/RunReport.h"
 #include "sql/SqlText.h"
 #include "support/AtomicFile.h"
@@ -249,12 +250,24 @@ void TSQLForm::buildCommands()
             Stop();
         }
     });
+    // Result pages close by their button, a middle click, "close" in their menu and Ctrl+W
+    // inside them; a pinned page stays when the next run replaces the others.
+    m_resultTabs = new ResultTabs(m_grids);
     QAction *closeResult = addCommand(QStringLiteral("CloseResult"), QStringLiteral("close"));
+    closeResult->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    closeResult->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    removeAction(closeResult);
+    m_grids->addAction(closeResult);
     connect(closeResult, &QAction::triggered, this, [this] {
-        if (QWidget *page = m_grids->currentWidget()) {
-            m_grids->removeTab(m_grids->currentIndex());
-            page->deleteLater();
-        }
+        m_resultTabs->closePage(m_grids->currentIndex());
+    });
+    QAction *pin = addCommand(QStringLiteral("PinResult"),
+                              QStringLiteral("Pin"),
+                              QStringLiteral("Keep this page when the script runs again"));
+    pin->setCheckable(true);
+    removeAction(pin);
+    connect(pin, &QAction::triggered, this, [this](bool on) {
+        m_resultTabs->setPinned(m_grids->currentWidget(), on);
     });
 
     m_toolbar->setObjectName(QStringLiteral("EditorTools"));
@@ -308,8 +321,15 @@ void TSQLForm::buildCommands()
         menu.exec(m_editor->mapToGlobal(at));
     });
     connect(m_grids, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
+        // The menu acts on the tab it was opened on.
+        const int tab = m_resultTabs->tabAt(at);
+        if (tab < 0)
+            return;
+        m_grids->setCurrentIndex(tab);
+        pin->setChecked(ResultTabs::pinned(m_grids->currentWidget()));
         QMenu menu(this);
         menu.addAction(closeResult);
+        menu.addAction(pin);
         menu.exec(m_grids->mapToGlobal(at));
     });
 }
@@ -516,6 +536,8 @@ void TSQLForm::SmartExecExecute()
 
 void TSQLForm::startRun(const SqlRunner::Plan &plan)
 {
+    // The results of the previous run give way to this run's, except the pinned ones.
+    m_resultTabs->clearUnpinned(m_report.data());
     m_running = true;
     m_stop.store(false);
     command(QStringLiteral("Stop"))->setEnabled(true);
@@ -619,11 +641,15 @@ void TSQLForm::setRecoveryFolder(const QString &folder, const QString &existing)
         m_recoveryTimer->setSingleShot(true);
         m_recoveryTimer->setInterval(2000);
         connect(m_recoveryTimer, &QTimer::timeout, this, &TSQLForm::writeRecovery);
-        connect(
-            m_editor, &QsciScintilla::textChanged, m_recoveryTimer, qOverload<>(&QTimer::start));
+        connect(m_editor, &QsciScintilla::textChanged, this, [this] {
+            m_recoveredUnchanged = false;
+            m_recoveryTimer->start();
+        });
         connect(m_profiles, &QComboBox::currentIndexChanged, this, [this] {
-            if (m_editor->isModified())
+            if (m_editor->isModified()) {
+                m_recoveredUnchanged = false;
                 m_recoveryTimer->start();
+            }
         });
     }
     m_recoveryFile = !existing.isEmpty()
@@ -670,12 +696,18 @@ void TSQLForm::removeRecovery()
 
 void TSQLForm::flushRecovery()
 {
-    if (m_recoveryTimer && m_editor->isModified())
+    if (m_recoveryTimer && m_editor->isModified() && !m_recoveredUnchanged)
         writeRecovery();
 }
 
 void TSQLForm::setRecovered(bool on)
 {
+    // The copy has been brought back once: it is gone, and only a new change writes one, so
+    // text recovered and left alone does not come back after every later crash.
+    if (on && !m_recovered) {
+        removeRecovery();
+        m_recoveredUnchanged = true;
+    }
     m_recovered = on;
     UpdateSQLEditorCaption();
 }

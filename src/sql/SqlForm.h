@@ -19,6 +19,7 @@ class QTabWidget;
 class QToolBar;
 class QsciScintilla;
 class RecentFiles;
+class ResultTabs;
 class TExForm;
 class TNotify;
 class TRunReport;
@@ -36,6 +37,8 @@ public:
     QsciScintilla *GSQL() const { return m_editor; }
     QComboBox *ConnectLst() const { return m_profiles; }
     QTabWidget *Grids() const { return m_grids; }
+    // Closing, pinning and replacing of the result pages.
+    ResultTabs *resultTabs() const { return m_resultTabs; }
     // The editor's connection. It lives on the editor's execution thread: use it there only
     // (worker()->runSync).
     DbConnection &Selected() { return m_worker->connection(); }
@@ -68,7 +71,8 @@ public:
     void flushRecovery();
     // Keeps the copy when the editor is destroyed (the program is terminated).
     void keepRecovery() { m_keepRecovery = true; }
-    // Marks an editor made from a recovery copy; its caption says "recovered".
+    // Marks an editor made from a recovery copy; its caption says "recovered". The copy is
+    // removed then: a new one is written only when the text or its profile changes again.
     void setRecovered(bool on);
     bool recovered() const { return m_recovered; }
     // Forgets the unsaved changes (the user chose to discard them) and their copy. An editor
@@ -226,6 +230,7 @@ private:
     QsciScintilla *m_editor;
     QComboBox *m_profiles;
     QTabWidget *m_grids;
+    ResultTabs *m_resultTabs = nullptr;
     QToolBar *m_toolbar;
     QSpinBox *m_zoomBox;
     QString m_fileName;
@@ -242,6 +247,7 @@ private:
     class QTimer *m_recoveryTimer = nullptr;
     bool m_keepRecovery = false;
     bool m_recovered = false;
+    bool m_recoveredUnchanged = false; // recovered, and not changed since
     bool m_discarded = false;
     bool m_recoveryFailed = false;
     void writeRecovery();

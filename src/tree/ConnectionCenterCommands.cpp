@@ -89,7 +89,7 @@ void TFormCCenter::buildCommands()
                 &TFormCCenter::ImportConnection);
     makeCommand(QStringLiteral("RefreshConnectionList"),
                 QStringLiteral("Refresh connection list"),
-                K(ctrl | Qt::Key_F5),
+                K(shift | Qt::Key_F5),
                 &TFormCCenter::RefreshConnectionList);
     makeCommand(QStringLiteral("ConnectionFilter"),
                 QStringLiteral("Connection filter"),

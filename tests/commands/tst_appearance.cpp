@@ -1,5 +1,6 @@
 #include "../frame/MainWindowWorld.h"
 #include "commands/CfgForm.h"
+#include "commands/DarkIcons.h"
 #include "commands/EditorLook.h"
 #include "commands/Schemas.h"
 #include "sql/HistoryForm.h"
@@ -11,9 +12,11 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QToolBar>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 bool darkWindow()
@@ -44,6 +47,37 @@ void useEveryWindow(TMainForm &form)
     for (int r = 0; r < rows->rowCount(); ++r)
         QVERIFY(!rows->index(r, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(!form.grab().isNull());
+}
+
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+// The contrast (1 to 21) between the ink of an icon, its mostly opaque pixels averaged, and
+// the background it is drawn on.
+double contrast(const QIcon &icon, const QColor &background)
+{
+    const QImage image
+        = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() >= 128) {
+                sum += luminance(c);
+                ++n;
+            }
+        }
+    }
+    if (n == 0)
+        return 0;
+    const double ink = sum / n, back = luminance(background);
+    return (std::max(ink, back) + 0.05) / (std::min(ink, back) + 0.05);
 }
 } // namespace
 
@@ -88,6 +122,45 @@ private slots:
         QCOMPARE(w.form->sqlLexer()->defaultPaper(),
                  colorOf(Schemas::lightEditorSchema()["Background"].background));
         QCOMPARE(w.form->colors().first, Schemas::lightGrid().first);
+    }
+
+    // On the dark look the editor's tool bar icons stand out from the window as they do on
+    // the light one, in editors open before the switch and made after it; back on the light
+    // look they are the icons they were.
+    void toolbarIconsReadableOnDark()
+    {
+        MainWindowWorld w({"create table t(id integer)"});
+        TSQLForm *before = w.form->NewSQL();
+        const QColor lightWindow = QApplication::palette().color(QPalette::Window);
+        for (const char *name : {"SmartExec", "ExecEach", "Stop"})
+            QVERIFY2(contrast(before->command(name)->icon(), lightWindow) >= 3.0, name);
+        choose(*w.form, Appearance::Dark);
+        QVERIFY(darkWindow());
+        TSQLForm *after = w.form->NewSQL();
+        const QColor darkWindow = QApplication::palette().color(QPalette::Window);
+        for (TSQLForm *editor : {before, after}) {
+            for (const char *name : {"SmartExec", "ExecEach", "Stop"})
+                QVERIFY2(contrast(editor->command(name)->icon(), darkWindow) >= 3.0, name);
+            // Every icon of the tool bar is lighter than the window.
+            auto *bar = editor->findChild<QToolBar *>("EditorTools");
+            QVERIFY(bar);
+            int icons = 0;
+            for (QAction *a : bar->actions()) {
+                if (a->icon().isNull())
+                    continue;
+                ++icons;
+                QVERIFY2(contrast(a->icon(), darkWindow) >= 2.0,
+                         qPrintable(a->objectName() + " "
+                                    + QString::number(contrast(a->icon(), darkWindow))));
+            }
+            QVERIFY(icons >= 10);
+        }
+        choose(*w.form, Appearance::Light);
+        for (const char *name : {"SmartExec", "ExecEach", "Stop"}) {
+            QAction *a = before->command(name);
+            QCOMPARE(a->icon().cacheKey(), DarkIcons::original(a).cacheKey());
+            QVERIFY2(contrast(a->icon(), lightWindow) >= 3.0, name);
+        }
     }
 
     void lookChangesWithEveryWindowOpen()

@@ -238,11 +238,14 @@ private slots:
         // Its group is the Edit menu's "Search " (with the blank).
         QCOMPARE(findFiles->text(3), QString("Search "));
         QCOMPARE(findFiles->text(2), QString("Search script files in a folder"));
-        // A filter marks the captions that hold it, letter case counting.
+        // A filter marks the captions that hold it, in any letter case.
         shot.FindText->setText("Search files");
         shot.FindClick();
         QCOMPARE(findFiles->background(0).color(), QColor(Qt::red));
         shot.FindText->setText("search FILES");
+        shot.FindClick();
+        QCOMPARE(findFiles->background(0).color(), QColor(Qt::red));
+        shot.FindText->setText("no command is called this");
         shot.FindClick();
         QVERIFY(findFiles->background(0).color() != QColor(Qt::red));
         // A click shows the row's hint and key.
@@ -253,6 +256,43 @@ private slots:
         shot.fill();
         QCOMPARE(shot.filterText(), QString());
         QCOMPARE(shot.FindText->text(), QString());
+    }
+
+    // Typed into the find box and confirmed with Enter, a key text in any letter case finds
+    // its command and brings the row into view; the window stays open.
+    void hotkeysFindByKeyText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("key, lower case") << "alt+f7"
+                                         << "Search files ...";
+        QTest::newRow("key, mixed case") << "Ctrl+ALT+z"
+                                         << "Show menu's hotkeys";
+        QTest::newRow("caption, upper case") << "SHOW MENU"
+                                             << "Show menu's hotkeys";
+    }
+    void hotkeysFindByKeyText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, caption);
+        MainWindowWorld w({});
+        TShotForm &shot = *w.form->shotForm();
+        shot.resize(500, 160); // a few rows in view: the match must be scrolled to
+        shot.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shot));
+        shot.activateWindow();
+        shot.FindText->setFocus();
+        QTest::keyClicks(shot.FindText, typed);
+        QTest::keyClick(shot.FindText, Qt::Key_Return);
+        QVERIFY(shot.isVisible());
+        QTreeWidgetItem *current = shot.TreeMenu->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(0), caption);
+        QCOMPARE(current->background(0).color(), QColor(Qt::red));
+        const QRect row = shot.TreeMenu->visualItemRect(current);
+        QVERIFY2(shot.TreeMenu->viewport()->rect().contains(row.center()),
+                 qPrintable(QString::number(row.y())));
+        shot.hide();
     }
 
     void noteSurvivesARestart()

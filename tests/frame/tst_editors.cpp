@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -113,11 +114,15 @@ private slots:
         QCOMPARE(w.history().count(), 1);
         QCOMPARE(w.history().entry(0).type, QString("SELECT"));
         QCOMPARE(w.history().entry(0).result, QString("3 rows"));
+        // The next run's result takes the place of the previous one, which is destroyed.
+        QPointer<QWidget> first = e->Grids()->currentWidget();
         e->command("SmartExec")->trigger();
         QVERIFY(e->waitForRun());
-        QCOMPARE(World::results(e), 2); // result tabs accumulate
-        e->CloseCurrentResult();
         QCOMPARE(World::results(e), 1);
+        QVERIFY(e->Grids()->indexOf(first) < 0);
+        QTRY_VERIFY(first.isNull());
+        e->CloseCurrentResult();
+        QCOMPARE(World::results(e), 0);
     }
 
     void failingQueryLeavesNoTabAndIsRecorded()

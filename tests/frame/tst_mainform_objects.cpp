@@ -614,12 +614,15 @@ private slots:
         QTRY_VERIFY(w.form->connectionCenter()->Selected.isOpen());
         QVERIFY(w.env.platform.started.isEmpty());
         QVERIFY(w.env.platform.openedUrls.isEmpty());
-        // Elsewhere the key starts the ODBC administrator.
+        // The ODBC administrator has a key of its own: Ctrl+O means nothing else elsewhere.
         w.env.cfg->SetString("OdbcAdministrator", "odbc-admin");
         TSQLForm *editor = w.form->NewSQL();
         editor->GSQL()->setFocus();
         QTRY_VERIFY(editor->GSQL()->hasFocus());
         QTest::keyClick(editor->GSQL(), Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(w.env.platform.started.isEmpty());
+        QCOMPARE(w.form->action("LOADODBC")->shortcut(), QKeySequence("Ctrl+Shift+O"));
+        QTest::keyClick(editor->GSQL(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(w.env.platform.started.size(), qsizetype(1));
         QCOMPARE(w.env.platform.started[0].program, QString("odbc-admin"));
     }

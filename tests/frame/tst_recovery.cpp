@@ -168,6 +168,63 @@ private slots:
         QVERIFY(!clean->status().contains("recovered"));
     }
 
+    // A script brought back once does not come back after the next crash unless it was
+    // changed again; changed, it comes back with the new text.
+    void recoveredOnceComesBackOnlyWhenChanged_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("left alone") << QString();
+        QTest::newRow("changed again") << QString(" -- more");
+    }
+    void recoveredOnceComesBackOnlyWhenChanged()
+    {
+        QFETCH(QString, typed);
+        QTemporaryDir root;
+        // A run that ends without closing its editor (a crash) leaves the copy behind.
+        const auto crash = [](TMainForm &form) {
+            for (TSQLForm *e : editors(form)) {
+                e->flushRecovery();
+                e->keepRecovery();
+            }
+        };
+        {
+            Run first(root.path());
+            auto form = first.start();
+            form->NewSQL()->GSQL()->setText("select 'not saved'");
+            crash(*form);
+        }
+        {
+            Run second(root.path());
+            QCOMPARE(second.copies().size(), 1);
+            auto form = second.start();
+            QVERIFY(form->firstShowDone());
+            TSQLForm *back = form->currentEditor();
+            QVERIFY(back && back->recovered());
+            QCOMPARE(back->GSQL()->text(), QString("select 'not saved'"));
+            if (!typed.isEmpty()) {
+                back->GSQL()->append(typed);
+                QTRY_COMPARE_WITH_TIMEOUT(second.copies().size(), 1, 10000);
+            }
+            crash(*form);
+        }
+        Run third(root.path());
+        QCOMPARE(third.copies().size(), typed.isEmpty() ? 0 : 1);
+        auto form = third.start();
+        QVERIFY(form->firstShowDone());
+        QList<TSQLForm *> recovered;
+        for (TSQLForm *e : editors(*form)) {
+            if (e->recovered())
+                recovered << e;
+        }
+        if (typed.isEmpty()) {
+            QVERIFY(recovered.isEmpty());
+            QVERIFY(!form->status().contains("recovered"));
+        } else {
+            QCOMPARE(recovered.size(), 1);
+            QCOMPARE(recovered.front()->GSQL()->text(), "select 'not saved'" + typed);
+        }
+    }
+
     // Cancel keeps the program open; Yes saves each script.
     void closingAsksForEveryModifiedScript()
     {
