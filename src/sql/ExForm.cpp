@@ -3,6 +3,7 @@
 #include "connections/SqlNames.h"
 #include "sql/BlobForm.h"
 #include "sql/DataGrid.h"
+#include "sql/FilterHeader.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
 #include "sql/SqlScanner.h"
@@ -11,6 +12,7 @@
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include <QRegularExpression>
+#include <vector>
 
 #include <QAction>
 #include <QHeaderView>
@@ -52,8 +54,18 @@ void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
                         model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())
                     + margin;
     if (!titlesOnly) {
-        const int rows = std::min(model->rowCount(), SampleRows);
-        for (int r = 0; r < rows; ++r) {
+        // The first rows and rows spread evenly over the rest, so a long value far down a
+        // large result is seen too.
+        const int total = model->rowCount();
+        const int top = total <= SampleRows ? total : SampleRows / 2;
+        std::vector<int> sample;
+        sample.reserve(size_t(std::min(total, SampleRows)));
+        for (int r = 0; r < top; ++r)
+            sample.push_back(r);
+        const int spread = std::min(total, SampleRows) - top;
+        for (int i = 1; i <= spread; ++i)
+            sample.push_back(top + int(qint64(total - top - 1) * i / spread));
+        for (int r : sample) {
             for (int c = 0; c < columns; ++c) {
                 if (widths[c] >= MaxWidth)
                     continue;
@@ -180,10 +192,18 @@ TExForm::TExForm(ProfileStore &profiles,
     QHeaderView *rows = m_grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    QHeaderView *titles = m_grid->horizontalHeader();
+    auto *titles = new FilterHeader(m_grid);
+    m_grid->setHorizontalHeader(titles);
+    // A title click sorts; it does not select the column or move the current cell.
+    disconnect(titles, &QHeaderView::sectionPressed, m_grid, nullptr);
+    disconnect(titles, &QHeaderView::sectionEntered, m_grid, nullptr);
     titles->setSectionsClickable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     connect(titles, &QHeaderView::sectionClicked, this, &TExForm::TitleClick);
+    // The filter row filters the rows held, in the program.
+    connect(titles, &FilterHeader::filterChanged, this, [this](int column, const QString &text) {
+        m_model->setFilter(column, text);
+    });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { BlobBySender(); });
 
     m_timer->setObjectName(QStringLiteral("UpdTimer"));
@@ -272,6 +292,11 @@ TExForm::TExForm(ProfileStore &profiles,
 
     m_toolbar->setObjectName(QStringLiteral("ResultTools"));
     m_toolbar->setIconSize(QSize(16, 16));
+    auto *filterRow = addCommand(QStringLiteral("FilterRow"),
+                                 QStringLiteral("Filter row"),
+                                 QStringLiteral("Show or hide the filter row under the titles"));
+    filterRow->setCheckable(true);
+    connect(filterRow, &QAction::toggled, titles, &FilterHeader::setFiltersVisible);
     for (QAction *a : {first,
                        prior,
                        next,
@@ -285,7 +310,8 @@ TExForm::TExForm(ProfileStore &profiles,
                        source,
                        fullScreen,
                        info,
-                       exportRows})
+                       exportRows,
+                       filterRow})
         m_toolbar->addAction(a);
 
     auto *layout = new QVBoxLayout(this);
@@ -452,12 +478,17 @@ void TExForm::TitleClick(int column)
 {
     if (column < 0 || column >= m_model->columnCount())
         return;
-    const Qt::SortOrder order
-        = m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder
-              ? Qt::DescendingOrder
-              : Qt::AscendingOrder;
-    m_model->sort(column, order);
     QHeaderView *titles = m_grid->horizontalHeader();
+    if (m_model->sortColumn() == column && m_model->sortOrder() == Qt::DescendingOrder) {
+        // A third click gives back the order the rows were read in.
+        m_model->sort(-1);
+        titles->setSortIndicatorShown(false);
+        titles->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    const Qt::SortOrder order
+        = m_model->sortColumn() == column ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_model->sort(column, order);
     titles->setSortIndicatorShown(true);
     titles->setSortIndicator(column, order);
     if (m_hooks.setSortAsc)

@@ -46,8 +46,9 @@ namespace GridFit {
 constexpr int SampleRows = 200;
 constexpr int MaxWidth = 400;
 // Sets each column of `grid` to the width of the widest of its title (in the header's font,
-// bold, as the header shows the current column's title) and the display texts of its first
-// SampleRows rows (the title alone when `titlesOnly`), measured in `font`, plus cellMargin(); never
+// bold, as the header shows the current column's title) and the display texts of SampleRows
+// rows: the first half of them from the top, the rest spread evenly over the rows below (the
+// title alone when `titlesOnly`), measured in `font`, plus cellMargin(); never
 // wider than MaxWidth. NULL cells are not measured. A grid without a model or without columns is
 // left as it is.
 void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly = false);
@@ -67,7 +68,8 @@ int cellMargin(const QTableView &grid);
 //
 // Title click: the rows the window holds are sorted in the program by the clicked column's
 // values (numbers as numbers, NULLs first when ascending); the first click on a column sorts
-// ascending, each further click on it reverses the order, and the header shows the sort arrow.
+// ascending, the second descending, the third gives back the order read; the header shows the
+// sort arrow while the rows are sorted.
 // Nothing is sent to the database. The direction is also reported through setSortAsc.
 //
 // Refresh (now, or every "RRate" seconds while UpdateTimerEnable is on) reads the statement
