@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -292,6 +293,14 @@ TExForm::TExForm(ProfileStore &profiles,
 
     m_toolbar->setObjectName(QStringLiteral("ResultTools"));
     m_toolbar->setIconSize(QSize(16, 16));
+    m_budget = new QLabel(this);
+    m_budget->setObjectName(QStringLiteral("Budget"));
+    connect(m_budget, &QLabel::linkActivated, this, [this] { fetchAll(); });
+    m_budgetAction = addCommand(QStringLiteral("FetchAll"),
+                                QStringLiteral("Fetch all"),
+                                QStringLiteral("Read the rest of the result"));
+    m_budgetAction->setEnabled(false);
+    connect(m_budgetAction, &QAction::triggered, this, [this] { fetchAll(); });
     auto *filterRow = addCommand(QStringLiteral("FilterRow"),
                                  QStringLiteral("Filter row"),
                                  QStringLiteral("Show or hide the filter row under the titles"));
@@ -311,8 +320,10 @@ TExForm::TExForm(ProfileStore &profiles,
                        fullScreen,
                        info,
                        exportRows,
-                       filterRow})
+                       filterRow,
+                       m_budgetAction})
         m_toolbar->addAction(a);
+    m_toolbar->addWidget(m_budget)->setVisible(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -412,8 +423,45 @@ void TExForm::appendRows(ResultStore rows)
         autoSize();
 }
 
+void TExForm::budgetReached(const QString &caption, std::function<void()> more)
+{
+    m_fetchMore = std::move(more);
+    QString linked = caption;
+    linked.replace(QStringLiteral("Fetch all"), QStringLiteral("<a href=\"more\">Fetch all</a>"));
+    m_budget->setText(linked);
+    setBudgetShown(true);
+    setWindowTitle(QStringLiteral("Result :: ") + caption);
+}
+
+QString TExForm::budgetText() const
+{
+    return m_fetchMore ? m_budget->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+                       : QString();
+}
+
+void TExForm::fetchAll()
+{
+    if (!m_fetchMore)
+        return;
+    const std::function<void()> more = std::move(m_fetchMore);
+    m_fetchMore = nullptr;
+    setBudgetShown(false);
+    setWindowTitle(QStringLiteral("Result :: %1 rows, loading...").arg(m_model->rowCount()));
+    more();
+}
+
+void TExForm::setBudgetShown(bool on)
+{
+    m_budgetAction->setEnabled(on);
+    for (QAction *a : m_toolbar->actions())
+        if (m_toolbar->widgetForAction(a) == m_budget)
+            a->setVisible(on);
+}
+
 int TExForm::finishRows(bool complete)
 {
+    m_fetchMore = nullptr;
+    setBudgetShown(false);
     m_loading = false;
     setWindowTitle(complete
                        ? QStringLiteral("Result :: %1 rows").arg(m_model->rowCount())

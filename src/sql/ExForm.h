@@ -16,6 +16,7 @@ class QAction;
 class QFont;
 class QTableView;
 class QTimer;
+class QLabel;
 class QToolBar;
 class ResultModel;
 class ResultStore;
@@ -133,6 +134,12 @@ public:
     void appendRows(ResultStore rows);
     int finishRows(bool complete);
     bool loading() const { return m_loading; }
+    // The rows stopped coming at the result budget: the window says so ("first N rows; Fetch
+    // all", also its caption's end) until its "Fetch all" command (or the text's link) calls
+    // `more`, when the rows come on. finishRows() ends it too.
+    void budgetReached(const QString &caption, std::function<void()> more);
+    // The text shown while the rows wait at the budget; empty otherwise.
+    QString budgetText() const;
     bool isQueryOpen() const { return m_open; }
     // Reads the statement again on the window's execution thread and swaps the new rows in
     // when they are complete (refreshed(true)); on failure the rows stay and the automatic
@@ -176,6 +183,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void fetchAll();
+    void setBudgetShown(bool on);
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
     void load(const QString &sql);
     void autoSize();
@@ -193,6 +202,9 @@ private:
     QString m_sql;
     bool m_open = false;
     bool m_loading = false;
+    QLabel *m_budget = nullptr;        // "first N rows; Fetch all" while waiting at the budget
+    QAction *m_budgetAction = nullptr; // its command on the toolbar
+    std::function<void()> m_fetchMore;
     Colors m_colors;
     bool m_plainCells = false;
     ResultModel *m_model;
