@@ -50,6 +50,23 @@ private:
 const QString kRows = QStringLiteral(
     "with recursive c(x) as (select 1 union all select x + 1 from c where x < 200000) "
     "select x, 'row ' || x from c");
+// An editor on an SQLite database of its own, running kRows.
+std::unique_ptr<TSQLForm> runRows(TestEnv &env, Host &host)
+{
+    ConnectionProfile p;
+    p.name = QStringLiteral("local");
+    p.custom = true;
+    p.connectionString = QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create;")
+                             .arg(env.path(QStringLiteral("b.db")));
+    host.profiles().saveProfile(p);
+    auto editor = std::make_unique<TSQLForm>(host);
+    editor->FillProfileList();
+    if (!editor->selectProfile(QStringLiteral("local")))
+        return nullptr;
+    editor->SetText(kRows);
+    editor->SmartExecExecute();
+    return editor;
+}
 } // namespace
 
 // A result streams until its budget, says so, and goes on when asked to.
@@ -71,18 +88,8 @@ private slots:
         TestEnv env;
         env.cfg->SetInt(QStringLiteral("ResultBudgetRows"), 1000);
         Host host(env);
-        ConnectionProfile p;
-        p.name = QStringLiteral("local");
-        p.custom = true;
-        p.connectionString = QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create;")
-                                 .arg(env.path(QStringLiteral("b.db")));
-        host.profiles().saveProfile(p);
-
-        auto editor = std::make_unique<TSQLForm>(host);
-        editor->FillProfileList();
-        QVERIFY(editor->selectProfile(QStringLiteral("local")));
-        editor->SetText(kRows);
-        editor->SmartExecExecute();
+        auto editor = runRows(env, host);
+        QVERIFY(editor);
         TExForm *result = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (result = qobject_cast<TExForm *>(editor->Grids()->currentWidget()))
@@ -137,17 +144,8 @@ private slots:
     {
         TestEnv env;
         Host host(env);
-        ConnectionProfile p;
-        p.name = QStringLiteral("local");
-        p.custom = true;
-        p.connectionString = QStringLiteral("Provider=SQLite;Data Source=%1;Mode=Create;")
-                                 .arg(env.path(QStringLiteral("b.db")));
-        host.profiles().saveProfile(p);
-        auto editor = std::make_unique<TSQLForm>(host);
-        editor->FillProfileList();
-        QVERIFY(editor->selectProfile(QStringLiteral("local")));
-        editor->SetText(kRows);
-        editor->SmartExecExecute();
+        auto editor = runRows(env, host);
+        QVERIFY(editor);
         QVERIFY(editor->waitForRun(60000));
         auto *result = qobject_cast<TExForm *>(editor->Grids()->currentWidget());
         QVERIFY(result);
