@@ -3,6 +3,7 @@
 #include "connections/SqlNames.h"
 #include "sql/BlobForm.h"
 #include "sql/DataGrid.h"
+#include "sql/FilterHeader.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
 #include "sql/SqlScanner.h"
@@ -11,9 +12,11 @@
 #include "support/Interaction.h"
 #include "support/PlatformServices.h"
 #include <QRegularExpression>
+#include <vector>
 
 #include <QAction>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -52,8 +55,18 @@ void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly)
                         model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())
                     + margin;
     if (!titlesOnly) {
-        const int rows = std::min(model->rowCount(), SampleRows);
-        for (int r = 0; r < rows; ++r) {
+        // The first rows and rows spread evenly over the rest, so a long value far down a
+        // large result is seen too.
+        const int total = model->rowCount();
+        const int top = total <= SampleRows ? total : SampleRows / 2;
+        std::vector<int> sample;
+        sample.reserve(size_t(std::min(total, SampleRows)));
+        for (int r = 0; r < top; ++r)
+            sample.push_back(r);
+        const int spread = std::min(total, SampleRows) - top;
+        for (int i = 1; i <= spread; ++i)
+            sample.push_back(top + int(qint64(total - top - 1) * i / spread));
+        for (int r : sample) {
             for (int c = 0; c < columns; ++c) {
                 if (widths[c] >= MaxWidth)
                     continue;
@@ -180,10 +193,18 @@ TExForm::TExForm(ProfileStore &profiles,
     QHeaderView *rows = m_grid->verticalHeader();
     rows->setSectionResizeMode(QHeaderView::Fixed);
     rows->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
-    QHeaderView *titles = m_grid->horizontalHeader();
+    auto *titles = new FilterHeader(m_grid);
+    m_grid->setHorizontalHeader(titles);
+    // A title click sorts; it does not select the column or move the current cell.
+    disconnect(titles, &QHeaderView::sectionPressed, m_grid, nullptr);
+    disconnect(titles, &QHeaderView::sectionEntered, m_grid, nullptr);
     titles->setSectionsClickable(true);
     titles->setSectionResizeMode(QHeaderView::Interactive);
     connect(titles, &QHeaderView::sectionClicked, this, &TExForm::TitleClick);
+    // The filter row filters the rows held, in the program.
+    connect(titles, &FilterHeader::filterChanged, this, [this](int column, const QString &text) {
+        m_model->setFilter(column, text);
+    });
     connect(m_grid, &QTableView::doubleClicked, this, [this] { BlobBySender(); });
 
     m_timer->setObjectName(QStringLiteral("UpdTimer"));
@@ -272,6 +293,19 @@ TExForm::TExForm(ProfileStore &profiles,
 
     m_toolbar->setObjectName(QStringLiteral("ResultTools"));
     m_toolbar->setIconSize(QSize(16, 16));
+    m_budget = new QLabel(this);
+    m_budget->setObjectName(QStringLiteral("Budget"));
+    connect(m_budget, &QLabel::linkActivated, this, [this] { fetchAll(); });
+    m_budgetAction = addCommand(QStringLiteral("FetchAll"),
+                                QStringLiteral("Fetch all"),
+                                QStringLiteral("Read the rest of the result"));
+    m_budgetAction->setEnabled(false);
+    connect(m_budgetAction, &QAction::triggered, this, [this] { fetchAll(); });
+    auto *filterRow = addCommand(QStringLiteral("FilterRow"),
+                                 QStringLiteral("Filter row"),
+                                 QStringLiteral("Show or hide the filter row under the titles"));
+    filterRow->setCheckable(true);
+    connect(filterRow, &QAction::toggled, titles, &FilterHeader::setFiltersVisible);
     for (QAction *a : {first,
                        prior,
                        next,
@@ -285,8 +319,11 @@ TExForm::TExForm(ProfileStore &profiles,
                        source,
                        fullScreen,
                        info,
-                       exportRows})
+                       exportRows,
+                       filterRow,
+                       m_budgetAction})
         m_toolbar->addAction(a);
+    m_toolbar->addWidget(m_budget)->setVisible(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -386,8 +423,45 @@ void TExForm::appendRows(ResultStore rows)
         autoSize();
 }
 
+void TExForm::budgetReached(const QString &caption, std::function<void()> more)
+{
+    m_fetchMore = std::move(more);
+    QString linked = caption;
+    linked.replace(QStringLiteral("Fetch all"), QStringLiteral("<a href=\"more\">Fetch all</a>"));
+    m_budget->setText(linked);
+    setBudgetShown(true);
+    setWindowTitle(QStringLiteral("Result :: ") + caption);
+}
+
+QString TExForm::budgetText() const
+{
+    return m_fetchMore ? m_budget->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")))
+                       : QString();
+}
+
+void TExForm::fetchAll()
+{
+    if (!m_fetchMore)
+        return;
+    const std::function<void()> more = std::move(m_fetchMore);
+    m_fetchMore = nullptr;
+    setBudgetShown(false);
+    setWindowTitle(QStringLiteral("Result :: %1 rows, loading...").arg(m_model->rowCount()));
+    more();
+}
+
+void TExForm::setBudgetShown(bool on)
+{
+    m_budgetAction->setEnabled(on);
+    for (QAction *a : m_toolbar->actions())
+        if (m_toolbar->widgetForAction(a) == m_budget)
+            a->setVisible(on);
+}
+
 int TExForm::finishRows(bool complete)
 {
+    m_fetchMore = nullptr;
+    setBudgetShown(false);
     m_loading = false;
     setWindowTitle(complete
                        ? QStringLiteral("Result :: %1 rows").arg(m_model->rowCount())
@@ -452,12 +526,17 @@ void TExForm::TitleClick(int column)
 {
     if (column < 0 || column >= m_model->columnCount())
         return;
-    const Qt::SortOrder order
-        = m_model->sortColumn() == column && m_model->sortOrder() == Qt::AscendingOrder
-              ? Qt::DescendingOrder
-              : Qt::AscendingOrder;
-    m_model->sort(column, order);
     QHeaderView *titles = m_grid->horizontalHeader();
+    if (m_model->sortColumn() == column && m_model->sortOrder() == Qt::DescendingOrder) {
+        // A third click gives back the order the rows were read in.
+        m_model->sort(-1);
+        titles->setSortIndicatorShown(false);
+        titles->setSortIndicator(-1, Qt::AscendingOrder);
+        return;
+    }
+    const Qt::SortOrder order
+        = m_model->sortColumn() == column ? Qt::DescendingOrder : Qt::AscendingOrder;
+    m_model->sort(column, order);
     titles->setSortIndicatorShown(true);
     titles->setSortIndicator(column, order);
     if (m_hooks.setSortAsc)

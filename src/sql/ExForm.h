@@ -16,6 +16,7 @@ class QAction;
 class QFont;
 class QTableView;
 class QTimer;
+class QLabel;
 class QToolBar;
 class ResultModel;
 class ResultStore;
@@ -46,8 +47,9 @@ namespace GridFit {
 constexpr int SampleRows = 200;
 constexpr int MaxWidth = 400;
 // Sets each column of `grid` to the width of the widest of its title (in the header's font,
-// bold, as the header shows the current column's title) and the display texts of its first
-// SampleRows rows (the title alone when `titlesOnly`), measured in `font`, plus cellMargin(); never
+// bold, as the header shows the current column's title) and the display texts of SampleRows
+// rows: the first half of them from the top, the rest spread evenly over the rows below (the
+// title alone when `titlesOnly`), measured in `font`, plus cellMargin(); never
 // wider than MaxWidth. NULL cells are not measured. A grid without a model or without columns is
 // left as it is.
 void fitColumns(QTableView &grid, const QFont &font, bool titlesOnly = false);
@@ -67,7 +69,8 @@ int cellMargin(const QTableView &grid);
 //
 // Title click: the rows the window holds are sorted in the program by the clicked column's
 // values (numbers as numbers, NULLs first when ascending); the first click on a column sorts
-// ascending, each further click on it reverses the order, and the header shows the sort arrow.
+// ascending, the second descending, the third gives back the order read; the header shows the
+// sort arrow while the rows are sorted.
 // Nothing is sent to the database. The direction is also reported through setSortAsc.
 //
 // Refresh (now, or every "RRate" seconds while UpdateTimerEnable is on) reads the statement
@@ -131,6 +134,12 @@ public:
     void appendRows(ResultStore rows);
     int finishRows(bool complete);
     bool loading() const { return m_loading; }
+    // The rows stopped coming at the result budget: the window says so ("first N rows; Fetch
+    // all", also its caption's end) until its "Fetch all" command (or the text's link) calls
+    // `more`, when the rows come on. finishRows() ends it too.
+    void budgetReached(const QString &caption, std::function<void()> more);
+    // The text shown while the rows wait at the budget; empty otherwise.
+    QString budgetText() const;
     bool isQueryOpen() const { return m_open; }
     // Reads the statement again on the window's execution thread and swaps the new rows in
     // when they are complete (refreshed(true)); on failure the rows stay and the automatic
@@ -174,6 +183,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void fetchAll();
+    void setBudgetShown(bool on);
     QAction *addCommand(const QString &name, const QString &caption, const QString &hint = {});
     void load(const QString &sql);
     void autoSize();
@@ -191,6 +202,9 @@ private:
     QString m_sql;
     bool m_open = false;
     bool m_loading = false;
+    QLabel *m_budget = nullptr;        // "first N rows; Fetch all" while waiting at the budget
+    QAction *m_budgetAction = nullptr; // its command on the toolbar
+    std::function<void()> m_fetchMore;
     Colors m_colors;
     bool m_plainCells = false;
     ResultModel *m_model;

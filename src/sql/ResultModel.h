@@ -1,6 +1,8 @@
 #pragma once
 #include "sql/ResultStore.h"
+#include "sql/TableFilter.h"
 #include <QAbstractTableModel>
+#include <QHash>
 #include <vector>
 
 // A read-only table over one query result. The rows stay in the ResultStore, column by column;
@@ -49,16 +51,29 @@ public:
     // and fixed length binary fields, and any column the database answered with bytes.
     // Character large objects (memo, CLOB, SQLite TEXT) keep their text.
     bool showsBlobMarker(int column) const;
+    static bool showsBlobMarker(const ResultStore &store, int column);
+    // What data() answers for cell (`row`, `column`) of `store` in `role`.
+    static QVariant cellData(const ResultStore &store, int row, int column, int role);
 
     // Orders the rows by `column` (NULLs first when ascending, a stable sort); a column out of
     // range gives back the order the rows were read in. Persistent indexes (a view's current
     // cell and selection) stay on their rows.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Shows only the rows whose value in `column` passes `text` (see FilterSpec; an empty text
+    // drops the column's filter). The filters of all columns apply together, over the rows
+    // held, in the program; rows appended later are filtered too. Views are reset.
+    void setFilter(int column, const QString &text);
+    QString filterText(int column) const { return m_filterTexts.value(column); }
+    // Whether a filter hides rows now.
+    bool isFiltered() const { return m_filtered; }
     // The column the rows are ordered by, -1 for the order they were read in.
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
     // The store's row shown at model row `row`.
-    int storeRow(int row) const { return m_order.empty() ? row : m_order[size_t(row)]; }
+    int storeRow(int row) const
+    {
+        return m_order.empty() && !m_filtered ? row : m_order[size_t(row)];
+    }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -68,10 +83,13 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    bool isNumberCell(int row, int column) const;
+    static bool isNumberCell(const ResultStore &store, int row, int column);
+    void rebuildOrder();
 
     ResultStore m_store;
     std::vector<int> m_order; // store rows in display order; empty for the order read
+    QHash<int, QString> m_filterTexts;
+    bool m_filtered = false; // m_order holds the rows that pass the filters
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };

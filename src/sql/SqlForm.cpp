@@ -5,6 +5,7 @@
 #include "sql/EditorHost.h"
 #include "sql/ExForm.h"
 #include "sql/Notify.h"
+#include "sql/ResultBudget.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultTabs.h"
 #include "sql/RunReport.h"
@@ -828,6 +829,26 @@ int TSQLForm::streamResult(const QString &sql)
         return !m_stop.load();
     };
     int total = 0;
+    // Past its budget the stream waits until the result's "Fetch all" or Stop.
+    const ResultBudget budget = ResultBudget::fromSettings(m_host.cfg());
+    qint64 held = 0;
+    bool unlimited = false;
+    const auto withinBudget = [&, id] {
+        if (unlimited || !budget.reached(total, held))
+            return true;
+        auto gate = std::make_shared<ResultBudgetGate>();
+        post([this, id, gate, caption = ResultBudget::caption(total)] {
+            if (TExForm *result = m_streams.value(id)) {
+                result->budgetReached(caption, [gate] { gate->fetchAll(); });
+                connect(result, &QObject::destroyed, this, [gate] { gate->abandon(); });
+                m_grids->setTabText(m_grids->indexOf(result), result->windowTitle());
+            } else {
+                gate->abandon();
+            }
+        });
+        unlimited = gate->waitForMore(m_stop);
+        return unlimited;
+    };
     const auto finish = [this, id](bool complete, bool keep) {
         post([this, id, complete, keep] {
             TExForm *result = m_streams.take(id);
@@ -846,7 +867,8 @@ int TSQLForm::streamResult(const QString &sql)
         ResultStore rest
             = LoadResultInChunks(m_worker->connection(), sql, [&](ResultStore &&chunk) {
                   total += chunk.rowCount();
-                  return deliver(std::move(chunk));
+                  held += qint64(chunk.memoryUsed());
+                  return deliver(std::move(chunk)) && withinBudget();
               });
         total += rest.rowCount();
         deliver(std::move(rest));

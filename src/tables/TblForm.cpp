@@ -119,6 +119,21 @@ public:
         return ValueText::of(cell.value);
     }
 
+    // Binary values are not typed over in place (the BLOB viewer shows them).
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        Qt::ItemFlags flags = QSortFilterProxyModel::flags(index);
+        const int column = mapToSource(index).column();
+        if (column < 0 || !(flags & Qt::ItemIsEditable))
+            return flags;
+        const bool binary = column < m_rowSet.fieldCount()
+                            && FieldKinds::isBinary(m_rowSet.columns().at(column).kind);
+        if (binary
+            || QSortFilterProxyModel::data(index, Qt::EditRole).typeId() == QMetaType::QByteArray)
+            flags &= ~Qt::ItemIsEditable;
+        return flags;
+    }
+
 protected:
     // The row identity a table without a key is read with stays out of sight.
     bool filterAcceptsColumn(int sourceColumn, const QModelIndex &sourceParent) const override
@@ -409,6 +424,11 @@ void TTblForm::buildToolbar()
     m_grid->addAction(zip);
     if (m_hooks.exportAction)
         m_grid->addAction(m_hooks.exportAction);
+    QAction *viewer
+        = addCommand(QStringLiteral("BlobViewer"), QStringLiteral("Show in BLOB viewer"));
+    viewer->setEnabled(m_hooks.blobViewer != nullptr);
+    connect(viewer, &QAction::triggered, this, [this] { showInBlobViewer(true); });
+    m_grid->addAction(viewer);
 }
 
 bool TTblForm::selectProfile(const QString &name)

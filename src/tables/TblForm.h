@@ -43,8 +43,9 @@ struct TableColumnElement
 //
 // Sorting is done on the client, over the rows read: the grid shows a sort proxy over the row
 // set's model. Grid rows are proxy rows; the row set's current row follows the grid. The grid
-// right-aligns numbers and shows a binary value as "(BLOB <n> bytes)"; a double click on a
-// BLOB or memo cell shows its value in the BLOB viewer.
+// right-aligns numbers and shows a binary value in hex; a double click (or F2) edits a text cell
+// (memo included), a double click on a binary cell and the grid menu's "Show in BLOB viewer" on
+// any cell show its value in the BLOB viewer.
 //
 // The generators write statements for this window's table and, for "update" and "delete", the
 // grid's current row: a WHERE clause on the table's primary key (every column but the binary
@@ -184,6 +185,9 @@ private:
     void gridRowChanged(int row, int previous);
     void sortBy(Qt::SortOrder order);
     void blobBySender();
+    // Shows the current cell's value in the BLOB viewer: any value (`anyCell`, the grid's menu),
+    // else only a binary one (a double click, which edits text).
+    void showInBlobViewer(bool anyCell);
     void updateCompletion();
     QList<DbField> currentRowFields() const;
     QStringList keyColumns() const;

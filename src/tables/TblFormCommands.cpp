@@ -324,15 +324,22 @@ void TTblForm::gridRowChanged(int row, int previous)
 
 void TTblForm::blobBySender()
 {
+    showInBlobViewer(false);
+}
+
+void TTblForm::showInBlobViewer(bool anyCell)
+{
     const QModelIndex cell = m_grid->currentIndex();
     if (!cell.isValid() || !m_hooks.blobViewer || !m_rowSet.isOpen())
         return;
     const QVariant value = cell.data(Qt::EditRole);
-    const int column = cell.column();
-    const FieldKind kind
-        = column < m_rowSet.fieldCount() ? m_rowSet.columns().at(column).kind : FieldKind::Unknown;
+    const int column = m_sort->mapToSource(cell).column();
+    const FieldKind kind = column >= 0 && column < m_rowSet.fieldCount()
+                               ? m_rowSet.columns().at(column).kind
+                               : FieldKind::Unknown;
     const bool bytes = value.typeId() == QMetaType::QByteArray;
-    if (!bytes && !FieldKinds::isLargeObject(kind) && !FieldKinds::isBinary(kind))
+    // A double click edits text (memo included); binary values open the viewer.
+    if (!anyCell && !bytes && !FieldKinds::isBinary(kind))
         return;
     m_hooks.blobViewer->setBuffer(bytes ? value.toByteArray() : value.toString().toUtf8());
     m_interaction.execDialog(*m_hooks.blobViewer);

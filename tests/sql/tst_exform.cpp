@@ -3,6 +3,7 @@
 #include "connections/ProfileStore.h"
 #include "sql/BlobForm.h"
 #include "sql/ExForm.h"
+#include "sql/FilterHeader.h"
 #include "sql/ResultModel.h"
 #include "support/Errors.h"
 
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -343,7 +345,11 @@ private slots:
         QTest::addColumn<QStringList>("order");
         QTest::newRow("numbers as numbers") << 0 << 1 << QStringList({"1", "2", "3", "10"});
         QTest::newRow("second click reverses") << 0 << 2 << QStringList({"10", "3", "2", "1"});
-        QTest::newRow("third click ascends again") << 0 << 3 << QStringList({"1", "2", "3", "10"});
+        QTest::newRow("third click gives back the order read")
+            << 0 << 3 << QStringList({"1", "2", "3", "10"});
+        QTest::newRow("fourth click ascends again") << 0 << 4 << QStringList({"1", "2", "3", "10"});
+        QTest::newRow("order read, texts")
+            << 1 << 3 << QStringList({"cherry", "apple", "banana", "date"});
         QTest::newRow("texts") << 1 << 1 << QStringList({"apple", "banana", "cherry", "date"});
         QTest::newRow("NULLs first") << 2 << 1 << QStringList({"", "long note", "x", "y"});
         QTest::newRow("NULLs last descending")
@@ -376,12 +382,16 @@ private slots:
                 QPoint(titles->sectionViewportPosition(column) + 4, titles->height() / 2));
         QCOMPARE(::column(*form, column), order);
         QCoreApplication::processEvents();
-        const bool ascending = clicks % 2 == 1;
-        QVERIFY(titles->isSortIndicatorShown());
-        QCOMPARE(titles->sortIndicatorSection(), column);
-        QCOMPARE(titles->sortIndicatorOrder(),
-                 ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-        QCOMPARE(w.sortAsc, ascending);
+        // Ascending, descending, the order read, again and again.
+        const int step = (clicks - 1) % 3;
+        const bool ascending = step == 0;
+        QCOMPARE(titles->isSortIndicatorShown(), step != 2);
+        if (step != 2) {
+            QCOMPARE(titles->sortIndicatorSection(), column);
+            QCOMPARE(titles->sortIndicatorOrder(),
+                     ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+            QCOMPARE(w.sortAsc, ascending);
+        }
         QCOMPARE(form->windowTitle(), QStringLiteral("Result :: 4 rows"));
         // The current cell stays on its record; the other window keeps its order.
         QCOMPARE(form->SelfGrid()->currentIndex().data().toString(), currentName);
@@ -401,6 +411,83 @@ private slots:
         QTRY_VERIFY(!form->refreshing());
         QCOMPARE(column(*form, 1), QStringList({"date", "cherry", "banana", "apple"}));
         QCOMPARE(form->SelfGrid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    }
+
+    // The filter row under the titles filters the rows held, typed into as a user does; a title
+    // click then sorts the rows that pass.
+    void filterRowFiltersTheRowsHeld()
+    {
+        World w;
+        w.env.cfg->SetBool(QStringLiteral("AutoSize"), false);
+        auto form = w.opened_();
+        // The rows are filtered where they are: nothing is read again.
+        w.run(QStringLiteral("delete from t"));
+        form->resize(600, 300);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        auto *titles = qobject_cast<FilterHeader *>(form->SelfGrid()->horizontalHeader());
+        QVERIFY(titles);
+        QLineEdit *names = titles->filterEditor(1);
+        QVERIFY(names);
+        QVERIFY(!names->isVisible());
+        form->command(QStringLiteral("FilterRow"))->trigger();
+        QTRY_VERIFY(names->isVisible());
+        // Under its own title, below the titles.
+        QCOMPARE(names->x(), titles->sectionViewportPosition(1));
+        QCOMPARE(names->width(), titles->sectionSize(1));
+        QVERIFY(names->y() > titles->viewport()->geometry().top());
+
+        const auto type = [](QLineEdit *box, const QString &text) {
+            box->setFocus();
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, text);
+            QTest::keyClick(box, Qt::Key_Return);
+        };
+        type(names, QStringLiteral("%an%"));
+        QCOMPARE(column(*form, 1), QStringList({"banana"}));
+        type(names, QStringLiteral("' or 1=1 --"));
+        QCOMPARE(column(*form, 1), QStringList());
+        // Emptied, the box lets every row through at once.
+        names->selectAll();
+        QTest::keyClick(names, Qt::Key_Backspace);
+        QCOMPARE(column(*form, 1), QStringList({"cherry", "apple", "banana"}));
+
+        type(titles->filterEditor(0), QStringLiteral(">1"));
+        QCOMPARE(column(*form, 1), QStringList({"apple", "banana"}));
+        type(titles->filterEditor(2), QStringLiteral("NULL"));
+        QCOMPARE(column(*form, 1), QStringList({"apple"}));
+        type(titles->filterEditor(2), QStringLiteral("not null"));
+        QCOMPARE(column(*form, 1), QStringList({"banana"}));
+        type(titles->filterEditor(2), QString());
+        form->TitleClick(1);
+        form->TitleClick(1);
+        QCOMPARE(column(*form, 1), QStringList({"banana", "apple"}));
+
+        // Hidden, the row keeps its filters.
+        form->command(QStringLiteral("FilterRow"))->trigger();
+        QTRY_VERIFY(!names->isVisible());
+        QCOMPARE(column(*form, 1), QStringList({"banana", "apple"}));
+    }
+
+    // The widths come from rows spread over the whole result: a block of long values far down
+    // a large result widens its column, while the other columns keep the width of their values.
+    void columnWidthsSeeRowsFarDown()
+    {
+        World w;
+        w.run(QStringLiteral(
+            "with recursive s(x) as (select 100 union all select x + 1 from s where x < 5099) "
+            "insert into t (id, name) select x, case when x between 4000 and 4299 "
+            "then 'a much longer name than the others' else 'n' end from s"));
+        auto form = w.opened_(QStringLiteral("select id, name from t order by id"));
+        QCOMPARE(form->model()->rowCount(), 5003);
+        QTableView *grid = form->SelfGrid();
+        const QFontMetrics metrics(grid->font());
+        const int margin = GridFit::cellMargin(*grid);
+        QCOMPARE(grid->columnWidth(1),
+                 metrics.horizontalAdvance(QStringLiteral("a much longer name than the others"))
+                     + margin);
+        QVERIFY(grid->columnWidth(0) < grid->columnWidth(1));
     }
 
     void openingFitsColumnsToValues()

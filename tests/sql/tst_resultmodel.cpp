@@ -255,6 +255,63 @@ private slots:
         QCOMPARE(shown(model, 0), QStringList({"10", "", "9", "100"}));
     }
 
+    // The filter row of a result grid, over the rows held: kinds() holds i = 10, NULL, 9, 100;
+    // s = "b", NULL, "B", "a"; d = "10.50", NULL, "9.2", "100".
+    void filtering_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("ids"); // column i of the rows shown, in the order read
+        QTest::newRow("value") << 0 << "9" << QStringList{"9"};
+        QTest::newRow("numbers compare as numbers") << 0 << ">9" << QStringList{"10", "100"};
+        QTest::newRow("at most") << 0 << "<= 10" << QStringList{"10", "9"};
+        QTest::newRow("not equal") << 0 << "<>10" << QStringList{"9", "100"};
+        QTest::newRow("bang equal") << 0 << "!=10" << QStringList{"9", "100"};
+        QTest::newRow("exact numbers") << 3 << ">=10.5" << QStringList{"10", "100"};
+        QTest::newRow("null") << 2 << "null" << QStringList{""};
+        QTest::newRow("not null") << 2 << "NOT NULL" << QStringList{"10", "9", "100"};
+        QTest::newRow("like ignores case") << 2 << "b%" << QStringList{"10", "9"};
+        QTest::newRow("like within") << 3 << "%0%" << QStringList{"10", "100"};
+        QTest::newRow("one character") << 3 << "%9._" << QStringList{"9"};
+        QTest::newRow("texts as texts") << 2 << ">a" << QStringList{"10"};
+        QTest::newRow("regular expression is text") << 2 << "%.*%" << QStringList{};
+        QTest::newRow("nothing") << 0 << "12345" << QStringList{};
+        QTest::newRow("blank text, no filter") << 0 << "  " << QStringList{"10", "", "9", "100"};
+    }
+    void filtering()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        ResultModel model;
+        model.setStore(kinds());
+        model.setFilter(column, text);
+        QTEST(shown(model, 0), "ids");
+        QCOMPARE(model.rowCount(), int(shown(model, 0).size()));
+        // Dropping the filter shows every row again.
+        model.setFilter(column, QString());
+        QCOMPARE(shown(model, 0), QStringList({"10", "", "9", "100"}));
+    }
+
+    // Filters of two columns apply together; a sort orders the rows that pass; rows appended
+    // later are filtered too.
+    void filterWithSortAndNewRows()
+    {
+        ResultModel model;
+        model.setStore(kinds());
+        model.setFilter(0, QStringLiteral(">5"));
+        model.setFilter(2, QStringLiteral("%b%"));
+        QCOMPARE(shown(model, 0), QStringList({"10", "9"}));
+        model.sort(0, Qt::AscendingOrder);
+        QCOMPARE(shown(model, 0), QStringList({"9", "10"}));
+        QCOMPARE(model.storeRow(0), 2);
+        model.appendRows(kinds());
+        QCOMPARE(shown(model, 0), QStringList({"9", "9", "10", "10"}));
+        model.sort(-1);
+        QCOMPARE(shown(model, 0), QStringList({"10", "9", "10", "9"}));
+        QVERIFY(model.isFiltered());
+        QCOMPARE(model.filterText(2), QStringLiteral("%b%"));
+    }
+
     void alignment_data()
     {
         QTest::addColumn<int>("row");

@@ -160,6 +160,15 @@ QString pgConnectionString(const TestServers::ServerLogin &pg)
 }
 } // namespace
 
+// The editor open in a cell of `grid`, nullptr when none is.
+QLineEdit *cellEditor(QTableView &grid)
+{
+    for (QLineEdit *editor : grid.viewport()->findChildren<QLineEdit *>())
+        if (editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
 class TestTblForm : public QObject
 {
     Q_OBJECT
@@ -950,7 +959,8 @@ private slots:
     }
 
     // How the grid shows values: numbers right-aligned by their value, binary values in hex; a
-    // double click on a BLOB or memo cell shows the value in the BLOB viewer.
+    // double click on a BLOB cell shows the value in the BLOB viewer, on a text cell (memo
+    // included) it edits the value; the grid menu's "Show in BLOB viewer" shows any value.
     void gridCells_data()
     {
         QTest::addColumn<int>("column");
@@ -961,7 +971,7 @@ private slots:
         QTest::newRow("real") << 1 << "2.5" << true << QByteArray();
         QTest::newRow("varchar") << 2 << "abc" << false << QByteArray();
         QTest::newRow("blob") << 3 << "0x00FF01" << false << QByteArray("\x00\xFF\x01", 3);
-        QTest::newRow("memo") << 4 << "long note" << false << QByteArray("long note");
+        QTest::newRow("memo") << 4 << "long note" << false << QByteArray();
         QTest::newRow("text in an integer column") << 5 << "n/a" << false << QByteArray();
         QTest::newRow("number in an integer column") << 6 << "42" << true << QByteArray();
     }
@@ -998,6 +1008,53 @@ private slots:
         QCOMPARE(opened, !viewed.isNull());
         if (opened)
             QCOMPARE(seen, viewed);
+        // A cell the viewer does not take edits in place.
+        QLineEdit *inPlace = cellEditor(*grid);
+        QCOMPARE(inPlace != nullptr, viewed.isNull());
+        if (inPlace)
+            QTest::keyClick(inPlace, Qt::Key_Escape);
+
+        // The grid's menu shows any value in the viewer.
+        opened = false;
+        w.env.interaction.queueDialog([&](QDialog &dialog) {
+            opened = true;
+            seen = static_cast<TBlobFrm &>(dialog).buffer();
+            return int(QDialog::Accepted);
+        });
+        QAction *menuViewer = form->command(QStringLiteral("BlobViewer"));
+        QVERIFY(grid->actions().contains(menuViewer));
+        grid->setCurrentIndex(cell);
+        menuViewer->trigger();
+        QVERIFY(opened);
+        QCOMPARE(seen, viewed.isNull() ? cell.data(Qt::EditRole).toString().toUtf8() : viewed);
+    }
+
+    // F2 edits the current text cell in place; the typed value is posted.
+    void f2EditsTextCell()
+    {
+        World w;
+        run("Provider=SQLite;Data Source=" + w.dbFile + ";",
+            "create table notes(id integer primary key, m text)");
+        run("Provider=SQLite;Data Source=" + w.dbFile + ";", "insert into notes values (1, 'old')");
+        auto form = w.form();
+        form->resize(600, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->OpenTable("notes");
+        QTableView *grid = form->DGrid();
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit *editor = cellEditor(*grid);
+        QVERIFY(editor);
+        QTest::keySequence(editor, QKeySequence::SelectAll);
+        QTest::keyClicks(editor, QStringLiteral("new text"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        form->Post();
+        DbConnection db("Provider=SQLite;Data Source=" + w.dbFile + ";");
+        db.open();
+        DbQuery q(db, QStringLiteral("select m from notes where id = 1"));
+        q.open();
+        QCOMPARE(q.value(0).toString(), QStringLiteral("new text"));
     }
 };
 
