@@ -572,7 +572,9 @@ void TWzdExt::queryDone(std::shared_ptr<ResultStore> rows, const QString &error,
         if (stopped)
             m_progressText->setText(QStringLiteral("Stopped."));
         else if (format() == Export::Format::Csv)
-            m_progressText->clear(); // an empty preview says it all
+            // No message box and an empty preview, but the reason stays readable under it:
+            // a refused statement must not look like an empty result.
+            m_progressText->setText(QStringLiteral("The query failed. ") + error);
         else {
             m_progressText->setText(QStringLiteral("The query failed."));
             reportQueryError(error);

@@ -559,6 +559,9 @@ print(json.dumps([[type(c.value).__name__, str(c.value)] for c in sheet[2]]))
             << int(Format::Blob) << "delete from t returning C";
         QTest::newRow("delete inside with")
             << int(Format::Text) << "with d as (delete from t returning A) select * from d";
+        QTest::newRow("csv of deleted rows") << int(Format::Csv) << "delete from t returning A";
+        QTest::newRow("workbook of updated rows")
+            << int(Format::Workbook) << "update t set A = 0 returning A";
     }
     void dataChangesAreRefused()
     {
