@@ -40,7 +40,9 @@ void makeDatabase(const QString &path)
             columns << QStringLiteral("value_%1 varchar(%2)").arg(i).arg(10 + next(90));
         // Spread the keys over the tables after the first few.
         const int tablesLeft = kTables - t;
-        int fks = t == 0 ? 0 : remaining / tablesLeft + (int(next(tablesLeft)) < remaining % tablesLeft ? 1 : 0);
+        int fks = t == 0 ? 0
+                         : remaining / tablesLeft
+                               + (int(next(tablesLeft)) < remaining % tablesLeft ? 1 : 0);
         fks = std::min(fks, remaining);
         for (int k = 0; k < fks; ++k) {
             const int target = next(20) == 0 ? t : int(next(quint32(t > 0 ? t : 1)));

@@ -30,6 +30,11 @@ QStringList DiagramLayout::engines()
     return {QStringLiteral("dot"), QStringLiteral("neato"), QStringLiteral("fdp")};
 }
 
+QString DiagramLayout::typeText(const DiagramColumn &column)
+{
+    return column.notNull ? column.type + QStringLiteral(" NOT NULL") : column.type;
+}
+
 QSizeF DiagramLayout::tableSize(const DiagramTable &table, const DiagramStyle &style)
 {
     double width = style.measure(table.key(), true) + 2 * style.padding;
@@ -39,7 +44,7 @@ QSizeF DiagramLayout::tableSize(const DiagramTable &table, const DiagramStyle &s
     double types = 0;
     for (const DiagramColumn &c : table.columns) {
         names = std::max(names, style.measure(c.name, c.primaryKey));
-        types = std::max(types, style.measure(c.type));
+        types = std::max(types, style.measure(typeText(c)));
     }
     width = std::max(width, 2 * style.padding + style.markWidth + names + style.gap + types);
     return {std::max(width, 60.0), style.rowHeight * (table.columns.size() + 1) + 4};

@@ -42,6 +42,8 @@ namespace DiagramLayout {
 // The layout engines offered: "dot" (hierarchical, the default), "neato", "fdp".
 QStringList engines();
 
+// The type shown beside a column: its type, "NOT NULL" added where it applies.
+QString typeText(const DiagramColumn &column);
 // The size of a table's box; its header row, then one row per column unless columns are hidden.
 QSizeF tableSize(const DiagramTable &table, const DiagramStyle &style);
 // Where an edge meets a table's box: the left or right side at the row of `column` (the header

@@ -159,7 +159,7 @@ QByteArray DiagramText::svg(const SchemaModel &model,
                 w.writeAttribute(QStringLiteral("x"), num(box.right() - style.padding));
                 w.writeAttribute(QStringLiteral("text-anchor"), QStringLiteral("end"));
                 w.writeAttribute(QStringLiteral("fill"), QStringLiteral("#555555"));
-                w.writeCharacters(c.notNull ? c.type + QStringLiteral(" NOT NULL") : c.type);
+                w.writeCharacters(DiagramLayout::typeText(c));
                 w.writeEndElement();
                 w.writeEndElement(); // text
             }
@@ -175,7 +175,7 @@ QByteArray DiagramText::dot(const SchemaModel &model,
                             const DiagramGeometry &geometry,
                             const DiagramStyle &style)
 {
-    const auto quoted = [](const QString &s) {
+    const auto quoted = [](const QString &s) -> QByteArray {
         QString q = s;
         q.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
             .replace(QLatin1Char('"'), QStringLiteral("\\\""));

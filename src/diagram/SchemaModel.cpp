@@ -96,6 +96,7 @@ SchemaModel SchemaModel::subset(const QSet<QString> &keys) const
 {
     SchemaModel out;
     out.notes = notes;
+    out.defaultSchema = defaultSchema;
     for (const DiagramTable &t : tables) {
         if (keys.contains(t.key()))
             out.tables << t;
@@ -109,9 +110,13 @@ SchemaModel SchemaModel::subset(const QSet<QString> &keys) const
 
 SchemaModel SchemaModel::schemaSubset(const QString &schema) const
 {
+    const QString wanted
+        = !defaultSchema.isEmpty() && schema.compare(defaultSchema, Qt::CaseInsensitive) == 0
+              ? QString()
+              : schema;
     QSet<QString> keys;
     for (const DiagramTable &t : tables) {
-        if (t.schema.compare(schema, Qt::CaseInsensitive) == 0)
+        if (t.schema.compare(wanted, Qt::CaseInsensitive) == 0)
             keys.insert(t.key());
     }
     const QSet<QString> inSchema = keys;

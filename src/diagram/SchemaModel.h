@@ -48,6 +48,8 @@ class SchemaModel
 public:
     QList<DiagramTable> tables;
     QList<DiagramForeignKey> foreignKeys;
+    // The name of the default schema (its tables' keys carry no schema), where known.
+    QString defaultSchema;
     // What the reader could not tell (e.g. a driver that does not list foreign keys).
     QStringList notes;
 
@@ -65,8 +67,8 @@ public:
     QStringList known(const QStringList &keys, QStringList *unknown = nullptr) const;
     // A model of the tables whose keys are in `keys` and the foreign keys between them.
     SchemaModel subset(const QSet<QString> &keys) const;
-    // The tables of `schema` ("" for the default one) and, so that relations to other schemas
-    // show, the tables the foreign keys of those tables reference.
+    // The tables of `schema` ("" or the default schema's name for the default one) and, so that
+    // relations to other schemas show, the tables the foreign keys of those tables reference.
     SchemaModel schemaSubset(const QString &schema) const;
 
     // Sets every column's foreign-key mark from the foreign keys.

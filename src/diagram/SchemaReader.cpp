@@ -65,6 +65,7 @@ SchemaModel readSqlite(const QSqlDatabase &db, const Hooks &hooks)
         t.isView = list.value(1).toString() == QLatin1String("view");
         model.tables << t;
     }
+    model.defaultSchema = QStringLiteral("main");
     list.finish();
     QHash<QString, QString> byLowerName; // SQLite compares table names without regard to case
     for (const DiagramTable &t : std::as_const(model.tables))
@@ -141,6 +142,7 @@ SchemaModel readPostgres(const QSqlDatabase &db, const Hooks &hooks)
         = run(db, QStringLiteral("the current schema"), QStringLiteral("select current_schema()"));
     const QString home = current.next() ? current.value(0).toString() : QStringLiteral("public");
     current.finish();
+    model.defaultSchema = home;
     const auto schemaOf = [&](const QString &s) {
         return s == home ? QString() : s;
     };
@@ -274,6 +276,7 @@ SchemaModel readMysql(const QSqlDatabase &db, const Hooks &hooks)
     if (home.isEmpty())
         throw DatabaseError(
             QStringLiteral("Cannot read the tables: the connection names no database."));
+    model.defaultSchema = home;
     const auto keyOf = [&](const QString &s, const QString &t) {
         return s == home ? t : s + QLatin1Char('.') + t;
     };

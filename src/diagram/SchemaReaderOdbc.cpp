@@ -122,6 +122,7 @@ SchemaModel SchemaReader::readOdbc(DbConnection &connection, const Hooks &hooks)
     };
 
     SchemaModel model;
+    model.defaultSchema = home;
     bool foreignKeysListed = true;
     int done = 0;
     for (const Found &f : std::as_const(found)) {
