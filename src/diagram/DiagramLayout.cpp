@@ -275,7 +275,10 @@ DiagramGeometry DiagramLayout::layout(const SchemaModel &model,
         const QRectF fromBox = geometry.tables.value(fk.fromTable);
         const QRectF toBox = geometry.tables.value(fk.toTable);
         Ends ends = endsOf(model, fk, fromBox, toBox, style);
-        if (edge.points.size() >= 4 && (edge.points.size() - 1) % 3 == 0 && !fk.selfReferencing()) {
+        // Only the hierarchical layout routes between the sides of the rows; the others aim at
+        // the boxes' middles, so their relations are drawn as curves between the rows.
+        if (hierarchical && edge.points.size() >= 4 && (edge.points.size() - 1) % 3 == 0
+            && !fk.selfReferencing()) {
             // Graphviz routes from the port's side; take the sides it chose.
             ends.fromRight = edge.points.first().x() >= fromBox.center().x();
             ends.toRight = edge.points.last().x() >= toBox.center().x();

@@ -15,7 +15,7 @@ struct DiagramStyle
     std::function<double(const QString &text, bool bold)> textWidth;
     double rowHeight = 18;
     double padding = 6;
-    double markWidth = 22; // the column that shows "PK" / "FK"
+    double markWidth = 32; // the column that shows "PK", "FK" or both
     double gap = 12;       // between a column's name and its type
     bool hideColumns = false;
 

@@ -36,6 +36,9 @@ DiagramStyle DiagramPaint::style(bool hideColumns)
         return (isBold ? heavy : plain).horizontalAdvance(text) + 2;
     };
     s.rowHeight = std::max(18.0, std::ceil(plain.height() + 4));
+    QFont small = normal;
+    small.setPixelSize(9);
+    s.markWidth = QFontMetricsF(small).horizontalAdvance(QStringLiteral("PK FK")) + 6;
     return s;
 }
 
