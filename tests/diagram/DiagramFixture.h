@@ -56,26 +56,32 @@ inline QString productsKey(const QString &backend)
                             : schema + QStringLiteral(".dgm_products");
 }
 
+// Drops the schema's objects (what an earlier run left, or at the end of a test).
+inline void drop(DbConnection &c, const QString &backend)
+{
+    const bool pg = backend == QLatin1String("postgres");
+    const bool my = backend == QLatin1String("mariadb");
+    const QString cascade = pg ? QStringLiteral(" cascade") : QString();
+    c.execute(QStringLiteral("drop view if exists dgm_order_view"));
+    for (const char *t : {"dgm_shipments", "dgm_lines", "dgm_orders", "dgm_staff", "dgm_customers"})
+        c.execute(QStringLiteral("drop table if exists %1%2").arg(QLatin1String(t), cascade));
+    if (pg)
+        c.execute(QStringLiteral("drop schema if exists dgm_stock cascade"));
+    else if (my)
+        c.execute(QStringLiteral("drop database if exists %1").arg(otherSchema(backend)));
+    else
+        c.execute(QStringLiteral("drop table if exists dgm_products"));
+}
+
 // Drops what an earlier run left and creates the schema.
 inline void create(DbConnection &c, const QString &backend)
 {
     const QString products = productsKey(backend);
-    const bool pg = backend == QLatin1String("postgres");
-    const bool my = backend == QLatin1String("mariadb");
-    const QString cascade = pg ? QStringLiteral(" cascade") : QString();
-    for (const char *view : {"dgm_order_view"})
-        c.execute(QStringLiteral("drop view if exists %1").arg(QLatin1String(view)));
-    for (const char *t : {"dgm_shipments", "dgm_lines", "dgm_orders", "dgm_staff", "dgm_customers"})
-        c.execute(QStringLiteral("drop table if exists %1%2").arg(QLatin1String(t), cascade));
-    if (pg) {
-        c.execute(QStringLiteral("drop schema if exists dgm_stock cascade"));
+    drop(c, backend);
+    if (backend == QLatin1String("postgres"))
         c.execute(QStringLiteral("create schema dgm_stock"));
-    } else if (my) {
-        c.execute(QStringLiteral("drop database if exists %1").arg(otherSchema(backend)));
+    else if (backend == QLatin1String("mariadb"))
         c.execute(QStringLiteral("create database %1").arg(otherSchema(backend)));
-    } else {
-        c.execute(QStringLiteral("drop table if exists dgm_products"));
-    }
     const QStringList ddl{
         QStringLiteral("create table %1 (code varchar(20) not null primary key, "
                        "title varchar(80))")

@@ -146,6 +146,9 @@ void TestDiagramCli::writesEveryFormat()
             = "data-table=\"" + DiagramFixture::productsKey(backend).toUtf8() + "\"";
         QVERIFY(readAll(schemaSvg).contains(products));
     }
+    DbConnection c(cs);
+    c.open();
+    DiagramFixture::drop(c, backend);
 }
 
 void TestDiagramCli::databaseWithoutForeignKeysSaysSo()

@@ -207,6 +207,7 @@ void TestSchemaDiagram::readsEveryTableMarkAndRelation()
     QCOMPARE(r.model.foreignKeys.size(), shown.foreignKeys.size());
     for (const QString &key : keys)
         QCOMPARE(r.geometry.tables.value(key).topLeft(), moved.tables.value(key).topLeft());
+    DiagramFixture::drop(connection, backend);
 }
 
 void TestSchemaDiagram::noForeignKeysGivesTablesWithoutEdges()
