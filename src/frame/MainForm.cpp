@@ -67,6 +67,7 @@ TMainForm::TMainForm(const Services &services, const QStringList &arguments, QWi
     buildVcsCommands();
     buildWritingCommands();
     buildDesignCommands();
+    buildDiagramCommands();
     buildOptionCommands();
     buildPageCommands();
 

@@ -465,6 +465,11 @@ private:
     // Refills the completion list with an empty filter (after a tree build or a table opened).
     void loadCompletionTemplates();
 
+    void buildDiagramCommands();
+    // Opens the schema diagram window on `profile`, showing `tables` (all when empty).
+    void showDiagram(const QString &profile, const QStringList &tables);
+    QPointer<class DiagramForm> m_diagram;
+
     void buildOptionCommands();
     void createCfgForm();
     void updateCtrlP();

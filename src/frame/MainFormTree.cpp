@@ -164,6 +164,7 @@ void TMainForm::createConnectionCenter()
                                 m_connForm,
                                 this);
     m_center->hide();
+    m_center->ownMenu()->addAction(action(QStringLiteral("SchemaDiagram")));
     // A profile made or renamed there shows in every editor's list at once.
     connect(m_center, &TFormCCenter::profilesChanged, this, [this] {
         for (TSQLForm *editor : PageBin->findChildren<TSQLForm *>())

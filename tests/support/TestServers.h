@@ -92,6 +92,17 @@ inline std::optional<OdbcSource> odbcPostgres()
     return detail::odbc("DBE_ODBC_PG_DSN");
 }
 
+// The data-access layer's connection string for `login` through `provider` ("PostgreSQL",
+// "MySQL", "MariaDB"): host and port, database, user and password.
+inline QString connectionString(const QString &provider, const ServerLogin &login)
+{
+    return QStringLiteral("Provider=%1;Data Source=%2;Port=%3;Initial Catalog=%4;User ID=%5;"
+                          "Password=%6;")
+        .arg(provider, login.host)
+        .arg(login.port)
+        .arg(login.database, login.user, login.password);
+}
+
 template<Server S> auto find()
 {
     if constexpr (S == Server::Postgres)

@@ -16,6 +16,9 @@
 //                [--password-file FILE | --ask-password] [--junit FILE] TESTS.xml
 //   dbeditor-cli [--store FILE] [--data-dir DIR] bench (--profile NAME | --connection STRING)
 //                [--password-file FILE | --ask-password] --runs N (FILE | -)
+//   dbeditor-cli [--store FILE] [--data-dir DIR] diagram (--profile NAME | --connection STRING)
+//                [--schema S] [--tables A,B] [--engine dot|neato|fdp] [--hide-columns]
+//                --output FILE.svg|.png|.pdf|.dot
 //   dbeditor-cli --version | --help | -h
 //
 // A password never has to stand in the argument list, where other users can read it: it comes
@@ -36,6 +39,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStringDecoder>
@@ -47,6 +51,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <termios.h>
@@ -87,6 +92,11 @@ const char *const kUsage
       "STRING)\n"
       "                    [--password-file FILE | --ask-password] [--analyze [--yes]]\n"
       "                    [--format tree|json] (FILE | - | --query SQL)\n"
+      "       dbeditor-cli [--store FILE] [--data-dir DIR] diagram (--profile NAME | --connection "
+      "STRING)\n"
+      "                    [--password-file FILE | --ask-password] [--schema S] [--tables A,B]\n"
+      "                    [--engine dot|neato|fdp] [--hide-columns] --output "
+      "FILE.svg|.png|.pdf|.dot\n"
       "       dbeditor-cli --version | --help | -h\n";
 
 const char *const kHelp
@@ -152,6 +162,11 @@ const char *const kHelp
       "--format json prints the database's own plan instead. --analyze runs the statement to\n"
       "read the actual figures, in a transaction that is rolled back; one that changes data\n"
       "runs only with --yes. Exit status 1 when the statement cannot be explained.\n"
+      "diagram reads the tables, views and foreign keys from the database's catalogue, lays\n"
+      "them out with Graphviz (--engine, dot by default) and writes the diagram to --output as\n"
+      "SVG, PNG, PDF or Graphviz DOT text. --schema keeps the tables of one schema (and the\n"
+      "tables their foreign keys reference), --tables the named ones; --hide-columns draws the\n"
+      "tables without their columns. Exit status 1 when the catalogue cannot be read.\n"
       "\n"
       "Exit status: 0 all statements succeeded (the export was written, every row was imported);\n"
       "1 a statement failed or was refused (the query or the export failed, a row was refused);\n"
@@ -194,9 +209,24 @@ Paths pathsFor(Arguments &args)
 
 } // namespace
 
+// Drawing a diagram as an image needs fonts, so that command runs a GUI application object,
+// on the offscreen platform unless another is asked for; the others need none.
+static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "diagram") == 0) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     err().setEncoding(QStringConverter::Utf8);
     Arguments args(app.arguments().mid(1));
     try {
