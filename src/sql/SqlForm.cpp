@@ -353,6 +353,27 @@ void TSQLForm::SyncConnection()
     });
 }
 
+void TSQLForm::connectInBackground()
+{
+    const QString name = GetDBName();
+    if (name.isEmpty() || m_running)
+        return;
+    const QString wanted = m_host.profiles().storedConnectionString(name);
+    ExecWorker *worker = m_worker;
+    worker->runAsync([wanted, worker](DbConnection &connection) {
+        if (wanted.isEmpty() || (connection.isOpen() && connection.connectionString() == wanted))
+            return;
+        try {
+            connection.close();
+            connection.setConnectionString(wanted);
+            connection.open();
+            worker->connectionOpened();
+        } catch (...) {
+            // Closed it stays; running a statement offers to connect and reports the failure.
+        }
+    });
+}
+
 bool TSQLForm::offerConnection()
 {
     if (!m_host.offerConnection())
@@ -425,7 +446,10 @@ SqlRunner::Hooks TSQLForm::runHooks()
         m_host.SetStatus(QString());
     };
     h.finished = [this](const std::vector<SqlRunner::Outcome> &outcomes) {
-        post([this, outcomes] { showOutcomes(outcomes); });
+        post([this, outcomes] {
+            showOutcomes(outcomes);
+            m_host.statementsRan(GetDBName(), outcomes);
+        });
     };
     // Both run on the worker's thread, inside a run.
     h.sessionLost = [this] {

@@ -84,6 +84,11 @@ public:
     // Selects the profile named `name` when the list holds it; answers whether it did.
     bool selectProfile(const QString &name);
     void SyncConnection();
+    // Opens the connection of the selected profile on the editor's own thread, without
+    // waiting; a connection that cannot be opened stays closed and the next run says why.
+    void connectInBackground();
+    // Whether the editor's connection is open now.
+    bool connectionOpen();
 
     void RunSQL(const QString &cmd);
     // The "Messages" page of the last run; null before the first.
@@ -172,7 +177,6 @@ private:
     void runEnded();
     void setTransactionOpen(bool open);
     void endTransaction(bool commit);
-    bool connectionOpen();
     // The "Connect to database!" step; answers whether the connection is open afterwards.
     bool offerConnection();
     SqlDialect connectionDialect();
