@@ -293,7 +293,7 @@ QWidget *TCfgForm::buildGeneral()
              "cbMax",
              "Maximize window",
              true,
-             "Start in the window's saved size instead of maximized");
+             "Start maximized; cleared, the window starts in its saved place and size");
     addCheck(start, "WebUpdate", "Check for update", true, "Look for a newer version at start");
     QGroupBox *history = group(page, QStringLiteral(" History    "));
     addCheck(history,

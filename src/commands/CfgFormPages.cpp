@@ -395,7 +395,7 @@ QWidget *TCfgForm::buildSqlOptions()
     addCheck(sql,
              "SmartAutocomplete",
              "Enable smart auto complete",
-             false,
+             true,
              "Typing \".\" in the SQL editor opens code completion");
     QGroupBox *plus = group(page, QStringLiteral(" SQL * Plus "));
     QHBoxLayout *pathRow = row(plus);

@@ -161,6 +161,8 @@ signals:
     void workDone(bool ok);
     // Emitted on the execution thread before each file of the files import is read.
     void fileStarting(const QString &path);
+    // The wizard created `table` on its connection ("Create table").
+    void tableCreated(const QString &table);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -91,6 +91,7 @@ void TImpWzd::CreateTableClick()
         reportError(e.message(), e.className());
         return;
     }
+    emit tableCreated(options.table);
     m_interaction.information(QStringLiteral("The table %1 is created.").arg(options.table),
                               windowTitle());
 }

@@ -451,7 +451,9 @@ void TMainForm::firstShow()
                                   cfg().GetInt(QStringLiteral("HistoryHeight"), 400));
         if (cfg().GetBool(QStringLiteral("StartupLock"), false))
             lockScreen();
-        if (cfg().GetBool(QStringLiteral("cbMax"), true)) {
+        // "Maximize window" keeps the maximized start; cleared (or shown normal), the window
+        // takes its saved place and size.
+        if (!cfg().GetBool(QStringLiteral("cbMax"), true) || !isMaximized()) {
             showNormal();
             if (bounds.width() > 0 && bounds.height() > 0)
                 setGeometry(bounds);

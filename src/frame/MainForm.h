@@ -120,6 +120,9 @@ public:
     void GenerateSQL(const QString &sql) { SQLUpdate(sql, QString()); }
     bool offerConnection() override;
     QString connectedProfile() const override;
+    void statementsRan(const QString &profile,
+                       const std::vector<SqlRunner::Outcome> &outcomes) override;
+    void connectLikeTheTree(TSQLForm &editor);
     QString scriptsFolder() const override;
     TFormCCenter *connectionCenter() const { return m_center; }
     TTreeConfForm *treeConf() const { return m_treeConf; }
@@ -511,6 +514,8 @@ private:
     TInfoDataForm *m_infoData = nullptr;
     TConnForm *m_connForm = nullptr;
     TFormCCenter *m_center = nullptr;
+    // The profile the import wizard was opened on.
+    QString m_importProfile;
     std::unique_ptr<CompletionElements> m_completion;
     std::unique_ptr<SearchStrategies> m_strategies;
     SearchBox *m_searchBox = nullptr;

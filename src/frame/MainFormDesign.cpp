@@ -13,6 +13,7 @@
 #include "tables/DdlTemplates.h"
 #include "tables/TabForm.h"
 #include "tables/TableDefinition.h"
+#include "tables/TableRebuild.h"
 #include "tables/TblForm.h"
 #include "tables/TypeMapping.h"
 #include "tables/WzdKey.h"
@@ -43,6 +44,11 @@ void TMainForm::buildDesignCommands()
             wizard->setDatabase(connection->driverName(), connection->database().driver());
         else
             wizard->setDatabase(QString(), nullptr);
+        // The table of the table window in front, else the one selected in the tree.
+        if (auto *table = qobject_cast<TTblForm *>(PageBin->currentWidget()))
+            wizard->setTable(table->TabName()->currentText());
+        else
+            wizard->setTable(GetName(QStringLiteral("Tables")));
         interaction().execDialog(*wizard);
     });
     QAction *description
@@ -221,6 +227,12 @@ TWzdKey *TMainForm::constraintWizard()
     if (!m_wzdKey) {
         m_wzdKey = new TWzdKey(
             interaction(), [this](const QString &sql) { GenerateSQL(sql); }, this);
+        m_wzdKey->setRebuildScript([this](const QString &table) {
+            DbConnection *connection = centerConnection();
+            if (!connection || !connection->isOpen())
+                throw AppError(QStringLiteral("Connect to the database of the table first."));
+            return TableRebuild::script(TableRebuild::read(*connection, table));
+        });
         m_wzdKey->hide();
     }
     return m_wzdKey;

@@ -13,6 +13,7 @@
 #include "support/Errors.h"
 #include "support/Interaction.h"
 #include "tables/TblForm.h"
+#include "tree/ConnectionCenter.h"
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -259,12 +260,22 @@ QString TMainForm::defaultProfile() const
     return connectedProfile();
 }
 
+void TMainForm::connectLikeTheTree(TSQLForm &editor)
+{
+    // A new editor on the profile the connection center has open starts connected.
+    const QString profile = editor.GetDBName();
+    const QString open = m_center ? m_center->openProfile() : QString();
+    if (!profile.isEmpty() && profile.compare(open, Qt::CaseInsensitive) == 0)
+        editor.connectInBackground();
+}
+
 TSQLForm *TMainForm::NewSQL()
 {
     const QString profile = defaultProfile();
     TSQLForm *editor = makeEditor();
     if (!profile.isEmpty())
         editor->selectProfile(profile);
+    connectLikeTheTree(*editor);
     dockEditor(editor);
     editor->GSQL()->setFocus();
     return editor;
@@ -277,6 +288,7 @@ void TMainForm::SQLUpdate(const QString &sql, const QString &profile)
     editor->GSQL()->setText(sql);
     if (!chosen.isEmpty())
         editor->selectProfile(chosen);
+    connectLikeTheTree(*editor);
     dockEditor(editor);
     editor->GSQL()->setFocus();
 }

@@ -108,6 +108,10 @@ TImpWzd *TMainForm::importWizard()
         m_impWzd->setErrorHandler(
             [this](const AppError &e) { ShowErrorMsg(e.message(), e.className()); });
         m_impWzd->setOpenScript([this](const QString &sql) { GenerateSQL(sql); });
+        connect(m_impWzd, &TImpWzd::tableCreated, this, [this] {
+            if (m_center)
+                m_center->refreshKinds(m_importProfile, {ElementKind::Table, ElementKind::Index});
+        });
     }
     return m_impWzd;
 }
@@ -173,6 +177,7 @@ void TMainForm::ExpImpExecute(int tag)
             return;
         wizard->setConnectionString(profile.isEmpty() ? QString()
                                                       : profiles().storedConnectionString(profile));
+        m_importProfile = profile;
         interaction().execDialog(*wizard);
         return;
     }

@@ -6,6 +6,7 @@
 #include "connections/DbQuery.h"
 #include "frame/Application.h"
 #include "frame/Download.h"
+#include "frame/HelpForm.h"
 #include "frame/MainForm.h"
 #include "frame/ObjectCommands.h"
 #include "sql/SqlForm.h"
@@ -259,8 +260,11 @@ void TMainForm::buildObjectCommands()
     // Help.
     QAction *help = on(make("DBHelp", "Database Editor help", QKeySequence(Qt::Key_F1)), [this] {
         const QString file = helpFile();
-        if (!file.isEmpty() && QFileInfo::exists(file))
-            platform().openUrl(QUrl::fromLocalFile(file));
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return;
+        // Without a browser the manual shows in the program's own help window.
+        if (!platform().openUrl(QUrl::fromLocalFile(file)))
+            THelpForm::showIn(*this, file);
     });
     help->setEnabled(QFileInfo::exists(helpFile()));
     on(make("WebSite", "Database Editor's home page"), [this] { WebSite(); });

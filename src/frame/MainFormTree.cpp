@@ -22,6 +22,7 @@
 #include "tree/FmTree.h"
 #include "tree/InfoDataForm.h"
 #include "tree/InfoForm.h"
+#include "tree/SchemaChange.h"
 #include "tree/SearchBox.h"
 #include "tree/TreeConfForm.h"
 #include "tree/TreeSearch.h"
@@ -179,6 +180,10 @@ void TMainForm::createConnectionCenter()
             editor->FindInSQLByText(text);
     });
     m_searchBox = new SearchBox(*AllSearch, *m_strategies);
+    connect(m_searchBox, &SearchBox::failed, this, [this](const QString &message) {
+        SetStatus(message.section(QLatin1Char('\n'), 0, 0));
+        interaction().error(message);
+    });
 }
 
 QString TMainForm::connectedProfile() const
@@ -187,6 +192,22 @@ QString TMainForm::connectedProfile() const
     if (m_center && m_center->Selected.isOpen())
         m_center->GetCurrentProviderName(name);
     return name;
+}
+
+void TMainForm::statementsRan(const QString &profile,
+                              const std::vector<SqlRunner::Outcome> &outcomes)
+{
+    if (!m_center)
+        return;
+    QList<ElementKind> kinds;
+    for (const SqlRunner::Outcome &o : outcomes) {
+        if (!o.error.isEmpty())
+            continue;
+        for (const ElementKind k : SchemaChange::kindsChangedBy(o.sql))
+            if (!kinds.contains(k))
+                kinds << k;
+    }
+    m_center->refreshKinds(profile, kinds);
 }
 
 DbConnection *TMainForm::centerConnection() const

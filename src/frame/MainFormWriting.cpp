@@ -119,6 +119,11 @@ void TMainForm::createWritingWindows()
     sources.delimiter = [this] {
         return GetSQLDelimiter();
     };
+    sources.isRelation = [](int code) {
+        const ElementKind kind = ObjectTree::kindOfElement(code);
+        return kind == ElementKind::Table || kind == ElementKind::View
+               || kind == ElementKind::Synonym;
+    };
     m_formCode = new TFormCode(std::move(sources), this);
     m_formCode->hide();
 

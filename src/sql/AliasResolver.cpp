@@ -1,4 +1,5 @@
 #include "sql/AliasResolver.h"
+#include <algorithm>
 
 namespace {
 using Token = SqlScanner::Token;
@@ -54,6 +55,28 @@ struct Reader
         return t;
     }
 };
+// The statement at the caret: between the delimiters around it (outside literals and
+// comments). A routine body's own delimiters count too: inside one, the part at the caret is
+// looked at.
+std::pair<qsizetype, qsizetype>
+statementAt(QStringView text, qsizetype caret, QStringView delimiter, SqlDialect dialect)
+{
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    const QString effective = delimiter.isEmpty() ? QStringLiteral(";") : delimiter.toString();
+    SqlScanner s(text, effective, dialect);
+    for (SqlScanner::Token t = s.next(); t != SqlScanner::Token::End; t = s.next()) {
+        if (t != SqlScanner::Token::Delimiter)
+            continue;
+        if (s.end() <= caret) {
+            from = s.end();
+        } else {
+            to = s.start();
+            break;
+        }
+    }
+    return {from, to};
+}
 } // namespace
 
 namespace AliasResolver {
@@ -277,23 +300,7 @@ Target resolveTarget(QStringView text,
 {
     if (qualifier.isEmpty())
         return {};
-    // The statement at the caret: between the delimiters around it (outside literals and
-    // comments). A routine body's own delimiters count too: inside one, the part at the caret
-    // is looked at.
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const QString effective = delimiter.isEmpty() ? QStringLiteral(";") : delimiter.toString();
-    SqlScanner s(text, effective, dialect);
-    for (SqlScanner::Token t = s.next(); t != SqlScanner::Token::End; t = s.next()) {
-        if (t != SqlScanner::Token::Delimiter)
-            continue;
-        if (s.end() <= caret) {
-            from = s.end();
-        } else {
-            to = s.start();
-            break;
-        }
-    }
+    const auto [from, to] = statementAt(text, caret, delimiter, dialect);
     const std::vector<TableRef> refs = tableReferences(text, from, to, dialect);
     const TableRef *best = nullptr;
     const TableRef *any = nullptr;
@@ -322,6 +329,64 @@ QString resolve(QStringView text,
                 SqlDialect dialect)
 {
     return resolveTarget(text, caret, qualifier, delimiter, dialect).table;
+}
+
+Expect expectedAt(QStringView text, qsizetype caret, QStringView delimiter, SqlDialect dialect)
+{
+    caret = std::clamp<qsizetype>(caret, 0, text.size());
+    // The word being typed is not part of its own context.
+    const qsizetype wordStart = wordAt(text, caret).prefixStart;
+    const qsizetype from = statementAt(text, caret, delimiter, dialect).first;
+    Expect expect = Expect::Anything;
+    // The clause each open parenthesis interrupted, restored at its close.
+    std::vector<Expect> outer;
+    QString previous;
+    SqlScanner s(text.sliced(0, wordStart), {}, dialect);
+    s.seek(from);
+    for (Token t = s.next(); t != Token::End; t = s.next()) {
+        if (isSpace(t))
+            continue;
+        if (t == Token::Other && s.text() == QLatin1String("(")) {
+            outer.push_back(expect);
+            // INSERT INTO t ( lists the columns of t.
+            if (expect == Expect::Relation && previous != QLatin1String("FROM")
+                && previous != QLatin1String("JOIN"))
+                expect = Expect::Column;
+            previous.clear();
+            continue;
+        }
+        if (t == Token::Other && s.text() == QLatin1String(")")) {
+            if (!outer.empty()) {
+                expect = outer.back();
+                outer.pop_back();
+            }
+            previous.clear();
+            continue;
+        }
+        if (t != Token::Word) {
+            if (!(t == Token::Other
+                  && (s.text() == QLatin1String(",") || s.text() == QLatin1String("."))))
+                previous.clear();
+            continue;
+        }
+        const QString w = s.word();
+        if (w == QLatin1String("SELECT") || w == QLatin1String("WHERE") || w == QLatin1String("ON")
+            || w == QLatin1String("SET") || w == QLatin1String("HAVING")
+            || (w == QLatin1String("BY")
+                && (previous == QLatin1String("ORDER") || previous == QLatin1String("GROUP")
+                    || previous == QLatin1String("PARTITION"))))
+            expect = Expect::Column;
+        else if (w == QLatin1String("FROM") || w == QLatin1String("JOIN")
+                 || w == QLatin1String("INTO") || w == QLatin1String("UPDATE")
+                 || w == QLatin1String("TABLE"))
+            expect = Expect::Relation;
+        else if (w == QLatin1String("VALUES") || w == QLatin1String("LIMIT")
+                 || w == QLatin1String("OFFSET") || w == QLatin1String("UNION")
+                 || w == QLatin1String("EXCEPT") || w == QLatin1String("INTERSECT"))
+            expect = Expect::Anything;
+        previous = w;
+    }
+    return expect;
 }
 
 } // namespace AliasResolver

@@ -66,4 +66,13 @@ QString resolve(QStringView text,
                 QStringView delimiter,
                 SqlDialect dialect = {});
 
+// What the statement at the caret expects where the word being typed starts: a table or view
+// (after FROM, JOIN, INTO, UPDATE, TABLE), a column (after SELECT, WHERE, ON, SET, HAVING,
+// ORDER BY, GROUP BY, PARTITION BY, and inside the column list of INSERT INTO t (...)), or
+// nothing known (the start of a statement, VALUES, ...). Connecting words (AND, OR, NOT, AS,
+// ...) keep the clause they stand in.
+enum class Expect { Anything, Relation, Column };
+Expect
+expectedAt(QStringView text, qsizetype caret, QStringView delimiter, SqlDialect dialect = {});
+
 } // namespace AliasResolver

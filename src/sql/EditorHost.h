@@ -47,6 +47,14 @@ public:
     virtual QString scriptsFolder() const { return {}; }
     // The profile open in the connection center; empty when none.
     virtual QString connectedProfile() const { return {}; }
+    // After a run of an editor on `profile`: what happened to each statement it sent (schema
+    // changes among them reach the object tree).
+    virtual void statementsRan(const QString &profile,
+                               const std::vector<SqlRunner::Outcome> &outcomes)
+    {
+        Q_UNUSED(profile);
+        Q_UNUSED(outcomes);
+    }
     // Opens `table` in a table window on `profile`; false while table windows do not exist.
     virtual bool openTable(const QString &table, const QString &profile) = 0;
     virtual void toggleFullScreen() = 0;

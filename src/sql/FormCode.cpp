@@ -21,6 +21,8 @@
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
+#include <array>
+#include <iterator>
 
 class TFormCode::Model : public QAbstractTableModel
 {
@@ -83,9 +85,68 @@ long bytePosition(QsciScintilla &text, qsizetype offset)
     return text.SendScintilla(QsciScintilla::SCI_POSITIONRELATIVECODEUNITS, 0L, long(offset));
 }
 
-bool contains(const QString &text, const QString &filter)
+// How `text` matches the typed `filter`: 0 when it starts with it, 1 when it contains it
+// elsewhere, -1 when it does not hold it. Letter case is ignored.
+int matchOf(const QString &text, const QString &filter)
 {
-    return filter.isEmpty() || text.contains(filter, Qt::CaseInsensitive);
+    if (filter.isEmpty())
+        return 0;
+    const qsizetype at = text.indexOf(filter, 0, Qt::CaseInsensitive);
+    return at < 0 ? -1 : at == 0 ? 0 : 1;
+}
+
+// The entries of one refill, gathered by how they match and by the rank of their kind, each
+// group in the order of adding.
+class Ranked
+{
+public:
+    static constexpr int Ranks = 5;
+    void add(int match, int rank, TFormCode::Entry e)
+    {
+        m_groups[size_t(match)][size_t(std::clamp(rank, 0, Ranks - 1))].push_back(std::move(e));
+    }
+    std::vector<TFormCode::Entry> take()
+    {
+        size_t n = 0;
+        for (const auto &byRank : m_groups)
+            for (const auto &g : byRank)
+                n += g.size();
+        std::vector<TFormCode::Entry> out;
+        for (auto &byRank : m_groups) {
+            for (auto &g : byRank) {
+                if (g.empty())
+                    continue;
+                // Mostly one group holds nearly everything: it is taken whole.
+                if (out.empty() && g.size() * 2 >= n) {
+                    out = std::move(g);
+                    out.reserve(n);
+                } else {
+                    if (out.empty())
+                        out.reserve(n);
+                    std::move(g.begin(), g.end(), std::back_inserter(out));
+                }
+            }
+        }
+        return out;
+    }
+
+private:
+    std::array<std::array<std::vector<TFormCode::Entry>, Ranks>, 2> m_groups;
+};
+// Whether a name stands right before the caret ("alias", "[table]"), so that a "." typed
+// there asks for its members; after a number or a blank it does not.
+bool afterName(QsciScintilla &text)
+{
+    const QString all = text.text();
+    qsizetype at = caretOffset(text);
+    if (at <= 0 || at > all.size())
+        return false;
+    const QChar last = all.at(at - 1);
+    if (last == QLatin1Char('"') || last == QLatin1Char('`') || last == QLatin1Char(']'))
+        return true;
+    while (at > 0 && SqlScanner::isWordPart(all.at(at - 1)))
+        --at;
+    return at < caretOffset(text) && SqlScanner::isWordStart(all.at(at));
 }
 } // namespace
 
@@ -234,6 +295,13 @@ std::optional<QList<ColumnCache::Column>> TFormCode::columnsFor(TSQLForm &editor
                 columns = ColumnCache::fetch(c, table);
                 // No columns from a lost connection are no answer: asked again next time.
                 read = !columns.isEmpty() || !ExecWorker::connectionLost(c);
+            } else if (c.isOpen()) {
+                // Still open on the profile chosen before (perhaps inside a transaction): the
+                // catalogue of the profile now chosen is read on a connection of its own.
+                DbConnection other(key);
+                other.open();
+                columns = ColumnCache::fetch(other, table);
+                read = true;
             }
         } catch (...) {
             // A lost or refused connection: what is cached stays; the next use asks again.
@@ -256,35 +324,59 @@ std::optional<QList<ColumnCache::Column>> TFormCode::columnsFor(TSQLForm &editor
     return std::nullopt;
 }
 
+int TFormCode::kindRank(const Entry &e) const
+{
+    using Expect = AliasResolver::Expect;
+    switch (e.kind) {
+    case Kind::Keyword:
+        return m_expect == Expect::Anything ? 0 : 1;
+    case Kind::Field:
+    case Kind::Column:
+        return m_expect == Expect::Column ? 0 : m_expect == Expect::Relation ? 3 : 1;
+    case Kind::Element:
+        if (m_expect == Expect::Relation)
+            return m_src.isRelation && m_src.isRelation(e.elementCode) ? 0 : 2;
+        return 2;
+    case Kind::Template:
+        return 4;
+    }
+    return 4;
+}
+
+void TFormCode::present(std::vector<Entry> list)
+{
+    m_model->set(std::move(list));
+    m_view->setCurrentIndex(m_model->rowCount() > 0 ? m_model->index(0, 0) : QModelIndex());
+}
+
 void TFormCode::LoadTemplate(const QString &filter)
 {
-    const QString f = filter.toUpper();
-    std::vector<Entry> out;
-    if (!m_derivedColumns.isEmpty()) {
-        for (const QString &c : m_derivedColumns) {
-            if (contains(c, f))
-                out.push_back({c, QStringLiteral("column"), Kind::Column});
+    Ranked out;
+    const auto offer = [this, &out, &filter](const QString &name, Entry e) {
+        if (const int match = matchOf(name, filter); match >= 0) {
+            const int rank = kindRank(e);
+            out.add(match, rank, std::move(e));
         }
-        m_model->set(std::move(out));
+    };
+    if (!m_derivedColumns.isEmpty()) {
+        for (const QString &c : m_derivedColumns)
+            offer(c, {c, QStringLiteral("column"), Kind::Column});
+        present(out.take());
         return;
     }
     if (!m_memberTable.isEmpty() && m_editor) {
         const auto columns = columnsFor(*m_editor, m_memberTable);
         if (!columns || !columns->isEmpty()) {
             if (columns) {
-                for (const ColumnCache::Column &c : *columns) {
-                    if (contains(c.name, f))
-                        out.push_back({c.name, c.type, Kind::Column});
-                }
+                for (const ColumnCache::Column &c : *columns)
+                    offer(c.name, {c.name, c.type, Kind::Column});
             }
-            m_model->set(std::move(out));
+            present(out.take());
             return;
         }
     }
-    for (const QString &k : m_keywords) {
-        if (contains(k, f))
-            out.push_back({k, QStringLiteral("keyword"), Kind::Keyword});
-    }
+    for (const QString &k : m_keywords)
+        offer(k, {k, QStringLiteral("keyword"), Kind::Keyword});
     if (m_src.elements) {
         // One kind name per element code, not per name.
         QHash<int, QString> kinds;
@@ -293,7 +385,10 @@ void TFormCode::LoadTemplate(const QString &filter)
             for (int i = 0; i < n; ++i) {
                 const CompletionElements::Element &e = m_src.elements->at(i);
                 const bool field = e.elementCode == CompletionElements::FieldElementCode;
-                if (field != (pass == 0) || !contains(e.name, f))
+                if (field != (pass == 0))
+                    continue;
+                const int match = matchOf(e.name, filter);
+                if (match < 0)
                     continue;
                 QString detail = e.detail;
                 if (!field && detail.isEmpty() && m_src.kindName) {
@@ -302,21 +397,21 @@ void TFormCode::LoadTemplate(const QString &filter)
                         kind = kinds.insert(e.elementCode, m_src.kindName(e.elementCode));
                     detail = *kind;
                 }
-                out.push_back({e.name, detail, field ? Kind::Field : Kind::Element, e.elementCode});
+                Entry entry{e.name, detail, field ? Kind::Field : Kind::Element, e.elementCode};
+                const int rank = kindRank(entry);
+                out.add(match, rank, std::move(entry));
             }
         }
     }
     if (m_src.templates) {
         try {
-            for (const QString &name : m_src.templates->names()) {
-                if (contains(name, f))
-                    out.push_back({name, QStringLiteral("Template"), Kind::Template});
-            }
+            for (const QString &name : m_src.templates->names())
+                offer(name, {name, QStringLiteral("Template"), Kind::Template});
         } catch (const AppError &) {
             // An unreadable list offers no templates; the template window says why.
         }
     }
-    m_model->set(std::move(out));
+    present(out.take());
 }
 
 void TFormCode::UpdateCodeCompletion(const QString &codeEnter)
@@ -355,19 +450,18 @@ void TFormCode::ShowTemplate(TSQLForm &editor)
         else
             m_memberTable = target.table;
         prefix = word.prefix;
-    } else if (!text.hasSelectedText() && !all.isEmpty() && caret > 0
-               && !all.at(caret - 1).isSpace() && m_src.cfg
-               && m_src.cfg->GetBool(QStringLiteral("SmartAutoComplete"), false)) {
+    } else if (!text.hasSelectedText() && caret > 0 && !all.at(caret - 1).isSpace()) {
+        // The word typed before the caret filters at once.
         prefix = word.prefix;
     }
+    m_expect
+        = AliasResolver::expectedAt(all, caret, m_src.delimiter ? m_src.delimiter() : QString());
     m_enteredCode = prefix;
     LoadTemplate(prefix);
     place(editor);
     m_opened = false;
     show();
     raise();
-    m_view->clearSelection();
-    m_view->setCurrentIndex(QModelIndex());
     text.setFocus();
     m_codeOpen = true;
 }
@@ -424,7 +518,7 @@ void TFormCode::moveIntoList(int key)
 
 bool TFormCode::editorKey(TSQLForm &editor, QKeyEvent *key)
 {
-    const bool smart = m_src.cfg && m_src.cfg->GetBool(QStringLiteral("SmartAutoComplete"), false);
+    const bool smart = m_src.cfg && m_src.cfg->GetBool(QStringLiteral("SmartAutoComplete"), true);
     const QString typed = key->text();
     const bool plain
         = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
@@ -438,7 +532,7 @@ bool TFormCode::editorKey(TSQLForm &editor, QKeyEvent *key)
             Qt::QueuedConnection);
     };
     if (!m_codeOpen || m_editor != &editor) {
-        if (plain && typed == QLatin1String(".") && smart)
+        if (plain && typed == QLatin1String(".") && smart && afterName(*editor.GSQL()))
             reopenAfterTyping();
         return false;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "sql/AliasResolver.h"
 #include "sql/ColumnCache.h"
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -18,7 +19,11 @@ class TemplateStore;
 
 // The code completion list: a small borderless window at the caret of an SQL editor offering
 // keywords, the columns of the table opened last, object names of the tree and template
-// names, every entry whose upper-cased text contains what was typed. After "name." it offers
+// names, every entry whose text contains the word typed before the caret (letter case
+// ignored). Names starting with the word come first, then those containing it; within each,
+// the kinds the clause at the caret expects come first (tables and views after FROM, columns
+// after SELECT or WHERE), then the others in their sources' order. The first entry is
+// selected, so Enter takes what is shown on top. After "name." it offers
 // the columns of the table that name stands for in the statement at the caret (an alias of its
 // FROM or JOIN clauses, or a table), read from the editor's connection on first use and kept.
 // The chosen entry replaces the word at the caret. One window serves every editor; it floats
@@ -49,6 +54,8 @@ public:
         std::function<QString(int elementCode)> kindName;
         // The statement delimiter of the current schema.
         std::function<QString()> delimiter;
+        // Whether objects of an element code can follow FROM (tables, views, synonyms).
+        std::function<bool(int elementCode)> isRelation;
     };
 
     explicit TFormCode(Sources sources, QWidget *parent = nullptr);
@@ -79,6 +86,8 @@ public:
     QTreeView *list() const { return m_view; }
     // The table whose columns the list shows after "name."; empty otherwise.
     QString memberTable() const { return m_memberTable; }
+    // What the clause at the caret expects, found when the window opened.
+    AliasResolver::Expect expected() const { return m_expect; }
     QStringList derivedColumns() const { return m_derivedColumns; }
     ColumnCache &columnCache() { return m_columns; }
     TSQLForm *editor() const;
@@ -99,6 +108,10 @@ private:
     // The columns of `table`; starts reading them when they are not known yet.
     std::optional<QList<ColumnCache::Column>> columnsFor(TSQLForm &editor, const QString &table);
     void moveIntoList(int key);
+    // Shows `list` with its first entry selected.
+    void present(std::vector<Entry> list);
+    // The place of an entry's kind in the list: lower comes first.
+    int kindRank(const Entry &e) const;
     QIcon iconOf(Kind kind) const;
 
     Sources m_src;
@@ -110,6 +123,7 @@ private:
     bool m_opened = false;
     QString m_enteredCode;
     QString m_memberTable;
+    AliasResolver::Expect m_expect = AliasResolver::Expect::Anything;
     // After "alias." of a derived table: the names its select list gives.
     QStringList m_derivedColumns;
     ColumnCache m_columns;

@@ -400,6 +400,31 @@ bool TSQLForm::SyncConnection()
     return ended;
 }
 
+void TSQLForm::connectInBackground()
+{
+    const QString name = GetDBName();
+    if (name.isEmpty() || m_running)
+        return;
+    const QString wanted = m_host.profiles().storedConnectionString(name);
+    const int timeout = ConnectWait::timeoutSeconds(m_host.cfg());
+    ExecWorker *worker = m_worker;
+    worker->runAsync([wanted, worker, timeout](DbConnection &connection) {
+        if (wanted.isEmpty() || (connection.isOpen() && connection.connectionString() == wanted))
+            return;
+        try {
+            connection.close();
+            connection.setConnectionString(wanted);
+            // A host that does not answer holds the editor's thread no longer than a connect
+            // the user waits for.
+            connection.setConnectionTimeout(timeout);
+            connection.open();
+            worker->connectionOpened();
+        } catch (...) {
+            // Closed it stays; running a statement offers to connect and reports the failure.
+        }
+    });
+}
+
 bool TSQLForm::offerConnection()
 {
     if (!m_host.offerConnection())
@@ -471,7 +496,10 @@ SqlRunner::Hooks TSQLForm::runHooks()
         m_host.SetStatus(QString());
     };
     h.finished = [this](const std::vector<SqlRunner::Outcome> &outcomes) {
-        post([this, outcomes] { showOutcomes(outcomes); });
+        post([this, outcomes] {
+            showOutcomes(outcomes);
+            m_host.statementsRan(GetDBName(), outcomes);
+        });
     };
     // Both run on the worker's thread, inside a run.
     h.sessionLost = [this] {

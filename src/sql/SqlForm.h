@@ -93,6 +93,11 @@ public:
     // while the window stays live (see ConnectWait). False when the user cancelled the wait or
     // another connect of this editor is still waiting; a failure to connect is thrown.
     bool SyncConnection();
+    // Opens the connection of the selected profile on the editor's own thread, without
+    // waiting; a connection that cannot be opened stays closed and the next run says why.
+    void connectInBackground();
+    // Whether the editor's connection is open now.
+    bool connectionOpen();
 
     void RunSQL(const QString &cmd);
     // The "Messages" page of the last run; null before the first.
@@ -188,7 +193,6 @@ private:
     void runEnded();
     void setTransactionOpen(bool open);
     void endTransaction(bool commit);
-    bool connectionOpen();
     // The "Connect to database!" step; answers whether the connection is open afterwards.
     bool offerConnection();
     SqlDialect connectionDialect();

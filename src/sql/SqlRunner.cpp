@@ -1,6 +1,7 @@
 #include "sql/SqlRunner.h"
 #include "connections/Database.h"
 #include "connections/DbQuery.h"
+#include "sql/DangerQuestion.h"
 #include "sql/Params.h"
 #include "sql/PgCopy.h"
 #include "sql/ResultLoader.h"
@@ -79,7 +80,7 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecute(const QString &text,
         if (!IsKnownSQL(only.text, shape)
             && !ask(QStringLiteral("SQL command is not recognized ! Execute?"), false))
             return std::nullopt;
-        if (!confirmDangerous(shape, options))
+        if (!confirmDangerous(shape, only.text, dialect, options))
             return std::nullopt;
     } else if (!confirmScript(plan, dialect)) {
         return std::nullopt;
@@ -87,11 +88,13 @@ std::optional<SqlRunner::Plan> SqlRunner::planExecute(const QString &text,
     return plan;
 }
 
-bool SqlRunner::confirmDangerous(const SqlShape &shape, const Options &options)
+bool SqlRunner::confirmDangerous(const SqlShape &shape,
+                                 const QString &text,
+                                 const SqlDialect &dialect,
+                                 const Options &options)
 {
     return !IsDangerousSQL(shape) || !options.confirmDanger
-           || ask(QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
-                  true);
+           || ask(DangerQuestion(text, dialect), true);
 }
 
 std::optional<SqlRunner::Plan>
@@ -101,7 +104,8 @@ SqlRunner::planExecEach(const QString &wholeText, const Options &options, const 
     if (plan.statements.empty())
         return std::nullopt;
     if (plan.statements.size() == 1) {
-        if (!confirmDangerous(shapeOf(plan.statements.front().text, dialect), options))
+        const QString &only = plan.statements.front().text;
+        if (!confirmDangerous(shapeOf(only, dialect), only, dialect, options))
             return std::nullopt;
     } else if (!confirmScript(plan, dialect)) {
         return std::nullopt;

@@ -152,7 +152,10 @@ private:
     bool connected();
     bool confirmScript(const Plan &plan, const SqlDialect &dialect);
     // The question before a lone dangerous statement (when the options ask for it).
-    bool confirmDangerous(const SqlShape &shape, const Options &options);
+    bool confirmDangerous(const SqlShape &shape,
+                          const QString &text,
+                          const SqlDialect &dialect,
+                          const Options &options);
     bool ask(const QString &text, bool defaultNo);
     // Runs a statement that answers whether it returned rows (into `rows`) or else the rows it
     // changed (into `affected`), and shows the rows.

@@ -201,6 +201,10 @@ void TGenDataForm::OpenTabelClick()
         item->setData(Qt::UserRole, QString::number(int(c.kind)));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+        if (c.autoNumbered)
+            item->setToolTip(QStringLiteral("Numbered by the database: left out of the rows"));
+        else if (c.distinct)
+            item->setToolTip(QStringLiteral("A key: every row gets a value of its own"));
     }
 }
 
@@ -270,7 +274,8 @@ void TGenDataForm::GenerateClick()
                 stopped = true;
                 break;
             }
-            piece += DataTools::insertStatement(table, columns, driverName, driver, random);
+            piece
+                += DataTools::insertStatement(table, columns, driverName, driver, random, row - 1);
             if (piece.size() >= kPiece) {
                 pieces->append(piece.toUtf8());
                 piece.clear();

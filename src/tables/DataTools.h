@@ -34,29 +34,45 @@ struct FillColumn
     FieldKind kind = FieldKind::Unknown;
     int size = 0;      // characters of a character kind; digits after the point of an exact number
     int precision = 0; // all digits of an exact number when known
+    // Numbered by the database (SQLite's INTEGER PRIMARY KEY, identity, serial and
+    // AUTO_INCREMENT columns): left out of the INSERT so that the database numbers the row.
+    bool autoNumbered = false;
+    // Part of the primary key or of a unique index: every row gets a value of its own, counted
+    // from `first` (above the values the table holds when the column is a number).
+    bool distinct = false;
+    qint64 first = 1;
 };
 
 // The columns of `table` (as typed: "name" or "schema.name") on `connection`, as a select of
 // the table describes them, read with a query that returns no rows: no row of the table is
 // read. Opens the connection when it is closed. DatabaseError as the database reports it.
 QList<DbColumn> columnsOf(DbConnection &connection, const QString &table);
+// The columns with what their keys ask of a fill: autoNumbered and distinct read from the
+// catalogue (SQLite, PostgreSQL, MySQL and MariaDB; the primary key elsewhere), `first` from
+// the table's rows.
 QList<FillColumn> tableColumns(DbConnection &connection, const QString &table);
 
 // A random value of `column` as an SQL literal for the database behind `driverName` ("QPSQL",
 // "QMYSQL", "QSQLITE", ...): a word of the dialog's list for character kinds (cut to the
-// column's size), today's date, time or timestamp as a quoted ISO literal for those kinds, true
-// or false (PostgreSQL) or 1 or 0 for Boolean, a few random bytes as a binary literal for byte
-// kinds, and a whole number from 0 to 9999 for every other kind (fewer digits where an exact
-// number's precision leaves fewer before the point).
-QString randomValue(const FillColumn &column, const QString &driverName, QRandomGenerator &random);
+// column's size), a date, time or timestamp of the last ten years as a quoted ISO literal for
+// those kinds, true or false (PostgreSQL) or 1 or 0 for Boolean, a few random bytes as a binary
+// literal for byte kinds, and a whole number from 0 to 9999 for every other kind (fewer digits
+// where an exact number's precision leaves fewer before the point). A distinct column takes
+// the value numbered `row` (from 0) instead: first + row for numbers, a word followed by that
+// number for texts, the day that many days after 2000-01-01 for dates.
+QString randomValue(const FillColumn &column,
+                    const QString &driverName,
+                    QRandomGenerator &random,
+                    qint64 row = 0);
 
-// One row's INSERT statement, ending with ";" and CR LF; names quoted for `driver` where they
-// must be.
+// The INSERT statement of row `row` (from 0), ending with ";" and CR LF; names quoted for
+// `driver` where they must be. Columns the database numbers are left out.
 QString insertStatement(const QString &table,
                         const QList<FillColumn> &columns,
                         const QString &driverName,
                         const QSqlDriver *driver,
-                        QRandomGenerator &random);
+                        QRandomGenerator &random,
+                        qint64 row = 0);
 
 // The most script text Generate writes, in bytes: an editor holds the whole script, and a
 // larger one would not fit in its memory.

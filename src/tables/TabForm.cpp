@@ -79,6 +79,12 @@ TTabForm::TTabForm(Cfg &cfg,
     VeSize2->setObjectName(QStringLiteral("VeSize2"));
     VeSize2->setRange(0, 1000000000);
     Ext = FormWidgets::checkBox(details, QStringLiteral("Ext"), QStringLiteral("ext"));
+    VeSize1->setToolTip(QStringLiteral("Size: the length of a text, the digits of a number"));
+    VeSize2->setToolTip(
+        QStringLiteral("Scale: the digits after the point, as the 2 of NUMERIC(10,2)"));
+    Ext->setToolTip(QStringLiteral("ext: write the scale even when it is 0, as in "
+                                   "NUMERIC(10,0); a scale above 0 is always written"));
+    Ext->setStatusTip(Ext->toolTip());
     NNULL = FormWidgets::checkBox(details, QStringLiteral("NNULL"), QStringLiteral("Not null"));
     CDevVal = FormWidgets::checkBox(
         details, QStringLiteral("CDevVal"), QStringLiteral("Default value"));

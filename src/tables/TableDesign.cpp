@@ -231,7 +231,8 @@ sizeText(const QString &type, const QStringList &types, int sized, int size1, in
     if (!takesSize(type, types, sized))
         return QString();
     QString size = QString::number(size1);
-    if (ext)
+    // A scale given is a scale wanted: NUMERIC(10,2) whether or not "ext" is set.
+    if (ext || size2 > 0)
         size += QLatin1Char(',') + QString::number(size2);
     return size;
 }

@@ -66,7 +66,7 @@ ColumnEntry columnFor(const QString &driverName,
 bool takesSize(const QString &type, const QStringList &types, int sized = 4);
 
 // The size text of an entry: empty for a type without size, else the first size, followed by
-// "," and the second when `ext` is set.
+// "," and the second when `ext` is set or the second is above 0 ("10,2").
 QString
 sizeText(const QString &type, const QStringList &types, int sized, int size1, int size2, bool ext);
 

@@ -1,5 +1,6 @@
 #include "tables/WzdKey.h"
 #include "connections/SqlNames.h"
+#include "support/Errors.h"
 #include "support/Interaction.h"
 #include "tables/FormWidgets.h"
 #include <QFormLayout>
@@ -95,9 +96,18 @@ TWzdKey::TWzdKey(Interaction &interaction, OpenSqlHook openSql, QWidget *parent)
     KeyCreate = radio(operation, QStringLiteral("KeyCreate"), QStringLiteral("Create"));
     KeyDrop = radio(operation, QStringLiteral("KeyDrop"), QStringLiteral("Drop"));
     KeyCreate->setChecked(true);
+    SqliteNote = new QLabel(operation);
+    SqliteNote->setObjectName(QStringLiteral("SqliteNote"));
+    SqliteNote->setWordWrap(true);
+    Rebuild = FormWidgets::button(
+        operation, QStringLiteral("Rebuild"), QStringLiteral("Write the table-rebuild script"));
+    connect(Rebuild, &QPushButton::clicked, this, &TWzdKey::RebuildClick);
     auto *operationLayout = new QVBoxLayout(operation);
     operationLayout->addWidget(KeyCreate);
     operationLayout->addWidget(KeyDrop);
+    operationLayout->addSpacing(12);
+    operationLayout->addWidget(SqliteNote);
+    operationLayout->addWidget(Rebuild, 0, Qt::AlignLeft);
     operationLayout->addStretch();
 
     auto *type = new QWidget(m_pages);
@@ -180,6 +190,37 @@ void TWzdKey::setDatabase(const QString &driverName, const QSqlDriver *driver)
 {
     m_driverName = driverName;
     m_driver = driver;
+    showPage(page());
+}
+
+void TWzdKey::setTable(const QString &table)
+{
+    if (table.trimmed().isEmpty())
+        return;
+    MainTableEdit->setText(table.trimmed());
+    showPage(page());
+}
+
+void TWzdKey::setRebuildScript(std::function<QString(const QString &table)> rebuild)
+{
+    m_rebuild = std::move(rebuild);
+    showPage(page());
+}
+
+void TWzdKey::RebuildClick()
+{
+    if (!m_rebuild)
+        return;
+    QString script;
+    try {
+        script = m_rebuild(MainTableEdit->text().trimmed());
+    } catch (const AppError &e) {
+        m_interaction.message(kTitle, e.message(), Interaction::Icon::Error);
+        return;
+    }
+    if (m_openSql)
+        m_openSql(script);
+    accept();
 }
 
 int TWzdKey::page() const
@@ -203,6 +244,17 @@ void TWzdKey::showPage(int page)
     m_pages->setCurrentIndex(page);
     Back->setVisible(page > 0);
     Banner->setText(QLatin1Char(' ') + QString::fromLatin1(kCaptions[page]));
+    // Told before anything is chosen: SQLite alters no constraint of an existing table.
+    const QString why = ConstraintSql::unsupported(m_driverName);
+    SqliteNote->setVisible(!why.isEmpty());
+    Rebuild->setVisible(!why.isEmpty() && m_rebuild);
+    if (!why.isEmpty())
+        SqliteNote->setText(
+            why
+            + (m_rebuild ? QStringLiteral("\n\nThe wizard can write that script for the table "
+                                          "%1: its rows, indexes and triggers come along.")
+                               .arg(MainTableEdit->text())
+                         : QString()));
 }
 
 void TWzdKey::showEvent(QShowEvent *event)
@@ -248,7 +300,8 @@ void TWzdKey::arrive(int page)
         return;
     }
     if (page == 3) {
-        KeyName->setText(m_prefix + QLatin1Char('_') + TableEdit->text() + QLatin1Char('_')
+        // Named after the table the constraint is for.
+        KeyName->setText(m_prefix + QLatin1Char('_') + MainTableEdit->text() + QLatin1Char('_')
                          + m_suffix);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "tables/UserForms.h"
 #include <QDialog>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -50,6 +51,13 @@ public:
 
     // The database the statement is written for (nullptr and "" for none).
     void setDatabase(const QString &driverName, const QSqlDriver *driver);
+    // The table the constraint is for, as selected where the wizard was opened from.
+    void setTable(const QString &table);
+    // Writes the script that makes a table again with its rows (SQLite); throws AppError.
+    // Without it the wizard offers no such script.
+    void setRebuildScript(std::function<QString(const QString &table)> rebuild);
+    // "Write the table-rebuild script": opens the script for the table in a new SQL editor.
+    void RebuildClick();
 
     void NextClick();
     void BackClick();
@@ -73,6 +81,9 @@ public:
     QPushButton *Next;
     QPushButton *Back;
     QPushButton *Close;
+    // On the first page, for SQLite: why no constraint can be altered, and the way out.
+    QLabel *SqliteNote;
+    QPushButton *Rebuild;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -90,6 +101,7 @@ private:
     QWidget *m_fieldPane;
     QString m_driverName;
     const QSqlDriver *m_driver = nullptr;
+    std::function<QString(const QString &table)> m_rebuild;
     QString m_prefix;
     QString m_suffix;
 };

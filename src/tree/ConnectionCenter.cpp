@@ -471,6 +471,12 @@ QMenu *TFormCCenter::popupMenuFor(QTreeWidgetItem *item) const
         || kind == ElementKind::Unknown)
         return m_menu;
     QMenu *menu = m_host.objectMenu ? m_host.objectMenu(kind) : nullptr;
+    // Every node offers to read it again.
+    if (QAction *refresh = command(QStringLiteral("RefreshNode"));
+        menu && !menu->actions().contains(refresh)) {
+        menu->addSeparator();
+        menu->addAction(refresh);
+    }
     return menu ? menu : m_menu;
 }
 

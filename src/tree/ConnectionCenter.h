@@ -30,8 +30,9 @@ class TWzdCon;
 // Commands (command(name)): ConnectToDB, DisconnectFormDB, ChangeLogin, CreateConnection,
 // DeleteConnection, ConnectionWizard, RenameConnection, DublicateConnection,
 // ConnectionProperties, ExportTOUDL, ImportConnection, RefreshConnectionList, ConnectionFilter,
-// ConnectAfterStartup, ShowConnectionForm, CopyText, ExpandTree, CollapseTree. Their shortcuts
-// work while the focus is inside the center. A command's AppError goes to Host::ShowErrorMsg
+// ConnectAfterStartup, ShowConnectionForm, CopyText, ExpandTree, CollapseTree, RefreshNode. Their
+// shortcuts work while the focus is inside the center. A command's AppError goes to
+// Host::ShowErrorMsg
 // ("Connect" reports with an empty class name).
 //
 // Everything runs on the user-interface thread; a profile's connection is first tried on a worker
@@ -141,6 +142,15 @@ public:
     void showProfile(const QString &name);
     void ConnectAfterStartup();
     void CopyText();
+    // "Refresh" (F5 in the tree): reads the current node again, keeping the nodes that are
+    // open and the selection. A profile node reads its whole tree, a category node that
+    // category, an object node (or one below it) its category. Nothing for a profile that is
+    // not connected.
+    void RefreshNode();
+    void refreshNode(QTreeWidgetItem *item);
+    // A statement changed objects of these kinds on the connection of `profile`: the tree
+    // reads their categories again when it shows that profile.
+    void refreshKinds(const QString &profile, const QList<ElementKind> &kinds);
 
     QAction *command(const QString &name) const { return m_commands.value(name); }
     TConnForm *connForm() const { return m_connForm; }
@@ -164,6 +174,9 @@ private:
     bool m_restoringTree = false;
     QString m_openProfile;
     void buildCommands();
+    QAction *makeRefreshCommands();
+    void refreshProfile(QTreeWidgetItem *profile);
+    void refreshCategory(QTreeWidgetItem *profile, const TreeCategorySpec &spec);
     QAction *makeCommand(const QString &name,
                          const QString &caption,
                          const QKeySequence &shortcut,

@@ -91,6 +91,7 @@ void TFormCCenter::buildCommands()
                 QStringLiteral("Refresh connection list"),
                 K(shift | Qt::Key_F5),
                 &TFormCCenter::RefreshConnectionList);
+    makeRefreshCommands();
     makeCommand(QStringLiteral("ConnectionFilter"),
                 QStringLiteral("Connection filter"),
                 K(),
@@ -140,7 +141,7 @@ void TFormCCenter::buildCommands()
     m_menu->addSeparator();
     add(m_menu, {"RenameConnection", "DublicateConnection"});
     m_menu->addSeparator();
-    add(m_menu, {"RefreshConnectionList"});
+    add(m_menu, {"RefreshNode", "RefreshConnectionList"});
     m_menu->addSeparator();
     add(m_menu, {"ConnectAfterStartup"});
     m_menu->addSeparator();

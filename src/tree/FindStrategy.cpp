@@ -23,7 +23,11 @@ QUrl WebFindStrategy::searchUrl(const QString &address, const QString &text)
 void WebFindStrategy::Find(const QString &text)
 {
     const QString address = m_cfg.GetString(settingName(), webSearchDefault());
-    m_platform.openUrl(searchUrl(address, text));
+    const QUrl url = searchUrl(address, text);
+    if (!m_platform.openUrl(url))
+        throw AppError(QStringLiteral("No web browser could be started to search for \"%1\".\n"
+                                      "The search page is %2")
+                           .arg(text, url.toString(QUrl::FullyEncoded)));
 }
 
 IFindStrategy *SearchStrategies::byCommand(const QString &command)

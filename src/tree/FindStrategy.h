@@ -60,7 +60,8 @@ private:
 // Opens the query page of a web search engine for the text with the desktop's handler. The
 // address is the setting "WebSearchAddress" (default webSearchDefault()); the text, percent
 // encoded, is appended to it. AppError "Invalid web search address" when the setting is not an
-// http or https address.
+// http or https address, and "No web browser could be started ..." when the desktop opened
+// nothing.
 class WebFindStrategy : public IFindStrategy
 {
 public:

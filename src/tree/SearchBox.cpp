@@ -1,4 +1,5 @@
 #include "tree/SearchBox.h"
+#include "support/Errors.h"
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -72,5 +73,11 @@ void SearchBox::choose(QAction *command)
 
 void SearchBox::run()
 {
-    m_holder.ExecuteFind(m_edit.text());
+    try {
+        m_holder.ExecuteFind(m_edit.text());
+        m_edit.setToolTip(QString());
+    } catch (const AppError &e) {
+        m_edit.setToolTip(e.message());
+        emit failed(e.message());
+    }
 }

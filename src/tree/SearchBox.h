@@ -32,8 +32,12 @@ public:
     QAction *searchButton() const { return m_search; }
     QMenu *menu() const { return m_menu; }
 
-    // Runs the chosen strategy on the box text.
+    // Runs the chosen strategy on the box text. A search that fails (no browser could be
+    // started, a bad search address) is told through failed(); the box keeps its text.
     void run();
+
+signals:
+    void failed(const QString &message);
 
 private:
     void choose(QAction *command);

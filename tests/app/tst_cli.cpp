@@ -397,7 +397,7 @@ void TstCli::dangerousStatementNeedsYes()
     Run r = exec({}, "delete from t");
     QCOMPARE(r.code, 1);
     QCOMPARE(r.out, QString());
-    QVERIFY2(r.err.contains("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"),
+    QVERIFY2(r.err.contains("This DELETE has no WHERE and removes every row of t. Execute?"),
              qPrintable(r.err));
     QCOMPARE(count(), 3);
 

@@ -548,7 +548,7 @@ private slots:
         e->SmartExecExecute();
         QVERIFY(e->waitForRun());
         QCOMPARE(w.env.interaction.texts("confirm"),
-                 QStringList{"This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?"});
+                 QStringList{"This UPDATE has no WHERE and changes every row of t. Execute?"});
         QVERIFY(w.env.interaction.prompts().back().defaultNo);
         QCOMPARE(w.history().count(), 0);
     }

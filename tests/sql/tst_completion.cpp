@@ -22,7 +22,10 @@ struct World : MainWindowWorld
     explicit World(bool smart = true)
         : MainWindowWorld({"create table emp(id integer, name text, dept_id integer)",
                            "create table dept(id integer, title varchar(30))",
-                           "create table temp_items(id integer)"},
+                           "create table temp_items(id integer)",
+                           "create table customers(cust_id integer, cust_name text)",
+                           "create table accounts_cur(id integer)",
+                           "create view customers_v as select * from customers"},
                           [smart](TestEnv &env) { env.cfg->SetBool("SmartAutoComplete", smart); })
     {
         form->connectionCenter()->OpenConnection("Shop");
@@ -125,8 +128,95 @@ private slots:
         QVERIFY(w.details().contains("title:string"));
         // Fields come before the other names.
         QVERIFY(w.details().indexOf("title:string") < w.details().indexOf("ntile:function"));
-        // Keywords come first.
-        QVERIFY(w.details().indexOf("DISTINCT:keyword") < w.details().indexOf("title:string"));
+        // A name starting with the typed word comes before one holding it further in.
+        QVERIFY(w.details().indexOf("title:string") < w.details().indexOf("DISTINCT:keyword"));
+        // Among the names holding it, keywords come before the tree's objects.
+        QVERIFY(w.details().indexOf("DISTINCT:keyword") < w.details().indexOf("ntile:function"));
+    }
+
+    // The word before the caret filters the list at once, with or without smart completion;
+    // names starting with it come first, the first entry is selected and Enter takes it.
+    void wordBeforeTheCaretFiltersAndTheFirstIsSelected_data()
+    {
+        QTest::addColumn<bool>("smart");
+        QTest::newRow("smart") << true;
+        QTest::newRow("not smart") << false;
+    }
+    void wordBeforeTheCaretFiltersAndTheFirstIsSelected()
+    {
+        QFETCH(bool, smart);
+        World w(smart);
+        w.setText("select * from cu|");
+        w.ctrlSpace();
+        QVERIFY(w.code().CodeOpen());
+        QCOMPARE(w.code().EnteredCode(), QString("cu"));
+        const QStringList got = w.captions();
+        QVERIFY2(!got.isEmpty() && got.first() == "customers", qPrintable(got.join(' ')));
+        QCOMPARE(w.code().currentRow(), 0);
+        QVERIFY(w.code().list()->selectionModel()->isRowSelected(0, {}));
+        // The keywords starting with the word follow; names holding it elsewhere come last.
+        QVERIFY(got.contains("CURRENT_DATE"));
+        QVERIFY(got.contains("accounts_cur"));
+        QVERIFY(got.indexOf("CURRENT_DATE") < got.indexOf("accounts_cur"));
+        for (const QString &c : got)
+            QVERIFY2(c.contains("cu", Qt::CaseInsensitive), qPrintable(c));
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QVERIFY(!w.code().CodeOpen());
+        QCOMPARE(w.text()->text(), QString("select * from customers"));
+    }
+
+    // The clause at the caret puts the kinds it expects first: tables and views after FROM,
+    // JOIN, INTO and UPDATE, columns after SELECT, WHERE, ON, SET, ORDER BY and GROUP BY.
+    void clauseRanksTheKinds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::newRow("from") << "select cust_name from cust|"
+                              << "customers";
+        QTest::newRow("join") << "select 1 from emp e join cust|"
+                              << "customers";
+        QTest::newRow("into") << "insert into cust|"
+                              << "customers";
+        QTest::newRow("update") << "update cust|"
+                                << "customers";
+        QTest::newRow("select") << "select cust|"
+                                << "cust_id";
+        QTest::newRow("where") << "select 1 from customers where cust|"
+                               << "cust_id";
+        QTest::newRow("where, after and") << "select 1 from customers where 1 = 1 and cust|"
+                                          << "cust_id";
+        QTest::newRow("on") << "select 1 from emp e join customers c on cust|"
+                            << "cust_id";
+        QTest::newRow("set") << "update customers set cust|"
+                             << "cust_id";
+        QTest::newRow("order by") << "select * from customers order by cust|"
+                                  << "cust_id";
+        QTest::newRow("group by") << "select 1 from customers group by cust|"
+                                  << "cust_id";
+        QTest::newRow("insert column list") << "insert into customers (cust|"
+                                            << "cust_id";
+        QTest::newRow("subquery in from")
+            << "select * from customers where 1 in (select 1 from cust|"
+            << "customers";
+        QTest::newRow("after the subquery") << "select * from (select 1 from emp) x where cust|"
+                                            << "cust_id";
+        QTest::newRow("next statement") << "select 1 from emp;\ncust|"
+                                        << "cust_id";
+    }
+    void clauseRanksTheKinds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        World w;
+        w.form->CreateNewTableForm("customers", "Shop");
+        w.form->PageBin->setCurrentWidget(w.editor);
+        w.editor->GSQL()->setFocus();
+        w.setText(text);
+        w.ctrlSpace();
+        const QStringList got = w.captions();
+        QVERIFY2(!got.isEmpty() && got.first() == first, qPrintable(got.join(' ')));
+        QTest::keyClick(w.text(), Qt::Key_Return);
+        QVERIFY(w.text()->text().endsWith(first));
     }
 
     void spaceAcceptsAFieldReplacingThePrefix()

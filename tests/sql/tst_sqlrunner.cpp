@@ -123,8 +123,6 @@ struct Bench
     }
 };
 
-const QString kDanger
-    = QStringLiteral("This is \"DELETE\", \"DROP\" or \"ALTER\" command! Execute?");
 const QString kUnknown = QStringLiteral("SQL command is not recognized ! Execute?");
 
 } // namespace
@@ -194,7 +192,15 @@ private slots:
             QCOMPARE(b.questions.size(), 1);
             // The questions before destructive or unknown statements default to No, except
             // the Part's unknown-statement question, which keeps Yes.
-            QCOMPARE(b.questions[0].defaultNo, b.questions[0].text == kDanger);
+            QCOMPARE(b.questions[0].defaultNo, b.questions[0].text != kUnknown);
+            // The question before a destructive statement names its kind and its table.
+            if (b.questions[0].text != kUnknown) {
+                const QString verb = text.section(u' ', 0, 0).toUpper();
+                QVERIFY2(b.questions[0].text.startsWith("This " + verb + " "),
+                         qPrintable(b.questions[0].text));
+                QVERIFY2(b.questions[0].text.contains(text.contains("%u") ? b.u : b.t),
+                         qPrintable(b.questions[0].text));
+            }
             QVERIFY(b.history.isEmpty());
             QCOMPARE(b.finishedCalls, 0);
             QCOMPARE(b.count(b.t), 3);
@@ -239,7 +245,9 @@ private slots:
             QSKIP(qPrintable(*missing));
         b.answers << true;
         b.runner.Execute(b.sql("update %t set name = 'y'"), {});
-        QCOMPARE(b.questionTexts(), QStringList{kDanger});
+        QCOMPARE(
+            b.questionTexts(),
+            QStringList{"This UPDATE has no WHERE and changes every row of " + b.t + ". Execute?"});
         QCOMPARE(b.count(b.t, "name = 'y'"), 3);
         QCOMPARE(b.history.last().rows, 3);
 

@@ -237,12 +237,13 @@ private slots:
         QStringList menu;
         for (QAction *a : w.center->ownMenu()->actions())
             menu << (a->isSeparator() ? QString("-") : a->text());
-        QCOMPARE(menu.join(','),
-                 QString("Connect,Connect with another login,Disconnect,-,Create connection,"
-                         "Delete connection,Create a new connection,-,Import from UDL,Export to "
-                         "UDL,-,Rename connection,Dublicate connection,-,Refresh connection "
-                         "list,-,Connect on startup,-,Connection properties,-,Expand tree,"
-                         "Colapse tree"));
+        QCOMPARE(
+            menu.join(','),
+            QString("Connect,Connect with another login,Disconnect,-,Create connection,"
+                    "Delete connection,Create a new connection,-,Import from UDL,Export to "
+                    "UDL,-,Rename connection,Dublicate connection,-,Refresh,Refresh "
+                    "connection list,-,Connect on startup,-,Connection properties,-,Expand tree,"
+                    "Colapse tree"));
     }
 
     void openConnectionBuildsTheTree()
