@@ -6,6 +6,7 @@
 #include <QMutexLocker>
 #include <QSqlDriver>
 #include <libpq-fe.h>
+#include <mysql.h>
 #include <sqlite3.h>
 
 // Lives on the worker's thread; its slots run the jobs.
@@ -210,14 +211,9 @@ bool ExecWorker::connectionLost(DbConnection &connection)
     }
     if (!connection.isOpen())
         return false;
-    if (connection.driverName() == QLatin1String("QMYSQL")) {
-        try {
-            DbQuery alive(connection, QStringLiteral("select 1"));
-            alive.open();
-        } catch (const AppError &) {
-            return true;
-        }
-    }
+    // MySQL: a ping, not a statement, so the server's log holds only what the user ran.
+    if (MYSQL *my = driverHandle<MYSQL>(connection, {"MYSQL*", "st_mysql*"}))
+        return mysql_ping(my) != 0;
     return false;
 }
 

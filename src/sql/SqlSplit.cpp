@@ -294,6 +294,7 @@ private:
     bool delimiterCommand();
     void noteSetting(const SqlStatement &statement);
     void takeCopyData(qsizetype delimiterEnd);
+    void takeTrailingComment(qsizetype delimiterEnd);
     int lineOf(qsizetype position);
 
     QStringView m_text;
@@ -352,6 +353,32 @@ void Splitter::finish(bool byDelimiter)
     if (piece.copyIn && byDelimiter
         && (m_dialect.psql() || m_dialect.is(SqlDialect::Family::Generic)))
         takeCopyData(m_s.end());
+    else if (byDelimiter && m_dialect.mysqlClient())
+        takeTrailingComment(m_s.end());
+}
+
+// The mysql client sends a "#" or "-- " comment that follows the delimiter on the same line
+// with the statement before it (a routine keeps its comments); a /* */ comment there begins
+// the next statement.
+void Splitter::takeTrailingComment(qsizetype delimiterEnd)
+{
+    const qsizetype size = m_text.size();
+    qsizetype at = delimiterEnd;
+    while (at < size && (m_text[at] == u' ' || m_text[at] == u'\t'))
+        ++at;
+    const bool hash = at < size && m_text[at] == u'#';
+    const bool dashes = at + 1 < size && m_text[at] == u'-' && m_text[at + 1] == u'-'
+                        && (at + 2 == size || m_text[at + 2].isSpace());
+    if (!hash && !dashes)
+        return;
+    qsizetype lineEnd = m_text.indexOf(u'\n', at);
+    if (lineEnd < 0)
+        lineEnd = size;
+    qsizetype commentEnd = lineEnd;
+    if (commentEnd > at && m_text[commentEnd - 1] == u'\r')
+        --commentEnd;
+    m_out.back().text += m_text.sliced(delimiterEnd, commentEnd - delimiterEnd);
+    m_s.seek(lineEnd);
 }
 
 void Splitter::endAtHeld()

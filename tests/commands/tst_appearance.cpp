@@ -7,8 +7,10 @@
 #include "sql/SqlForm.h"
 #include "support/Gradient.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -78,6 +80,82 @@ double contrast(const QIcon &icon, const QColor &background)
         return 0;
     const double ink = sum / n, back = luminance(background);
     return (std::max(ink, back) + 0.05) / (std::min(ink, back) + 0.05);
+}
+
+// An editor with a result and a failed statement, a table window on t and the history.
+void openResultTableAndHistory(MainWindowWorld &w)
+{
+    QTRY_VERIFY(w.form->firstShowDone());
+    TSQLForm *editor = w.form->NewSQL();
+    editor->selectProfile("Shop");
+    editor->GSQL()->setText("select * from t");
+    editor->SmartExecExecute();
+    QVERIFY(editor->waitForRun());
+    editor->GSQL()->setText("select * from missing");
+    editor->SmartExecExecute();
+    QVERIFY(editor->waitForRun());
+    QVERIFY(w.form->CreateNewTableForm("t", "Shop"));
+    w.form->action("HistoryShow")->trigger();
+}
+
+// Every window of the program: the windows made at their first use are made, then each window
+// that belongs to the main window (no menus, pop-ups or tips) is shown.
+QList<QWidget *> openEveryWindow(TMainForm &form)
+{
+    form.exportWizard();
+    form.ddlWizard();
+    form.importWizard();
+    form.unitForm();
+    form.scriptTester();
+    form.tableDesigner();
+    form.constraintWizard();
+    form.descriptionForm();
+    form.fillDialog();
+    form.svnForm();
+    form.paramForm();
+    form.findDialog();
+    form.replaceDialog();
+    const auto belongs = [&form](const QWidget *w) {
+        for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (p == &form)
+                return true;
+        }
+        return w->parentWidget() == nullptr;
+    };
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::allWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (!w->isWindow() || w == &form || qobject_cast<QMenu *>(w) || type == Qt::Popup
+            || type == Qt::ToolTip || type == Qt::SplashScreen || !belongs(w))
+            continue;
+        w->show();
+        windows << w;
+    }
+    windows << &form;
+    return windows;
+}
+
+// Uses a window as a user does: every page of its tab bars shown and painted, the pointer over
+// the first row of its lists and tables and a key pressed there, the whole window painted.
+void useWindow(QWidget *window)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QVERIFY2(!tabs->currentWidget()->grab().isNull(), qPrintable(window->objectName()));
+        }
+    }
+    for (QAbstractItemView *view : window->findChildren<QAbstractItemView *>()) {
+        if (!view->isVisible() || !view->model() || view->model()->rowCount() == 0)
+            continue;
+        const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+        const QRect cell = view->visualRect(first);
+        if (cell.isValid())
+            QTest::mouseMove(view->viewport(), cell.center());
+        QTest::keyClick(view, Qt::Key_Down);
+        QVERIFY(!view->viewport()->grab().isNull());
+    }
+    QVERIFY2(!window->grab().isNull(), qPrintable(window->objectName()));
 }
 } // namespace
 
@@ -167,23 +245,43 @@ private slots:
     {
         MainWindowWorld w(
             {"create table t(id integer, name text)", "insert into t values (1, 'a')"});
-        QTRY_VERIFY(w.form->firstShowDone());
-        TSQLForm *editor = w.form->NewSQL();
-        editor->selectProfile("Shop");
-        editor->GSQL()->setText("select * from t");
-        editor->SmartExecExecute();
-        QVERIFY(editor->waitForRun());
-        editor->GSQL()->setText("select * from missing");
-        editor->SmartExecExecute();
-        QVERIFY(editor->waitForRun());
-        QVERIFY(w.form->CreateNewTableForm("t", "Shop"));
-        w.form->action("HistoryShow")->trigger();
+        openResultTableAndHistory(w);
+        if (QTest::currentTestFailed())
+            return;
         w.form->cfgForm()->show();
         for (int look : {int(Appearance::Dark), int(Appearance::Light), int(Appearance::Dark)}) {
             choose(*w.form, look);
             QCOMPARE(darkWindow(), look == Appearance::Dark);
             useEveryWindow(*w.form);
         }
+    }
+
+    // No window keeps a style, palette or font of the look before: with every window of the
+    // program open, each is used after each change of look.
+    void everyWindowAfterEachLookChange()
+    {
+        MainWindowWorld w(
+            {"create table t(id integer, name text)", "insert into t values (1, 'a')"});
+        openResultTableAndHistory(w);
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QWidget *> windows = openEveryWindow(*w.form);
+        // The options, the wizards, the object dialogs, the tool windows and the main window.
+        QStringList names;
+        for (QWidget *window : windows)
+            names << QString::fromLatin1(window->metaObject()->className());
+        QVERIFY2(windows.size() > 20, qPrintable(names.join(u' ')));
+        for (int look : {int(Appearance::Dark), int(Appearance::Light), int(Appearance::Dark)}) {
+            choose(*w.form, look);
+            QCOMPARE(darkWindow(), look == Appearance::Dark);
+            for (QWidget *window : windows) {
+                useWindow(window);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        }
+        for (QWidget *window : windows)
+            window->hide();
     }
 
     void historyAfterAStartInDark()

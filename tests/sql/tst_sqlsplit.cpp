@@ -147,6 +147,23 @@ private slots:
         QTest::newRow("mysql: quoted delimiter argument")
             << my << true << ";"
             << "delimiter '||' rest\nselect 1|| select 2||" << QStringList{"select 1", "select 2"};
+        QTest::newRow("mysql: a line comment after the delimiter is sent with the statement")
+            << my << true << ";"
+            << "select 2; # on the same line\nselect 3;  -- dashes\nselect 4;\t--\n"
+               "select 5; /* next */ select 6;\n# own line\nselect 7;"
+            << QStringList{"select 2 # on the same line",
+                           "select 3  -- dashes",
+                           "select 4\t--",
+                           "select 5",
+                           "select 6",
+                           "select 7"};
+        QTest::newRow("mysql: a routine keeps the comment after its delimiter")
+            << my << true << "|"
+            << "create procedure p() begin select 1; end| # body's end\ncall p()|"
+            << QStringList{"create procedure p() begin select 1; end # body's end", "call p()"};
+        QTest::newRow("pg: a comment after the delimiter starts the next piece")
+            << pg << true << ";"
+            << "select 1; -- about the next\nselect 2;" << QStringList{"select 1", "select 2"};
         QTest::newRow("mysql: delimiter after a statement on its line")
             << my << true << ";"
             << "select 1; delimiter |\nselect 2|" << QStringList{"select 1", "select 2"};

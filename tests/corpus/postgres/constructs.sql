@@ -1,4 +1,3 @@
-select 'corpus-start';
 -- Constructs of the kind PostgreSQL's regression scripts use (arrays, rules, routines,
 -- literals, COPY); written for this project.
 create temp table corpus_t (a int, b text);

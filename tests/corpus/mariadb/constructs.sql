@@ -1,4 +1,3 @@
-select 'corpus-start';
 # Reduced from the kind of statements of MariaDB's mysql-test suite (stored routines with
 # DELIMITER, literals with escapes, executable comments); written for this project.
 create temporary table corpus_t (a int, b varchar(20));
