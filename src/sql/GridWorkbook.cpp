@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTemporaryFile>
@@ -28,12 +29,20 @@ GridWorkbook::open(const QTableView &grid, Interaction &interaction, PlatformSer
     }
     if (columns.isEmpty())
         return {};
-    // The desktop's program reads the file after this returns, so it stays.
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/dbeditor-grid-XXXXXX.xlsx"));
+    // The desktop's program reads the file after this returns, so it stays. A temporary folder
+    // that does not exist is not replaced by another one.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        interaction.error(
+            QStringLiteral("The temporary folder %1 does not exist.")
+                .arg(QDir::toNativeSeparators(qEnvironmentVariable("TMPDIR", folder))));
+        return {};
+    }
+    QTemporaryFile file(folder + QStringLiteral("/dbeditor-grid-XXXXXX.xlsx"));
     file.setAutoRemove(false);
     if (!file.open()) {
         interaction.error(QStringLiteral("Cannot create a file in %1: %2")
-                              .arg(QDir::toNativeSeparators(QDir::tempPath()), file.errorString()));
+                              .arg(QDir::toNativeSeparators(folder), file.errorString()));
         return {};
     }
     const QString path = file.fileName();

@@ -190,6 +190,20 @@ private slots:
         QVERIFY2(errors.first().contains(QFileInfo(file).fileName()), qPrintable(errors.first()));
     }
 
+    // A temporary folder that cannot be written: the user is told, nothing is opened.
+    void temporaryFolderMissing()
+    {
+        World w;
+        auto form = w.opened(QStringLiteral("select id from t"));
+        const QString missing = w.env.path(QStringLiteral("gone"));
+        qputenv("TMPDIR", missing.toLocal8Bit());
+        QCOMPARE(w.openInSpreadsheet(*form), QStringLiteral("nothing opened"));
+        const QStringList errors = w.env.interaction.texts();
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(missing), qPrintable(errors.first()));
+        QVERIFY(!QFileInfo::exists(missing));
+    }
+
     // Columns the grid's model does not have, and no workbook, are refused before anything is
     // written.
     void refusedColumns_data()
