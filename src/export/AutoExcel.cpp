@@ -2,6 +2,7 @@
 #include "connections/FieldKinds.h"
 #include "sql/ResultStore.h"
 #include "support/Errors.h"
+#include <QAbstractItemModel>
 #include <QFileInfo>
 #include <cmath>
 
@@ -242,6 +243,74 @@ void CAutoExcel::generate_dataset(Export::RowSource &rows, ExportControl control
                 cells.push_back({c + 1, cellValue(*w.chunk, w.next, c, binary)});
             ++w.next;
             ++w.written;
+            return true;
+        });
+}
+
+namespace {
+
+CellValue titleCell(const QAbstractItemModel &grid, int column)
+{
+    const QString title = grid.headerData(column, Qt::Horizontal).toString();
+    return title.isEmpty() ? CellValue() : CellValue::string(title);
+}
+
+} // namespace
+
+CellValue CAutoExcel::gridCellValue(const QModelIndex &cell)
+{
+    QString text = cell.data(Qt::DisplayRole).toString();
+    if (text.isEmpty())
+        return {};
+    // A grid may show a long text cut short; its edit value is then the whole text.
+    const QVariant whole = cell.data(Qt::EditRole);
+    if (whole.typeId() == QMetaType::QString) {
+        const QString full = whole.toString();
+        if (full.size() > text.size() && full.startsWith(text))
+            text = full;
+    }
+    const bool rightAligned = (cell.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight) != 0;
+    if (rightAligned && Xlsx::isNumberText(text))
+        return Xlsx::exactNumber(text);
+    return CellValue::string(text);
+}
+
+void CAutoExcel::generate_grid(const QAbstractItemModel &grid, QList<int> columns)
+{
+    if (ObjIsNull())
+        throw AppError(QStringLiteral("No workbook is open."));
+    if (columns.isEmpty()) {
+        for (int c = 0; c < grid.columnCount(); ++c)
+            columns.append(c);
+    }
+    for (int c : std::as_const(columns)) {
+        if (c < 0 || c >= grid.columnCount())
+            throw AppError(QStringLiteral("The grid has no column %1.").arg(c + 1));
+    }
+    if (columns.size() > Xlsx::MaxColumn)
+        throw AppError(QStringLiteral("The grid has %1 columns; a worksheet holds %2.")
+                           .arg(columns.size())
+                           .arg(Xlsx::MaxColumn));
+    if (grid.rowCount() > Xlsx::MaxRow - 1)
+        throw AppError(QStringLiteral("The grid has %1 rows; a worksheet holds %2 rows below "
+                                      "its header.")
+                           .arg(grid.rowCount())
+                           .arg(Xlsx::MaxRow - 1));
+    // The next sheet row to write: 1 the titles, then the model's rows.
+    auto next = std::make_shared<int>(1);
+    m_book->setRowSource(
+        m_sheet, [&grid, columns, next](int &row, std::vector<XlsxWorkbook::PatchCell> &cells) {
+            const int r = *next;
+            if (r > grid.rowCount() + 1)
+                return false;
+            row = r;
+            ++*next;
+            for (int i = 0; i < columns.size(); ++i) {
+                const CellValue value = r == 1 ? titleCell(grid, columns[i])
+                                               : gridCellValue(grid.index(r - 2, columns[i]));
+                if (value.type != CellValue::Type::Empty)
+                    cells.push_back({i + 1, value});
+            }
             return true;
         });
 }

@@ -3,9 +3,12 @@
 #include "export/RowSource.h"
 #include "export/XlsxWorkbook.h"
 #include "sql/BinaryText.h"
+#include <QList>
 #include <QString>
 #include <memory>
 
+class QAbstractItemModel;
+class QModelIndex;
 class ResultStore;
 
 // The spreadsheet helper of the export and import wizards, working on .xlsx files directly.
@@ -70,6 +73,13 @@ public:
     // until Save_as(). A result longer than a worksheet throws AppError at Save_as(), which then
     // leaves the target as it was.
     void generate_dataset(Export::RowSource &rows, ExportControl control = {});
+    // Fills the current sheet from the model of a grid: row 1 the column titles, then one row per
+    // model row (row r + 2 for model row r) with the texts the grid shows, in the order the
+    // model gives them. `columns` are the model's columns to write, in that order (every column
+    // when empty). Rows are read while the sheet is written, at Save_as(); `grid` must live and
+    // keep its rows until then. A grid wider or longer than a worksheet, or a column the model
+    // does not have, throws AppError.
+    void generate_grid(const QAbstractItemModel &grid, QList<int> columns = {});
 
     // Writes the workbook with what was filled in to `path` (beside it first, then renamed).
     // Throws FileError; ExportStopped when stopped.
@@ -90,6 +100,11 @@ public:
                                      int row,
                                      int column,
                                      BinaryText::Style binary = BinaryText::Style::Hex);
+
+    // The cell a grid's cell is written as: the text the grid shows (the model's whole text
+    // where the grid shows it cut short), a number when the grid right-aligns a number text,
+    // nothing for an empty text (NULL shows as one).
+    static Xlsx::CellValue gridCellValue(const QModelIndex &cell);
 
 private:
     int

@@ -4,6 +4,7 @@
 #include "sql/BlobForm.h"
 #include "sql/DataGrid.h"
 #include "sql/FilterHeader.h"
+#include "sql/GridWorkbook.h"
 #include "sql/ResultLoader.h"
 #include "sql/ResultModel.h"
 #include "sql/SqlScanner.h"
@@ -290,6 +291,7 @@ TExForm::TExForm(ProfileStore &profiles,
     gridSeparator->setSeparator(true);
     m_grid->addAction(gridSeparator);
     m_grid->addAction(exportRows);
+    GridWorkbook::install(*m_grid, m_interaction, m_platform);
 
     m_toolbar->setObjectName(QStringLiteral("ResultTools"));
     m_toolbar->setIconSize(QSize(16, 16));
