@@ -715,6 +715,9 @@ public:
 
     QString insert(const std::vector<QVariant> &values) override
     {
+        // Sized before anything is bound: the texts bound stay where they are until the step.
+        if (m_ascii.size() < values.size())
+            m_ascii.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i) {
             const QVariant &v = values[i];
             const int at = int(i) + 1;
@@ -753,8 +756,6 @@ private:
     // database has nothing to convert; false (nothing bound) for any other text.
     bool bindAscii(int at, size_t index, const QString &text)
     {
-        if (m_ascii.size() <= index)
-            m_ascii.resize(index + 1);
         std::string &out = m_ascii[index];
         const qsizetype n = text.size();
         out.resize(size_t(n));

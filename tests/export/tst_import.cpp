@@ -629,6 +629,49 @@ private slots:
                  (QList<QStringList>{{QString::fromUtf8("café crème ü")}}));
     }
 
+    // Texts go into SQLite character for character, whichever characters they hold: plain and
+    // accented values in turn in the same column, characters outside the BMP, and quoted values
+    // with quotes and line breaks longer than the reader's buffer.
+    void directTextsKeepEveryCharacter()
+    {
+        QTemporaryDir dir;
+        const QString longText = QString("a\"b\r\nc ").repeated(20000);
+        const QStringList names = {QString("plain"),
+                                   QString::fromUtf8("Grüße é"),
+                                   QString("plain again"),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80 smile"),
+                                   longText,
+                                   QString("x")};
+        QByteArray bytes = "id,name,note\n";
+        for (int i = 0; i < names.size(); ++i) {
+            QString quoted = names[i];
+            quoted.replace("\"", "\"\"");
+            bytes += QString("%1,\"%2\",n%1\n").arg(i).arg(quoted).toUtf8();
+        }
+        const QString path = dir.filePath("texts.csv");
+        QVERIFY(writeBytes(path, bytes));
+        DbConnection db("Provider=SQLite;Data Source=" + dir.filePath("t.db") + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table t (id integer, name text, note text)");
+        Options o;
+        o.file = path;
+        o.firstData = 1;
+        o.table = "t";
+        o.links = {makeLink("id", 0), makeLink("name", 1), makeLink("note", 2)};
+        const Import::Summary s = Import::insertDirectly(db, o);
+        QCOMPARE(s.refused, 0);
+        QCOMPARE(s.inserted, names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(
+                rowsOf(db,
+                       QString("select typeof(name), hex(name), note from t where id = %1").arg(i)),
+                (QList<QStringList>{{"text",
+                                     QString::fromLatin1(names[i].toUtf8().toHex().toUpper()),
+                                     QString("n%1").arg(i)}}));
+        }
+    }
+
     // A line longer than a record may be is refused with its line; a file that changes while
     // it is read is refused at the end. Either way nothing goes in.
     void brokenFilesInsertNothing()
