@@ -71,6 +71,18 @@ Link makeLink(const QString &target, int number, bool checked = true)
     return Link{target, target, QString::number(number), checked};
 }
 
+// Imports the file at `path`, after its header line, into the table t: column i to columns[i].
+Import::Options intoTableT(const QString &path, const QStringList &columns)
+{
+    Import::Options o;
+    o.file = path;
+    o.firstData = 1;
+    o.table = "t";
+    for (int i = 0; i < columns.size(); ++i)
+        o.links << makeLink(columns[i], i);
+    return o;
+}
+
 } // namespace
 
 class TestImport : public QObject
@@ -594,11 +606,7 @@ private slots:
         db.setCreateIfMissing(true);
         db.open();
         db.execute("create table t (id integer, name text)");
-        Options o;
-        o.file = path;
-        o.firstData = 1;
-        o.table = "t";
-        o.links = {makeLink("id", 0), makeLink("name", 1)};
+        Options o = intoTableT(path, {"id", "name"});
         const Import::Summary s = Import::insertDirectly(db, o);
         QCOMPARE(s.inserted, rows);
         QVERIFY2(s.encoding.startsWith("ISO-8859-1")
@@ -654,11 +662,7 @@ private slots:
         db.setCreateIfMissing(true);
         db.open();
         db.execute("create table t (id integer, name text, note text)");
-        Options o;
-        o.file = path;
-        o.firstData = 1;
-        o.table = "t";
-        o.links = {makeLink("id", 0), makeLink("name", 1), makeLink("note", 2)};
+        const Options o = intoTableT(path, {"id", "name", "note"});
         const Import::Summary s = Import::insertDirectly(db, o);
         QCOMPARE(s.refused, 0);
         QCOMPARE(s.inserted, names.size());
