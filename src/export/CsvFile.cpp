@@ -282,7 +282,22 @@ bool DelimitedReader::next(QStringList &values)
                     values << value;
                     return true;
                 }
-                const QChar c = m_buffer.at(m_pos);
+                // A run of characters that are neither quote nor line end, at once.
+                const QChar *data = m_buffer.constData();
+                const qsizetype size = m_buffer.size();
+                qsizetype at = m_pos;
+                while (at < size) {
+                    const QChar c = data[at];
+                    if (c == quote || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                        break;
+                    ++at;
+                }
+                if (at > m_pos) {
+                    value += QStringView(data + m_pos, at - m_pos);
+                    m_pos = at;
+                    continue;
+                }
+                const QChar c = data[m_pos];
                 if (c == quote) {
                     if (ensure(2) && m_buffer.at(m_pos + 1) == quote) {
                         value += quote;

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <string_view>
 
 namespace Import {
 
@@ -320,12 +322,12 @@ QString tableOf(const Options &o)
     return sqlName(o.table.trimmed(), o.driver);
 }
 
-// The shortest text of a double, to see whether a number survives being bound as one.
-QString shortestText(double d)
+// Whether `text` is the shortest text of `d`, so that the number survives being bound as one.
+bool isShortestText(double d, std::string_view text)
 {
     char buffer[64];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, d);
-    return QString::fromLatin1(buffer, r.ptr - buffer);
+    return r.ec == std::errc() && std::string_view(buffer, size_t(r.ptr - buffer)) == text;
 }
 
 const QString kNoFieldTicked = QStringLiteral(
@@ -593,7 +595,7 @@ QVariant boundValue(const Value &value)
         const auto r = std::from_chars(buffer, buffer + n, d);
         // A double only when it gives the number back; longer numbers go as their digits.
         if (r.ec == std::errc() && r.ptr == buffer + n && std::isfinite(d)
-            && shortestText(d) == QLatin1String(buffer, n))
+            && isShortestText(d, std::string_view(buffer, size_t(n))))
             return d;
         return value.text;
     }
@@ -713,6 +715,9 @@ public:
 
     QString insert(const std::vector<QVariant> &values) override
     {
+        // Sized before anything is bound: the texts bound stay where they are until the step.
+        if (m_ascii.size() < values.size())
+            m_ascii.resize(values.size());
         for (size_t i = 0; i < values.size(); ++i) {
             const QVariant &v = values[i];
             const int at = int(i) + 1;
@@ -723,10 +728,15 @@ public:
             else if (v.typeId() == QMetaType::Double)
                 sqlite3_bind_double(m_stmt, at, v.toDouble());
             else if (v.typeId() == QMetaType::QString) {
-                // The text stays where it is until the row is inserted: no copy.
                 const QString &text = *static_cast<const QString *>(v.constData());
-                sqlite3_bind_text16(
-                    m_stmt, at, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+                if (!bindAscii(at, i, text)) {
+                    // The text stays where it is until the row is inserted: no copy.
+                    sqlite3_bind_text16(m_stmt,
+                                        at,
+                                        text.utf16(),
+                                        int(text.size() * sizeof(char16_t)),
+                                        SQLITE_STATIC);
+                }
             } else {
                 const QByteArray text = v.toString().toUtf8();
                 sqlite3_bind_text(m_stmt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
@@ -742,8 +752,28 @@ public:
     }
 
 private:
+    // Binds an ASCII text as the UTF-8 it already is, from a buffer kept per parameter, so the
+    // database has nothing to convert; false (nothing bound) for any other text.
+    bool bindAscii(int at, size_t index, const QString &text)
+    {
+        std::string &out = m_ascii[index];
+        const qsizetype n = text.size();
+        out.resize(size_t(n));
+        const ushort *from = text.utf16();
+        ushort all = 0;
+        for (qsizetype k = 0; k < n; ++k) {
+            all |= from[k];
+            out[size_t(k)] = char(from[k]);
+        }
+        if (all >= 0x80)
+            return false;
+        sqlite3_bind_text(m_stmt, at, out.data(), int(n), SQLITE_STATIC);
+        return true;
+    }
+
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<std::string> m_ascii;
 };
 
 class QueryInserter : public Inserter

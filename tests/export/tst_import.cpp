@@ -71,6 +71,18 @@ Link makeLink(const QString &target, int number, bool checked = true)
     return Link{target, target, QString::number(number), checked};
 }
 
+// Imports the file at `path`, after its header line, into the table t: column i to columns[i].
+Import::Options intoTableT(const QString &path, const QStringList &columns)
+{
+    Import::Options o;
+    o.file = path;
+    o.firstData = 1;
+    o.table = "t";
+    for (int i = 0; i < columns.size(); ++i)
+        o.links << makeLink(columns[i], i);
+    return o;
+}
+
 } // namespace
 
 class TestImport : public QObject
@@ -594,11 +606,7 @@ private slots:
         db.setCreateIfMissing(true);
         db.open();
         db.execute("create table t (id integer, name text)");
-        Options o;
-        o.file = path;
-        o.firstData = 1;
-        o.table = "t";
-        o.links = {makeLink("id", 0), makeLink("name", 1)};
+        Options o = intoTableT(path, {"id", "name"});
         const Import::Summary s = Import::insertDirectly(db, o);
         QCOMPARE(s.inserted, rows);
         QVERIFY2(s.encoding.startsWith("ISO-8859-1")
@@ -627,6 +635,45 @@ private slots:
         QCOMPARE(Import::insertDirectly(db, o).encoding, QString("ISO-8859-1"));
         QCOMPARE(rowsOf(db, QString("select name from t where id = %1").arg(rows)),
                  (QList<QStringList>{{QString::fromUtf8("café crème ü")}}));
+    }
+
+    // Texts go into SQLite character for character, whichever characters they hold: plain and
+    // accented values in turn in the same column, characters outside the BMP, and quoted values
+    // with quotes and line breaks longer than the reader's buffer.
+    void directTextsKeepEveryCharacter()
+    {
+        QTemporaryDir dir;
+        const QString longText = QString("a\"b\r\nc ").repeated(20000);
+        const QStringList names = {QString("plain"),
+                                   QString::fromUtf8("Grüße é"),
+                                   QString("plain again"),
+                                   QString::fromUtf8("\xF0\x9F\x98\x80 smile"),
+                                   longText,
+                                   QString("x")};
+        QByteArray bytes = "id,name,note\n";
+        for (int i = 0; i < names.size(); ++i) {
+            QString quoted = names[i];
+            quoted.replace("\"", "\"\"");
+            bytes += QString("%1,\"%2\",n%1\n").arg(i).arg(quoted).toUtf8();
+        }
+        const QString path = dir.filePath("texts.csv");
+        QVERIFY(writeBytes(path, bytes));
+        DbConnection db("Provider=SQLite;Data Source=" + dir.filePath("t.db") + ";");
+        db.setCreateIfMissing(true);
+        db.open();
+        db.execute("create table t (id integer, name text, note text)");
+        const Options o = intoTableT(path, {"id", "name", "note"});
+        const Import::Summary s = Import::insertDirectly(db, o);
+        QCOMPARE(s.refused, 0);
+        QCOMPARE(s.inserted, names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(
+                rowsOf(db,
+                       QString("select typeof(name), hex(name), note from t where id = %1").arg(i)),
+                (QList<QStringList>{{"text",
+                                     QString::fromLatin1(names[i].toUtf8().toHex().toUpper()),
+                                     QString("n%1").arg(i)}}));
+        }
     }
 
     // A line longer than a record may be is refused with its line; a file that changes while
