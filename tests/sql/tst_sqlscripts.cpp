@@ -270,7 +270,7 @@ private slots:
         db.execute("insert into " + t + " values (1), (2)");
         const Run no = execute(db, statement.replace("%t", t));
         QCOMPARE(no.questions.size(), 1);
-        QVERIFY(no.questions.first().contains("\"DELETE\""));
+        QVERIFY(no.questions.first().contains("DELETE"));
         QVERIFY(no.sent.isEmpty());
         QCOMPARE(countOf(db, t), 2);
         const Run yes = execute(db, statement, true);

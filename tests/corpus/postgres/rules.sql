@@ -1,8 +1,8 @@
--- The first part of PostgreSQL's regression-test script src/test/regress/sql/rules.sql (up to
--- the "instead nothing" tests), under the PostgreSQL Licence (COPYRIGHT beside this file).
--- Trimmed here: three lines starting with "**" followed by the psql meta-commands "\p" and "\r"
--- (psql prints those lines and then empties its query buffer, so they never reach the server),
--- the rest of the file, and this header.
+-- The first part of PostgreSQL's regression-test script src/test/regress/sql/rules.sql
+-- (PostgreSQL 15; up to the "instead nothing" tests), under the PostgreSQL Licence (COPYRIGHT
+-- beside this file). Trimmed here: three lines starting with "**" followed by the psql
+-- meta-commands "\p" and "\r" (psql prints those lines and then empties its query buffer, so
+-- they never reach the server), the rest of the file, and this header.
 --
 -- RULES
 -- From Jan's original setup_ruletest.sql and run_ruletest.sql
@@ -62,9 +62,9 @@ create rule rtest_pers_del as on delete to rtest_person do also
 --
 -- Tables and rules for the logging test
 --
-create table rtest_emp (ename char(20), salary numeric);
-create table rtest_emplog (ename char(20), who name, action char(10), newsal numeric, oldsal numeric);
-create table rtest_empmass (ename char(20), salary numeric);
+create table rtest_emp (ename char(20), salary money);
+create table rtest_emplog (ename char(20), who name, action char(10), newsal money, oldsal money);
+create table rtest_empmass (ename char(20), salary money);
 
 create rule rtest_emp_ins as on insert to rtest_emp do
 	insert into rtest_emplog values (new.ename, current_user,
