@@ -292,7 +292,8 @@ void TSQLForm::buildCommands()
     connect(m_editor, &QWidget::customContextMenuRequested, this, [=, this](const QPoint &at) {
         QMenu menu(this);
         menu.addAction(exec);
-        menu.addActions({command(QStringLiteral("Explain")), command(QStringLiteral("ExplainAnalyze"))});
+        menu.addActions(
+            {command(QStringLiteral("Explain")), command(QStringLiteral("ExplainAnalyze"))});
         menu.addSeparator();
         menu.addAction(QStringLiteral("Copy"), m_editor, &QsciScintilla::copy);
         menu.addAction(QStringLiteral("Cut"), m_editor, &QsciScintilla::cut);

@@ -136,6 +136,24 @@ bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r)
     return true;
 }
 
+bool takeConnectionOption(const QString &a, Arguments &args, ExecRequest &r)
+{
+    if (a == QLatin1String("--profile")) {
+        r.profile = args.value(a);
+        r.hasProfile = true;
+    } else if (a == QLatin1String("--connection")) {
+        r.connection = args.value(a);
+        r.hasConnection = true;
+    } else if (a == QLatin1String("--password-file")) {
+        r.passwordFile = args.value(a);
+    } else if (a == QLatin1String("--ask-password")) {
+        r.askPassword = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 ExecRequest parseExec(Arguments &args, ExportRequest *exporting)
 {
     ExecRequest r;
@@ -158,22 +176,14 @@ ExecRequest parseExec(Arguments &args, ExportRequest *exporting)
                 || a == QLatin1String("--yes") || a == QLatin1String("--transaction"))) {
             throw UsageError{QStringLiteral("unknown option \"%1\"").arg(a)};
         }
-        if (a == QLatin1String("--profile")) {
-            r.profile = args.value(a);
-            r.hasProfile = true;
-        } else if (a == QLatin1String("--connection")) {
-            r.connection = args.value(a);
-            r.hasConnection = true;
-        } else if (a == QLatin1String("--delimiter")) {
+        if (takeConnectionOption(a, args, r))
+            continue;
+        if (a == QLatin1String("--delimiter")) {
             r.delimiter = args.value(a);
         } else if (a == QLatin1String("--each")) {
             r.each = true;
         } else if (a == QLatin1String("--yes")) {
             r.yes = true;
-        } else if (a == QLatin1String("--password-file")) {
-            r.passwordFile = args.value(a);
-        } else if (a == QLatin1String("--ask-password")) {
-            r.askPassword = true;
         } else if (a == QLatin1String("--transaction")) {
             r.transaction = true;
         } else if (!exporting && a == QLatin1String("--create")) {
@@ -384,17 +394,9 @@ CheckRequest parseCheck(Arguments &args, const QString &command)
     const bool bench = command == QLatin1String("bench");
     while (!args.atEnd()) {
         const QString a = args.take();
-        if (a == QLatin1String("--profile")) {
-            r.exec.profile = args.value(a);
-            r.exec.hasProfile = true;
-        } else if (a == QLatin1String("--connection")) {
-            r.exec.connection = args.value(a);
-            r.exec.hasConnection = true;
-        } else if (a == QLatin1String("--password-file")) {
-            r.exec.passwordFile = args.value(a);
-        } else if (a == QLatin1String("--ask-password")) {
-            r.exec.askPassword = true;
-        } else if (bench && a == QLatin1String("--replace-invalid")) {
+        if (takeConnectionOption(a, args, r.exec))
+            continue;
+        if (bench && a == QLatin1String("--replace-invalid")) {
             r.exec.replaceInvalid = true;
         } else if (!bench && a == QLatin1String("--junit")) {
             r.junit = args.value(a);

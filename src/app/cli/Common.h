@@ -124,6 +124,10 @@ struct ExportRequest
 // Reads one of export's own options; false when `a` is none of them.
 bool takeExportOption(const QString &a, Arguments &args, ExportRequest &r);
 
+// Reads one of the options every subcommand that connects shares (--profile, --connection,
+// --password-file, --ask-password) into `r`; false when `a` is none of them.
+bool takeConnectionOption(const QString &a, Arguments &args, ExecRequest &r);
+
 // The options of exec (and, given `exporting`, of export).
 ExecRequest parseExec(Arguments &args, ExportRequest *exporting = nullptr);
 

@@ -36,17 +36,9 @@ DiagramRequest parseDiagram(Arguments &args)
     DiagramRequest r;
     while (!args.atEnd()) {
         const QString a = args.take();
-        if (a == QLatin1String("--profile")) {
-            r.exec.profile = args.value(a);
-            r.exec.hasProfile = true;
-        } else if (a == QLatin1String("--connection")) {
-            r.exec.connection = args.value(a);
-            r.exec.hasConnection = true;
-        } else if (a == QLatin1String("--password-file")) {
-            r.exec.passwordFile = args.value(a);
-        } else if (a == QLatin1String("--ask-password")) {
-            r.exec.askPassword = true;
-        } else if (a == QLatin1String("--schema")) {
+        if (takeConnectionOption(a, args, r.exec))
+            continue;
+        if (a == QLatin1String("--schema")) {
             r.schema = args.value(a);
             r.hasSchema = true;
         } else if (a == QLatin1String("--tables")) {

@@ -31,17 +31,9 @@ ExplainRequest parseExplain(Arguments &args)
     ExplainRequest r;
     while (!args.atEnd()) {
         const QString a = args.take();
-        if (a == QLatin1String("--profile")) {
-            r.exec.profile = args.value(a);
-            r.exec.hasProfile = true;
-        } else if (a == QLatin1String("--connection")) {
-            r.exec.connection = args.value(a);
-            r.exec.hasConnection = true;
-        } else if (a == QLatin1String("--password-file")) {
-            r.exec.passwordFile = args.value(a);
-        } else if (a == QLatin1String("--ask-password")) {
-            r.exec.askPassword = true;
-        } else if (a == QLatin1String("--analyze")) {
+        if (takeConnectionOption(a, args, r.exec))
+            continue;
+        if (a == QLatin1String("--analyze")) {
             r.analyze = true;
         } else if (a == QLatin1String("--yes")) {
             r.yes = true;

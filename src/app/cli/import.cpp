@@ -43,17 +43,9 @@ int importCommand(Arguments &args, const Paths &paths)
     bool header = false, stopOnError = false, hasColumns = false;
     while (!args.atEnd()) {
         const QString a = args.take();
-        if (a == QLatin1String("--profile")) {
-            request.profile = args.value(a);
-            request.hasProfile = true;
-        } else if (a == QLatin1String("--connection")) {
-            request.connection = args.value(a);
-            request.hasConnection = true;
-        } else if (a == QLatin1String("--password-file")) {
-            request.passwordFile = args.value(a);
-        } else if (a == QLatin1String("--ask-password")) {
-            request.askPassword = true;
-        } else if (a == QLatin1String("--table")) {
+        if (takeConnectionOption(a, args, request))
+            continue;
+        if (a == QLatin1String("--table")) {
             table = args.value(a);
         } else if (a == QLatin1String("--format")) {
             format = args.value(a).toLower();
